@@ -1,0 +1,117 @@
+// Shift-JIS helpers and the code page 932 conversions on iconv.
+#include "platform/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+std::size_t findLast(std::string_view text, char ch) {
+  std::size_t found = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i]) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (text[i] == ch) found = i;
+  }
+  return found;
+}
+
+std::size_t findFirst(std::string_view text, char ch, std::size_t from) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i]) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (i >= from && text[i] == ch) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t safePrefixLength(std::string_view text, std::size_t capacity) {
+  if (text.size() <= capacity) return text.size();
+  std::size_t i = 0;
+  while (i < capacity) {
+    std::size_t width = (isLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+    if (i + width > capacity) break;
+    i += width;
+  }
+  return i;
+}
+
+std::string cutText(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, safePrefixLength(text, capacity)));
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && compareIgnoreCase(a, b) == 0;
+}
+
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+int compareIgnoreCase(std::string_view a, std::string_view b) {
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(foldAscii(a[i]));
+    unsigned char y = static_cast<unsigned char>(foldAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+// Converts with iconv; an input byte that does not convert is copied unchanged
+// and the conversion goes on after it.
+std::string convert(std::string_view input, const char* to, const char* from) {
+  std::string output;
+  if (input.empty()) return output;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  output.reserve(input.size() * 3 / 2 + 4);
+  char* in = const_cast<char*>(input.data());
+  std::size_t inLeft = input.size();
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+    output.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (rc != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL (a cut character at the end): keep the byte as it is.
+    output.push_back(*in);
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return output;
+}
+
+}  // namespace
+
+std::string toUtf8(std::string_view sjisText) { return convert(sjisText, "UTF-8", "CP932"); }
+std::string toSjis(std::string_view utf8Text) { return convert(utf8Text, "CP932", "UTF-8"); }
+
+const char* sjis(const char* utf8Literal) {
+  static std::mutex guard;
+  static std::map<std::string, std::string, std::less<>> converted;
+  std::lock_guard lock(guard);
+  auto it = converted.find(std::string_view(utf8Literal));
+  if (it == converted.end()) it = converted.emplace(utf8Literal, toSjis(utf8Literal)).first;
+  return it->second.c_str();
+}
+
+}  // namespace platform

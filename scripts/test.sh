@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. BUILD_DIR and CMAKE_ARGS may be set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/ensure-deps.sh
+build="${BUILD_DIR:-build}"
+jobs="$(nproc)"
+cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
