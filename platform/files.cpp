@@ -186,6 +186,16 @@ std::string programFilePath(const char* argv0) {
   return fromHostPath(normaliseHost(host));
 }
 
+namespace {
+std::string& storedProgramPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void setProgramPath(std::string_view programPath) { storedProgramPath() = std::string(programPath); }
+const std::string& programPath() { return storedProgramPath(); }
+
 std::string currentDirectory() {
   std::string dir = fromHostPath(hostCurrentDirectory());
   if (dir.empty() || dir.back() != '\\') dir += '\\';

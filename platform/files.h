@@ -26,6 +26,10 @@ std::string fromHostPath(std::string_view hostPath);
 // The running program's own path, absolute, in program form; symbolic links are
 // not resolved. `argv0` is the first argument of the entry function.
 std::string programFilePath(const char* argv0);
+// The program path of this run, set once by the entry function from its first
+// argument (tests set it to a path of their own); empty until set.
+void setProgramPath(std::string_view programPath);
+const std::string& programPath();
 // The current directory in program form, ending with a backslash.
 std::string currentDirectory();
 // Full path of a name: relative names against the current directory, '/' as
