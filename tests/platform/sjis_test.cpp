@@ -1,0 +1,44 @@
+// Shift-JIS searches, case folding and conversions.
+#include "platform/sjis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SjisTest, SearchesSkipTrailBytes) {
+  // "表" is 0x95 0x5C: its trail byte is a backslash.
+  std::string hyo = platform::sjis("表");
+  ASSERT_EQ(hyo, "\x95\x5C");
+  std::string path = "a\\" + hyo + "x";
+  EXPECT_EQ(platform::lastBackslash(path), 1u);
+  EXPECT_EQ(platform::lastBackslash(hyo), std::string::npos);
+  EXPECT_EQ(platform::findFirst("ab.c.d", '.', 3), 4u);
+  // A lead byte as the very last byte is a byte of its own.
+  EXPECT_EQ(platform::findLast(std::string("a\\\x95"), '\\'), 1u);
+}
+
+TEST(SjisTest, CutNeverSplitsATwoByteCharacter) {
+  std::string text = "ab" + std::string(platform::sjis("日本"));
+  EXPECT_EQ(platform::cutText(text, 3), "ab");
+  EXPECT_EQ(platform::cutText(text, 4), text.substr(0, 4));
+  EXPECT_EQ(platform::cutText(text, 100), text);
+}
+
+TEST(SjisTest, CaseFoldingIsAsciiOnly) {
+  EXPECT_TRUE(platform::equalsIgnoreCase("Robo.FSC", "ROBO.fsc"));
+  EXPECT_FALSE(platform::equalsIgnoreCase("robo", "robot"));
+  EXPECT_TRUE(platform::startsWithIgnoreCase("C:\\L1\\Mecha\\a.fsc", "c:\\l1\\MECHA\\"));
+  EXPECT_TRUE(platform::endsWithIgnoreCase("x.suf", ".SUF"));
+  EXPECT_LT(platform::compareIgnoreCase("abc", "ABD"), 0);
+  // Bytes above 0x7F are compared as they are.
+  EXPECT_FALSE(platform::equalsIgnoreCase("\x82\x60", "\x82\x81"));
+}
+
+TEST(SjisTest, ConversionsRoundTripAndKeepBadBytes) {
+  std::string text = platform::toSjis("モーションファイル");
+  EXPECT_EQ(platform::toUtf8(text), "モーションファイル");
+  EXPECT_EQ(platform::toUtf8(std::string("a\xFF" "b")), "a\xFF" "b");
+  EXPECT_EQ(platform::sjis("終了"), platform::sjis("終了"));
+}
+
+}  // namespace
