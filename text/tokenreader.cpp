@@ -1,0 +1,143 @@
+// The token reader: blocks of the file scanned in place, tokens and lines
+// copied into the caller's buffer with its capacity enforced.
+#include "text/tokenreader.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/sjis.h"
+
+namespace {
+
+enum ByteClass : std::uint8_t {
+  kBlank = 1,
+  kDelimiter = 2,
+  kQuote = 4,
+  kLead = 8,
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int byte = 0; byte <= 0x20; ++byte) classes[byte] |= kBlank;
+  for (unsigned char ch : std::string_view("{}(),;/*")) classes[ch] |= kDelimiter;
+  classes['\''] |= kQuote;
+  classes['"'] |= kQuote;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (platform::isLeadByte(static_cast<unsigned char>(byte))) classes[byte] |= kLead;
+  }
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
+
+constexpr bool isBlank(unsigned char byte) { return kClasses[byte] & kBlank; }
+constexpr bool isDelimiter(unsigned char byte) { return kClasses[byte] & kDelimiter; }
+constexpr bool isQuote(unsigned char byte) { return kClasses[byte] & kQuote; }
+constexpr bool isLead(unsigned char byte) { return kClasses[byte] & kLead; }
+
+// The caller's buffer: bytes beyond capacity - 1 are dropped, and a cut never
+// leaves the first byte of a two-byte character without its second.
+class Output {
+ public:
+  Output(char* buffer, std::size_t capacity)
+      : buffer_(buffer), limit_(capacity > 0 ? capacity - 1 : 0), hasRoom_(capacity > 0) {}
+
+  // `leadPosition`: the byte begins a two-byte character.
+  void put(unsigned char byte, bool leadPosition) {
+    if (length_ < limit_) {
+      buffer_[length_++] = static_cast<char>(byte);
+      lastIsLead_ = leadPosition;
+    } else {
+      cut_ = true;
+    }
+  }
+
+  int finish() {
+    if (cut_ && lastIsLead_) --length_;
+    if (hasRoom_) buffer_[length_] = '\0';
+    return static_cast<int>(length_);
+  }
+
+ private:
+  char* buffer_;
+  std::size_t limit_;
+  bool hasRoom_;
+  std::size_t length_ = 0;
+  bool lastIsLead_ = false;
+  bool cut_ = false;
+};
+
+}  // namespace
+
+TokenReader::TokenReader(std::string_view fileName) : block_(new unsigned char[kBlockSize]) {
+  if (!file_.open(fileName)) return;
+  moreBlocks_ = true;
+  if (!fill()) file_.close();
+}
+
+bool TokenReader::readBlock() {
+  if (!moreBlocks_) return false;
+  std::size_t count = file_.read(block_.get(), kBlockSize);
+  if (count < kBlockSize) moreBlocks_ = false;
+  position_ = 0;
+  remaining_ = count;
+  return count > 0;
+}
+
+void TokenReader::skipBlanks() {
+  while (fill()) {
+    while (remaining_ > 0 && isBlank(block_[position_])) {
+      ++position_;
+      --remaining_;
+    }
+    if (remaining_ > 0) return;
+  }
+}
+
+int TokenReader::nextToken(char* buffer, std::size_t capacity) {
+  if (capacity == 0) return 0;
+  Output token(buffer, capacity);
+  skipBlanks();
+  if (!fill()) return token.finish();
+
+  unsigned char first = block_[position_++];
+  --remaining_;
+  bool afterLead = isLead(first);
+  token.put(first, afterLead);
+  if (!fill()) return token.finish();
+  if (isDelimiter(first)) return token.finish();
+  if (isQuote(first)) quote_ = first;
+
+  // A byte is looked at only while it is available: fill() has just returned true.
+  for (;;) {
+    unsigned char byte = block_[position_];
+    if (quote_ == 0 && isBlank(byte)) break;
+    if (quote_ != 0 && byte == quote_) {
+      quote_ = 0;
+    } else if (isQuote(byte)) {
+      quote_ = byte;
+    }
+    // The trail byte of a two-byte character may equal a delimiter ("{", "}").
+    if (quote_ == 0 && !afterLead && isDelimiter(byte)) break;
+    afterLead = afterLead ? false : isLead(byte);
+    ++position_;
+    --remaining_;
+    token.put(byte, afterLead);
+    if (!fill()) break;
+  }
+  return token.finish();
+}
+
+int TokenReader::readLine(char* buffer, std::size_t capacity) {
+  if (capacity == 0) return 0;
+  Output line(buffer, capacity);
+  bool afterLead = false;
+  while (fill()) {
+    unsigned char byte = block_[position_++];
+    --remaining_;
+    if (byte == '\n') break;
+    afterLead = afterLead ? false : isLead(byte);
+    line.put(byte, afterLead);
+  }
+  return line.finish();
+}
