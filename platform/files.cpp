@@ -493,6 +493,14 @@ void TextWriter::write(std::string_view text) {
   writeRaw(text.data() + start, text.size() - start);
 }
 
+void TextWriter::writeBytes(std::string_view bytes) {
+  if (!file_) {
+    fail(EBADF);
+    return;
+  }
+  writeRaw(bytes.data(), bytes.size());
+}
+
 void TextWriter::printv(const char* format, std::va_list args) {
   char small[1024];
   std::va_list copy;

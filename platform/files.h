@@ -115,6 +115,9 @@ class TextWriter {
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void printv(const char* format, std::va_list args);
   void write(std::string_view text);
+  // Writes bytes as they are, line feeds untranslated: for rewriting a file
+  // whose own line ends must stay as they were (the INI profiles).
+  void writeBytes(std::string_view bytes);
   bool failed() const { return failed_; }
   int errorNumber() const { return errorNumber_; }
   // Flushes and renames the temporary file over the target; false (and the

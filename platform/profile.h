@@ -1,0 +1,45 @@
+// INI profiles: reading and writing `[section]` / `key=value` settings files
+// the way the toolset's settings have always been read and written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Capacity of a string read from a profile (buffers of 260 characters).
+constexpr std::size_t kProfileCapacity = 259;
+
+// The value of `key` in `section` of the profile `file` (a program path):
+// trimmed of blanks, a matching pair of enclosing " or ' removed, cut to
+// `capacity` bytes without splitting a two-byte character. A missing file,
+// section or key gives `defaultValue` (cut the same way). Section and key names
+// match ignoring ASCII case; the first matching section and key win.
+std::string getProfileString(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, std::size_t capacity = kProfileCapacity);
+
+// The value as an integer: leading blanks, an optional sign, then decimal
+// digits or 0x and hexadecimal digits; a value without digits gives 0, a
+// missing file, section or key `defaultValue`. Larger values wrap at 32 bits.
+int getProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                  int defaultValue);
+
+// The names of the keys of the first matching section, in file order.
+std::vector<std::string> getProfileKeys(std::string_view file, std::string_view section);
+
+// Sets `key` of `section` to `value`: the value of the key's line is replaced in
+// place, or `key=value` is added after the last line of the section, or the
+// section is added at the end of the file, or the file is created. Every other
+// byte stays; lines written end with CR LF; the file is replaced atomically, so
+// a failed write leaves it as it was. Names and values holding a line break,
+// a key holding '=' and a section holding ']' are refused (false).
+bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// Removes every section named `section` (ignoring case), header and lines.
+// A missing file or section is no error.
+bool clearProfileSection(std::string_view file, std::string_view section);
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+// Reading and writing INI profiles: lookup rules, integers, and writes that
+// keep every byte they do not change.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+std::string slurp(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& host, const std::string& bytes) {
+  std::ofstream out(host, std::ios::binary);
+  out << bytes;
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ladder-profile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    host_ = pattern;
+    dir_ = platform::fromHostPath(host_) + "\\";
+  }
+  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
+
+  std::string entries() {
+    std::string names;
+    for (const auto& e : platform::listDirectory(dir_)) names += e.name + ";";
+    return names;
+  }
+
+  std::string host_;
+  std::string dir_;  // program form, ends with a backslash
+};
+
+TEST_F(ProfileTest, ReadsValuesByTheLookupRules) {
+  std::string jp = platform::sjis("日本");
+  std::string name = platform::sjis("名前");
+  std::string value = platform::sjis("値ソ");  // "ソ" ends with the byte of a backslash
+  spit(host_ + "/t.ini",
+       "key=outside\n"
+       "; comment\n"
+       "[Main]\r\n"
+       "Plain=value\r\n"
+       "  Spaced  =\t  padded value  \r\n"
+       "Dq=\"  quoted  \"\n"
+       "Sq='single'\n"
+       "Mixed=\"half'\n"
+       "Lone=\"\n"
+       "Empty=\n"
+       "Inner=a\rb\n"
+       "Eq=a=b\n"
+       "Dup=first\n"
+       "dup=second\n"
+       ";Commented=no\n"
+       "  ;Indented=no\n"
+       "NoEquals\n"
+       "[ other ]\n"
+       "Key=other\n"
+       "[MAIN]\n"
+       "Late=in a second Main\n"
+       "[" + jp + "]\n" + name + "=" + value + "\n"
+       "[Open\n"
+       "Cut=short\r");
+  std::string file = dir_ + "t.ini";
+  struct Case {
+    const char* section;
+    std::string key;
+    std::string expected;
+  } cases[] = {
+      {"Main", "Plain", "value"},
+      {"main", "PLAIN", "value"},
+      {" Main ", " Plain ", "value"},
+      {"Main", "Spaced", "padded value"},
+      {"Main", "Dq", "  quoted  "},
+      {"Main", "Sq", "single"},
+      {"Main", "Mixed", "\"half'"},
+      {"Main", "Lone", "\""},
+      {"Main", "Empty", ""},
+      {"Main", "Inner", "a\rb"},
+      {"Main", "Eq", "a=b"},
+      {"Main", "Dup", "first"},
+      {"Main", "Commented", "(default)"},
+      {"Main", ";Commented", "(default)"},
+      {"Main", "Indented", "(default)"},
+      {"Main", "NoEquals", "(default)"},
+      {"Main", "key", "(default)"},
+      {"Main", "Late", "(default)"},
+      {"Other", "Key", "other"},
+      {"Missing", "Key", "(default)"},
+      {jp.c_str(), name, value},
+      {"Open", "Cut", "short"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::getProfileString(file, c.section, c.key, "(default)"), c.expected)
+        << c.section << " / " << c.key;
+  }
+  EXPECT_EQ(platform::getProfileString(dir_ + "none.ini", "Main", "Plain", "dflt"), "dflt");
+  EXPECT_EQ(platform::getProfileString(dir_ + "T.INI", "MAIN", "plain", ""), "value");
+}
+
+TEST_F(ProfileTest, CutsStringsToTheCapacityWithoutSplittingCharacters) {
+  std::string hyo = platform::sjis("表");  // 0x95 0x5C
+  spit(host_ + "/t.ini", "[S]\nLong=" + std::string(300, 'a') + "\nJp=a" + hyo + hyo + "\n");
+  std::string file = dir_ + "t.ini";
+  EXPECT_EQ(platform::getProfileString(file, "S", "Long", ""), std::string(259, 'a'));
+  EXPECT_EQ(platform::getProfileString(file, "S", "Jp", "", 4), "a" + hyo);
+  EXPECT_EQ(platform::getProfileString(file, "S", "Jp", "", 5), "a" + hyo + hyo);
+  EXPECT_EQ(platform::getProfileString(file, "S", "None", "xy" + hyo, 3), "xy");
+}
+
+TEST_F(ProfileTest, ReadsIntegers) {
+  spit(host_ + "/t.ini",
+       "[N]\n"
+       "Dec=42\nNeg=  -17\nPlus=+5\nHex=0x1F\nHexUpper=0X1f\nNegHex=-0x10\nTrail=12abc\n"
+       "Letters=abc\nEmpty=\nBareX=0x\nBadHex=0xg\nQuoted=\"7\"\nWrap=4294967297\nSpaceSign=- 3\n");
+  std::string file = dir_ + "t.ini";
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"Dec", 42},    {"Neg", -17},     {"Plus", 5},     {"Hex", 31},   {"HexUpper", 31},
+      {"NegHex", -16}, {"Trail", 12},   {"Letters", 0},  {"Empty", 0},  {"BareX", 0},
+      {"BadHex", 0},  {"Quoted", 7},    {"Wrap", 1},     {"SpaceSign", 0}, {"Missing", -5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::getProfileInt(file, "N", c.key, -5), c.expected) << c.key;
+  EXPECT_EQ(platform::getProfileInt(dir_ + "none.ini", "N", "Dec", 9), 9);
+}
+
+TEST_F(ProfileTest, ListsTheKeysOfTheFirstMatchingSection) {
+  spit(host_ + "/t.ini", "[A]\nOne=1\n;x=2\n Two =2\nbare\n[B]\nThree=3\n[a]\nFour=4\n");
+  EXPECT_EQ(platform::getProfileKeys(dir_ + "t.ini", "a"), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(platform::getProfileKeys(dir_ + "t.ini", "C").empty());
+}
+
+TEST_F(ProfileTest, ReplacesAValueInPlaceKeepingEveryOtherByte) {
+  std::string before =
+      "; settings\n"
+      "[KIRO-L2]\r\n"
+      "ExecDir = C:\\L2\\   \n"
+      "  l1dir\t= 'old value' \r\n"
+      "L1Dir=second\r\n"
+      "\n"
+      "[Other]\n"
+      "L1Dir=other";
+  spit(host_ + "/t.ini", before);
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "kiro-l2", "L1Dir", "D:\\L1\\"));
+  EXPECT_EQ(slurp(host_ + "/t.ini"),
+            "; settings\n"
+            "[KIRO-L2]\r\n"
+            "ExecDir = C:\\L2\\   \n"
+            "  l1dir\t=D:\\L1\\\r\n"
+            "L1Dir=second\r\n"
+            "\n"
+            "[Other]\n"
+            "L1Dir=other");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "Other", "L1Dir", ""));
+  EXPECT_EQ(platform::getProfileString(dir_ + "t.ini", "Other", "L1Dir", "x"), "");
+  EXPECT_EQ(entries(), "t.ini;");
+}
+
+TEST_F(ProfileTest, AddsAKeyAfterTheLastLineOfItsSection) {
+  spit(host_ + "/t.ini",
+       "[A]\n"
+       "One=1\n"
+       "; note\n"
+       "\n"
+       "[B]\n"
+       "x=1\n");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "a", "Two", "2"));
+  EXPECT_EQ(slurp(host_ + "/t.ini"),
+            "[A]\n"
+            "One=1\n"
+            "; note\n"
+            "Two=2\r\n"
+            "\n"
+            "[B]\n"
+            "x=1\n");
+  // A section that is the last thing of a file without a final line feed.
+  spit(host_ + "/u.ini", "[A]\r\nOne=1");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "u.ini", "A", "Two", "2"));
+  EXPECT_EQ(slurp(host_ + "/u.ini"), "[A]\r\nOne=1\r\nTwo=2\r\n");
+  // An empty section directly before the next one.
+  spit(host_ + "/v.ini", "[A]\n[B]\n");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "v.ini", "A", "k", "v"));
+  EXPECT_EQ(slurp(host_ + "/v.ini"), "[A]\nk=v\r\n[B]\n");
+}
+
+TEST_F(ProfileTest, AddsAMissingSectionAtTheEndOrCreatesTheFile) {
+  spit(host_ + "/t.ini", "[A]\nOne=1");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "KIRO-L2", "L1Dir", "C:\\L1\\"));
+  EXPECT_EQ(slurp(host_ + "/t.ini"), "[A]\nOne=1\r\n[KIRO-L2]\r\nL1Dir=C:\\L1\\\r\n");
+
+  spit(host_ + "/cr.ini", "[A]\r\nOne=1\r");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "cr.ini", "B", "k", "v"));
+  EXPECT_EQ(slurp(host_ + "/cr.ini"), "[A]\r\nOne=1\r\n[B]\r\nk=v\r\n");
+  EXPECT_EQ(platform::getProfileString(dir_ + "cr.ini", "A", "One", ""), "1");
+
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "new.ini", "S", "k", "v"));
+  EXPECT_EQ(slurp(host_ + "/new.ini"), "[S]\r\nk=v\r\n");
+
+  // A file that exists in another case is updated, not duplicated.
+  spit(host_ + "/rezir2.ini", "[S]\nk=old\n");
+  ASSERT_TRUE(platform::writeProfileString(dir_ + "REZIR2.INI", "S", "k", "new"));
+  EXPECT_EQ(slurp(host_ + "/rezir2.ini"), "[S]\nk=new\n");
+  EXPECT_EQ(entries(), "cr.ini;new.ini;rezir2.ini;t.ini;");
+}
+
+TEST_F(ProfileTest, RefusedAndFailedWritesLeaveTheFileAsItWas) {
+  std::string before = "[S]\nk=old\n";
+  spit(host_ + "/t.ini", before);
+  std::string file = dir_ + "t.ini";
+  EXPECT_FALSE(platform::writeProfileString(file, "S", "k", "two\nlines"));
+  EXPECT_FALSE(platform::writeProfileString(file, "S", "a=b", "v"));
+  EXPECT_FALSE(platform::writeProfileString(file, "S]", "k", "v"));
+  EXPECT_FALSE(platform::writeProfileString(file, "S", ";k", "v"));
+  platform::failWriteAt(1);
+  EXPECT_FALSE(platform::writeProfileString(file, "S", "k", "new"));
+  platform::failWriteAt(0);
+  EXPECT_EQ(slurp(host_ + "/t.ini"), before);
+  EXPECT_EQ(entries(), "t.ini;");
+  // A folder in the file's place is neither read nor replaced.
+  ::mkdir((host_ + "/d.ini").c_str(), 0777);
+  EXPECT_FALSE(platform::writeProfileString(dir_ + "d.ini", "S", "k", "v"));
+  EXPECT_FALSE(platform::writeProfileString(dir_ + "missing\\t.ini", "S", "k", "v"));
+}
+
+TEST_F(ProfileTest, ClearingASectionRemovesItsHeaderAndLines) {
+  spit(host_ + "/t.ini",
+       "top=1\n"
+       "[Keep]\r\n"
+       "a=1\r\n"
+       "[Gone]\n"
+       "b=2\n"
+       "; inside\n"
+       "\n"
+       "[Keep2]\n"
+       "c=3\n"
+       "[GONE]\n"
+       "d=4");
+  ASSERT_TRUE(platform::clearProfileSection(dir_ + "t.ini", "gone"));
+  EXPECT_EQ(slurp(host_ + "/t.ini"),
+            "top=1\n"
+            "[Keep]\r\n"
+            "a=1\r\n"
+            "[Keep2]\n"
+            "c=3\n");
+  EXPECT_TRUE(platform::clearProfileSection(dir_ + "t.ini", "Absent"));
+  EXPECT_TRUE(platform::clearProfileSection(dir_ + "none.ini", "Gone"));
+  EXPECT_EQ(entries(), "t.ini;");
+}
+
+}  // namespace
