@@ -1,0 +1,26 @@
+// Normalising the directory and file values of the settings files into
+// absolute program paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A value of at least two characters that begins with a backslash or has a
+// colon as its second character.
+bool IsAbsolutePath(std::string_view value);
+// True when the last character (not a trail byte) is a backslash.
+bool EndsWithBackslash(std::string_view path);
+
+// `base` followed by `value` unless the value is absolute; with `directory`,
+// a backslash is appended unless the result is empty or already ends with one.
+// The result is at most 259 characters; a directory keeps its backslash.
+std::string JoinPath(std::string_view base, std::string_view value, bool directory);
+
+// "+name" becomes ProgramDir followed by name; any other name stays.
+std::string ResolveProfilePath(std::string_view name);
+// The value against ProgramDir, ending with a backslash.
+std::string MakeDirPath(std::string_view value);
+// The value against ProgramDir.
+std::string MakeFilePath(std::string_view value);
+// The value against `base`.
+std::string MakePathIn(std::string_view value, std::string_view base);
