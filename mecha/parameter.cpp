@@ -1,0 +1,140 @@
+// The pose parameter's copies, its text form, and reading it back.
+#include "mecha/parameter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The text form gives angles in degrees; the conversions are evaluated in this
+// order so that written and read values match the toolset's.
+double toDegrees(double radians) { return radians * (1.0 / kPi) * 180.0; }
+double toRadians(double degrees) { return degrees * kPi * (1.0 / 180.0); }
+
+// Tokens of the text form: 127 bytes plus terminator.
+constexpr std::size_t kTokenCapacity = 128;
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The decimal number the token begins with (it begins with a digit); values
+// beyond the 32-bit range stay at its top.
+int leadingInteger(const char* token) {
+  long long number = 0;
+  for (const char* p = token; isDigit(*p); ++p) {
+    number = std::min<long long>(number * 10 + (*p - '0'), INT_MAX);
+  }
+  return static_cast<int>(number);
+}
+
+bool isToken(const char* token, std::string_view text) { return std::string_view(token) == text; }
+
+// A triple after its "(": up to three numbers, one per token. A ")" or a token
+// that is no number stops it early, the remaining values staying 0; after the
+// third value the closing ")" is consumed unseen.
+Vec3d readTriple(TokenReader& reader, char* token) {
+  Vec3d triple;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (reader.nextToken(token, kTokenCapacity) == 0 || isToken(token, ")")) return triple;
+    char* end = nullptr;
+    double value = std::strtod(token, &end);
+    if (end == token) return triple;
+    triple[axis] = value;
+  }
+  reader.nextToken(token, kTokenCapacity);
+  return triple;
+}
+
+}  // namespace
+
+MechanicParameter::MechanicParameter(const MechanicParameter& other)
+    : count(other.count), capacity(other.count), positionCount(other.positionCount),
+      rotationCount(other.rotationCount) {
+  if (count <= 0) {
+    count = capacity = 0;
+    return;
+  }
+  entries = std::make_unique<Vec3d[]>(count);
+  std::copy(other.entries.get(), other.entries.get() + count, entries.get());
+}
+
+MechanicParameter& MechanicParameter::operator=(const MechanicParameter& other) {
+  if (this == &other) return *this;
+  int sourceCount = std::max(other.count, 0);
+  if (capacity < sourceCount) {
+    entries = std::make_unique<Vec3d[]>(sourceCount);
+    capacity = sourceCount;
+  }
+  std::copy(other.entries.get(), other.entries.get() + sourceCount, entries.get());
+  count = sourceCount;
+  positionCount = other.positionCount;
+  rotationCount = other.rotationCount;
+  return *this;
+}
+
+Vec3d MechanicParameter::entryOrZero(int i) const {
+  if (i < 0 || i >= count || i >= capacity || !entries) return {};
+  return entries[i];
+}
+
+void MechanicParameter::append(const Vec3d& entry) {
+  if (count >= capacity) {
+    auto grown = std::make_unique<Vec3d[]>(capacity + kGrowth);
+    std::copy(entries.get(), entries.get() + count, grown.get());
+    entries = std::move(grown);
+    capacity += kGrowth;
+  }
+  entries[count++] = entry;
+}
+
+bool MechanicParameter::read(TokenReader& reader) {
+  count = positionCount = rotationCount = 0;
+  auto fail = [this] {
+    count = positionCount = rotationCount = 0;
+    return false;
+  };
+  char token[kTokenCapacity];
+  if (reader.nextToken(token, sizeof token) == 0 || !isToken(token, "(")) return fail();
+  if (reader.nextToken(token, sizeof token) == 0) return fail();
+  if (isDigit(token[0])) {
+    positionCount = leadingInteger(token);
+    if (reader.nextToken(token, sizeof token) == 0) return fail();
+    if (isDigit(token[0])) {
+      rotationCount = leadingInteger(token);
+      if (reader.nextToken(token, sizeof token) == 0) return fail();
+    }
+  }
+
+  // The token after each triple is its successor's "(" or the closing ")";
+  // the end of the input simply ends the reading.
+  bool more = true;
+  while (more && count < positionCount && isToken(token, "(")) {
+    append(readTriple(reader, token));
+    more = reader.nextToken(token, sizeof token) != 0;
+  }
+  while (more && isToken(token, "(")) {
+    Vec3d degrees = readTriple(reader, token);
+    append({toRadians(degrees.x), toRadians(degrees.y), toRadians(degrees.z)});
+    more = reader.nextToken(token, sizeof token) != 0;
+  }
+  rotationCount = count - positionCount;
+  return true;
+}
+
+void MechanicParameter::write(platform::TextWriter& file) const {
+  file.print("(");
+  file.print(" %d %d", positionCount, rotationCount);
+  // Only entries that exist are written, however many the counts promise.
+  int existing = std::max(0, std::min(count, capacity));
+  int positions = std::clamp(positionCount, 0, existing);
+  for (int i = 0; i < positions; ++i) {
+    file.print(" ( %4.0lf %4.0lf %4.0lf )", entries[i].x, entries[i].y, entries[i].z);
+  }
+  for (int i = positions; i < existing; ++i) {
+    file.print(" ( %4.0lf %4.0lf %4.0lf )", toDegrees(entries[i].x), toDegrees(entries[i].y), toDegrees(entries[i].z));
+  }
+  file.print(" )\n");
+}

@@ -1,0 +1,50 @@
+// A pose parameter: positions of a mecha's root parts followed by the rotation
+// of every part relative to its parent, with its text form.
+#pragma once
+
+#include <memory>
+
+#include "motion/vec3d.h"
+#include "platform/files.h"
+#include "text/tokenreader.h"
+
+// The value type that Mechanic names Parameter. Entries [0, positionCount) are
+// positions in model units, the entries after them rotation angle triples in
+// radians. Every loop over the entries stops at `count`: the two counts are
+// kept as read and may promise entries that are not there (rotationCount is
+// negative when fewer position triples were read than declared).
+class MechanicParameter {
+ public:
+  // Entries are added in steps of this many while reading.
+  static constexpr int kGrowth = 4;
+
+  MechanicParameter() = default;
+  // Allocates exactly `count` entries.
+  MechanicParameter(const MechanicParameter& other);
+  // Copies the counts and entries; the storage is replaced only when its
+  // capacity is below the source's count, and then holds exactly that many.
+  MechanicParameter& operator=(const MechanicParameter& other);
+  ~MechanicParameter() = default;
+
+  // Entry i, or (0, 0, 0) when there is no such entry.
+  Vec3d entryOrZero(int i) const;
+  // Appends an entry, growing the storage by kGrowth entries when it is full.
+  void append(const Vec3d& entry);
+
+  // Reads the text form "( P R ( x y z ) ... )": P position triples in model
+  // units, then rotation triples in degrees. Fails, leaving no entries and both
+  // counts 0, when the first token is not "(" or the input ends before the
+  // first triple. The rotation count becomes count - positionCount whatever R
+  // said. The storage is kept for reuse.
+  bool read(TokenReader& reader);
+  // Writes the text form: "( P R", each existing entry as " ( x y z )" with
+  // rotations in degrees, all rounded to whole numbers, then " )" and a line
+  // feed.
+  void write(platform::TextWriter& file) const;
+
+  std::unique_ptr<Vec3d[]> entries;
+  int count = 0;          // entries in use
+  int capacity = 0;       // entries allocated
+  int positionCount = 0;  // leading position entries, one per root part
+  int rotationCount = 0;  // rotation entries, one per part
+};
