@@ -60,6 +60,12 @@ int KeyVector::setMode(double t, int32_t mode) {
   return 1;
 }
 
+void KeyVector::setValueAt(int32_t i, const Vec3d& value, int32_t mode) {
+  if (i < 0 || i >= count_) return;
+  values_[i] = value;
+  if (hasModes_ && mode >= 0) modes_[i] = mode;
+}
+
 double KeyVector::previousKeyTime(double t) const {
   double previous = -1.0;
   for (int32_t i = 0; i < count_; ++i) {
@@ -90,6 +96,8 @@ int32_t KeyVector::bracket(double t, Vec3d& first, Vec3d& second, double& fracti
 
 void KeyVector::insertAt(int32_t index, double t, const Vec3d& value, int32_t mode) {
   if (index < 0 || index > count_) return;
+  // value may be one of this track's own keys, which growing and shifting move.
+  Vec3d inserted = value;
   reserve(count_ + 1);
   for (int32_t i = count_; i > index; --i) {
     times_[i] = times_[i - 1];
@@ -97,7 +105,7 @@ void KeyVector::insertAt(int32_t index, double t, const Vec3d& value, int32_t mo
     if (hasModes_) modes_[i] = modes_[i - 1];
   }
   times_[index] = t;
-  values_[index] = value;
+  values_[index] = inserted;
   if (hasModes_) modes_[index] = mode;
   ++count_;
 }

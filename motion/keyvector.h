@@ -38,6 +38,9 @@ class KeyVector {
   double time(int32_t i) const { return times_[i]; }
   const Vec3d& value(int32_t i) const { return values_[i]; }
   int32_t mode(int32_t i) const { return hasModes_ ? modes_[i] : 0; }
+  // On key i, stores value and, when mode >= 0, mode; ignored for an index that holds
+  // no key.
+  void setValueAt(int32_t i, const Vec3d& value, int32_t mode = -1);
 
   // Index of the first key within the tolerance of t, or -1.
   int32_t findKey(double t) const;

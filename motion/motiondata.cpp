@@ -1,0 +1,147 @@
+// Default tracks, "Forward" direction keys and the per-frame evaluation of an object.
+#include "motion/motiondata.h"
+
+#include <algorithm>
+#include <utility>
+
+MotionData::MotionData() : MotionData(Bezier()) {}
+
+MotionData::MotionData(std::unique_ptr<Bezier> path) : MotionData(path ? std::move(*path) : Bezier()) {}
+
+MotionData::MotionData(Bezier path) : path_(std::move(path)) {
+  // Without any point the path becomes a single segment at the origin; a single anchor
+  // gets a second one at the same place, so there is always a segment to travel.
+  if (path_.segmentCount() < 0) path_.appendSmoothAnchor({}, {});
+  if (path_.segmentCount() == 0) {
+    Vec3d start = path_.points()[0];
+    path_.appendSmoothAnchor(start, start);
+  }
+  buildDefaultTracks();
+}
+
+MotionData::~MotionData() = default;
+
+void MotionData::buildDefaultTracks() {
+  positionTrack_.setKey(0.0, {0.0, 1.0, 1.0});
+  positionTrack_.setKey(1.0, {1.0, 1.0, 1.0});
+
+  directionTrack_.setKey(0.0, eulerAngles(fromDirection(path_.tangentAt(0.0), {0.0, 0.0, 1.0})), kForward);
+  directionTrack_.setKey(1.0, {}, kFixed);
+
+  scaleTrack_.setKey(0.0, {1.0, 1.0, 1.0});
+  scaleTrack_.setKey(1.0, {1.0, 1.0, 1.0});
+
+  parameterTrack_.setKey(0.0, Parameter());
+  parameterTrack_.setKey(1.0, Parameter());
+
+  resetDirections();
+}
+
+double MotionData::pathParameter(double t) {
+  return path_.parameterAtDistance(positionTrack_.fractionAt(t) * path_.totalLength());
+}
+
+void MotionData::propagateDirections() {
+  // Forward order: each key turns on from the value just computed for the one before.
+  for (int32_t i = 1; i < directionTrack_.count(); ++i) {
+    if (directionTrack_.mode(i - 1) != kForward) continue;
+    Vec3d a = path_.tangentAt(pathParameter(directionTrack_.time(i - 1)));
+    Vec3d b = path_.tangentAt(pathParameter(directionTrack_.time(i)));
+    Transform turned = compose(rotationBetween(a, b), fromEulerAngles(directionTrack_.value(i - 1)));
+    directionTrack_.setValueAt(i, eulerAngles(turned));
+  }
+}
+
+void MotionData::resetDirections() {
+  int32_t count = directionTrack_.count();
+  if (count == 0) return;
+  Vec3d up = fromEulerAngles(directionTrack_.value(0)).row[2];
+  directionTrack_.setValueAt(0, eulerAngles(fromDirection(path_.tangentAt(0.0), up)));
+  for (int32_t i = 0; i + 1 < count; ++i) directionTrack_.setValueAt(i, directionTrack_.value(i), kForward);
+  propagateDirections();
+}
+
+Vec3d MotionData::blendOrientation(const Vec3d& a, const Vec3d& b, double f) {
+  Transform from = fromEulerAngles(a);
+  Transform to = fromEulerAngles(b);
+  Vec3d forward = turnToward(from.row[0], to.row[0], f);
+  // Carry the first up axis along with the forward axis before turning it.
+  Vec3d up = applyToPoint(rotationBetween(from.row[0], forward), from.row[2]);
+  up = turnToward(up, to.row[2], f);
+  return eulerAngles(fromDirection(forward, up));
+}
+
+Vec3d MotionData::rotationAt(double t, double u) {
+  Vec3d k0;
+  Vec3d k1;
+  double f = 0.0;
+  int32_t mode = directionTrack_.bracket(t, k0, k1, f);
+  if (f == 0.0) return k0;
+  if (mode == kForward) {
+    double start = directionTrack_.previousKeyTime(t);
+    Vec3d a = path_.tangentAt(pathParameter(start));
+    Vec3d b = path_.tangentAt(u);
+    return eulerAngles(compose(rotationBetween(a, b), fromEulerAngles(k0)));
+  }
+  return blendOrientation(k0, k1, f);
+}
+
+void MotionData::blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result) {
+  // The blend has the shape of the smaller set. Sets read from a damaged file may
+  // promise more entries than they hold: every loop stays within the entries that
+  // exist, and a missing source entry counts as zero.
+  int count = std::max(std::min(first.count, second.count), 0);
+  int positions = std::min(first.positionCount, second.positionCount);
+  int rotations = std::min(first.rotationCount, second.rotationCount);
+
+  // Storage is replaced only when too small, as assignment of a parameter does.
+  if (result.capacity < count || (count > 0 && !result.entries)) {
+    result.entries = std::make_unique<Vec3d[]>(count);
+    result.capacity = count;
+  }
+  result.count = count;
+  result.positionCount = positions;
+  result.rotationCount = count - positions;
+  std::fill(result.entries.get(), result.entries.get() + count, Vec3d{});
+
+  for (int i = 0; i < positions && i < count; ++i) {
+    Vec3d p0 = first.entryOrZero(i);
+    Vec3d p1 = second.entryOrZero(i);
+    result.entries[i] = p0 == p1 ? p0 : p1 * f + p0 * (1.0 - f);
+  }
+  for (int i = 0; i < rotations; ++i) {
+    int target = positions + i;
+    if (target >= count) break;
+    if (target < 0) continue;
+    Vec3d r0 = first.entryOrZero(first.positionCount + i);
+    Vec3d r1 = second.entryOrZero(second.positionCount + i);
+    result.entries[target] = r0 == r1 ? r0 : blendOrientation(r0, r1, f);
+  }
+}
+
+void MotionData::evaluate(double t, Vec3d& position, Vec3d& rotation, Vec3d& scale, Parameter& parameter) {
+  // At and outside the ends nothing is interpolated.
+  if (!(t > 0.0) || t >= 1.0) {
+    bool atStart = !(t > 0.0);
+    position = atStart ? path_.pointAt(0.0) : path_.pointAt(path_.segmentCount());
+    auto end = [atStart](int32_t count) { return atStart ? 0 : count - 1; };
+    if (directionTrack_.count() > 0) rotation = directionTrack_.value(end(directionTrack_.count()));
+    if (scaleTrack_.count() > 0) scale = scaleTrack_.value(end(scaleTrack_.count()));
+    if (parameterTrack_.count() > 0) parameter = parameterTrack_.value(end(parameterTrack_.count()));
+    return;
+  }
+
+  double u = pathParameter(t);
+  position = path_.pointAt(u);
+  rotation = rotationAt(t, u);
+
+  Vec3d s0{1.0, 1.0, 1.0};
+  Vec3d s1 = s0;
+  double f = 0.0;
+  scaleTrack_.bracket(t, s0, s1, f);
+  scale = s1 * f + s0 * (1.0 - f);
+
+  const Parameter* p0 = nullptr;
+  const Parameter* p1 = nullptr;
+  if (parameterTrack_.bracket(t, p0, p1, f)) blendParameters(*p0, *p1, f, parameter);
+}

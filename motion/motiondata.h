@@ -1,0 +1,74 @@
+// Everything that animates one object over its frame range: the movement path and
+// the tracks of progress, orientation, scale and pose.
+#pragma once
+
+#include <memory>
+
+#include "mecha/parameter.h"
+#include "motion/bezier.h"
+#include "motion/keyparameter.h"
+#include "motion/keyvector.h"
+#include "motion/transform.h"
+
+class MotionData {
+ public:
+  using Parameter = MechanicParameter;
+
+  // Direction key modes: from a "Forward" key to the next the object turns with the
+  // path; from a fixed key it turns toward the next key's orientation.
+  static constexpr int32_t kForward = 0;
+  static constexpr int32_t kFixed = 1;
+
+  // An object on its own one-segment path whose four points are the origin.
+  MotionData();
+  // An object on path (at least one anchor; a single anchor gets a second at the same
+  // place). Default tracks: constant speed over the whole path, facing along it, scale
+  // 1, empty parameter sets.
+  explicit MotionData(Bezier path);
+  // Takes over path; without one, as MotionData().
+  explicit MotionData(std::unique_ptr<Bezier> path);
+  MotionData(const MotionData& other) = default;
+  MotionData& operator=(const MotionData&) = delete;
+  virtual ~MotionData();
+
+  // Angle triples in radians (meaning fromEulerAngles), with modes kForward/kFixed.
+  KeyVector& directionTrack() { return directionTrack_; }
+  const KeyVector& directionTrack() const { return directionTrack_; }
+  KeyVector& scaleTrack() { return scaleTrack_; }
+  const KeyVector& scaleTrack() const { return scaleTrack_; }
+  KeyPosition& positionTrack() { return positionTrack_; }
+  const KeyPosition& positionTrack() const { return positionTrack_; }
+  KeyParameter& parameterTrack() { return parameterTrack_; }
+  const KeyParameter& parameterTrack() const { return parameterTrack_; }
+  Bezier& path() { return path_; }
+  const Bezier& path() const { return path_; }
+
+  // Curve parameter of the path reached at time t.
+  double pathParameter(double t);
+  // Recomputes every direction key that follows a "Forward" key from the one before it.
+  void propagateDirections();
+  // Turns the first direction key to face along the path, makes every key but the last
+  // "Forward", then propagates.
+  void resetDirections();
+
+  // Orientation (angle triple) part of the way f from a toward b: the forward axis
+  // turns toward b's, the up axis comes along and turns toward b's up axis.
+  static Vec3d blendOrientation(const Vec3d& a, const Vec3d& b, double f);
+
+  // The object's state at time t. parameter is assigned only when the parameter track
+  // has keys.
+  void evaluate(double t, Vec3d& position, Vec3d& rotation, Vec3d& scale, Parameter& parameter);
+
+ private:
+  void buildDefaultTracks();
+  Vec3d rotationAt(double t, double u);
+  static void blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result);
+
+  // Declared so that destruction runs path first, then the position, direction, scale
+  // and parameter tracks.
+  KeyParameter parameterTrack_{2};
+  KeyVector scaleTrack_{2, false};
+  KeyVector directionTrack_{2, true};
+  KeyPosition positionTrack_{2};
+  Bezier path_;
+};
