@@ -1,0 +1,13 @@
+// The application's resources: dialogs 128 (main), 256 (progress) and 22000
+// (about), icon 1001 and the version block.
+#pragma once
+
+#include "platform/resource.h"
+
+inline constexpr int kMainDialogResource = 128;
+inline constexpr int kProgressDialogResource = 256;
+inline constexpr int kAboutDialogResource = 22000;
+inline constexpr int kApplicationIconResource = 1001;
+
+// The table, built once; register it with platform::setProgramResources.
+const platform::ResourceTable& ladderResources();

@@ -1,0 +1,55 @@
+// Test fixtures: the script backend installed for one test case, and a
+// temporary folder created before and removed after each case.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/scriptbackend.h"
+
+// Installs a fresh script backend and the application's resources for the
+// case; at its end, reports answers that were queued but never asked for and
+// restores the console backend.
+class ScriptedUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  platform::ScriptBackend script;
+};
+
+// A temporary folder on the host, removed with everything in it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  // The folder in program form, ending with a backslash.
+  const std::string& path() const { return path_; }
+  // The folder on the host, without a trailing slash.
+  const std::string& hostPath() const { return hostPath_; }
+  // A name inside the folder, in program form ("sub\\a.txt" allowed).
+  std::string file(std::string_view relativeName) const;
+  // Writes bytes to a file inside the folder, creating its folders.
+  void write(std::string_view relativeName, std::string_view bytes) const;
+  // Reads a file inside the folder; empty when missing.
+  std::string read(std::string_view relativeName) const;
+
+ private:
+  std::string hostPath_;
+  std::string path_;
+};
+
+class TemporaryFolderTest : public ::testing::Test {
+ protected:
+  TemporaryFolder temp;
+};
+
+class ScriptedUiFolderTest : public ScriptedUiTest {
+ protected:
+  TemporaryFolder temp;
+};
