@@ -40,7 +40,10 @@ struct UiEvent {
     ProcessWindowFront,  // value = process id
   };
 
-  Kind kind;
+  UiEvent() = default;
+  explicit UiEvent(Kind eventKind) : kind(eventKind) {}
+
+  Kind kind = Kind::WindowCreated;
   const TWindow* window = nullptr;  // the window concerned (identity only; it may be gone)
   const TWindow* owner = nullptr;   // owner of a message box or dialog
   int resourceId = 0;               // the window's dialog resource, 0 for other windows
@@ -124,6 +127,7 @@ class ScriptBackend : public UiBackend {
  private:
   struct Answer {
     enum class Kind { MessageBox, OpenFile, CancelOpenFile, Command, WaitingMessages };
+    Answer(Kind answerKind, int answerValue) : kind(answerKind), value(answerValue) {}
     Kind kind;
     int value = 0;
     bool activated = false;

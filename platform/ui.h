@@ -145,6 +145,8 @@ class TWindow : public TEventHandler {
   TWindow& operator=(const TWindow&) = delete;
 
   TWindow* Parent() const { return parent_; }
+  // Moves the window under another parent (a frame adopts its client).
+  void SetParent(TWindow* parent);
   // The module whose resources the window uses (its own, a parent's, or null
   // for the program's).
   TModule* GetModule() const;
@@ -195,6 +197,7 @@ class TWindow : public TEventHandler {
   virtual void SetupWindow() {}
   // The window's size, once it is known, when created by a derived class.
   void SetWindowRectQuietly(const WindowRect& rect) { rect_ = rect; }
+  void SetCaptionQuietly(std::string_view caption) { caption_ = caption; }
   void MarkCreated(bool created) { created_ = created; }
   void MarkVisible(bool visible) { visible_ = visible; }
 
@@ -222,6 +225,7 @@ class TDialog : public TWindow {
   // A dialog built from dialog resource `resourceId` of the module (null: the
   // program's resources).
   TDialog(TWindow* parent, int resourceId, TModule* module = nullptr);
+  ~TDialog() override;
 
   int GetResourceId() const { return resourceId_; }
   // The template, or null when the module has no such dialog.

@@ -1,0 +1,459 @@
+// The console backend: dialogs as text on a stream, answers read as lines.
+#include "platform/consolebackend.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace platform {
+
+namespace {
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A decimal number of at most nine digits, nothing else.
+std::optional<int> parseNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
+// "#ID": a command id, possibly negative.
+std::optional<int> parseCommand(std::string_view text) {
+  if (text.size() < 2 || text.front() != '#') return std::nullopt;
+  text.remove_prefix(1);
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::optional<int> value = parseNumber(text);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+std::vector<const DialogControl*> buttonsOf(const TWindow& window) {
+  std::vector<const DialogControl*> buttons;
+  const auto* dialog = dynamic_cast<const TDialog*>(&window);
+  if (dialog == nullptr) return buttons;
+  for (const DialogControl& control : dialog->Controls()) {
+    if (isButton(control.source.kind)) buttons.push_back(&control);
+  }
+  return buttons;
+}
+
+// A modeless dialog of its own (not the client of a frame, not modal): the
+// one kind of window whose showing and texts the console reports.
+bool isReportedModeless(const TWindow& window) {
+  const auto* dialog = dynamic_cast<const TDialog*>(&window);
+  if (dialog == nullptr || dialog->IsModal()) return false;
+  const auto* frame = dynamic_cast<const TFrameWindow*>(dialog->Parent());
+  return frame == nullptr || frame->GetClientWindow() != dialog;
+}
+
+struct Choice {
+  char letter;
+  const char* label;
+  int answer;
+};
+
+std::vector<Choice> choicesOf(unsigned type) {
+  static const Choice ok{'o', "(O)K", kIdOk};
+  static const Choice cancel{'c', "(C)ancel", kIdCancel};
+  static const Choice yes{'y', "(Y)es", kIdYes};
+  static const Choice no{'n', "(N)o", kIdNo};
+  static const Choice abort{'a', "(A)bort", kIdAbort};
+  static const Choice retry{'r', "(R)etry", kIdRetry};
+  static const Choice ignore{'i', "(I)gnore", kIdIgnore};
+  switch (type & kMbButtonMask) {
+    case kMbOkCancel: return {ok, cancel};
+    case kMbAbortRetryIgnore: return {abort, retry, ignore};
+    case kMbYesNoCancel: return {yes, no, cancel};
+    case kMbYesNo: return {yes, no};
+    case kMbRetryCancel: return {retry, cancel};
+    default: return {ok};
+  }
+}
+
+// The answer for the end of input: Cancel if the box has it, else No, else
+// OK, else its first button.
+int endOfInputAnswer(const std::vector<Choice>& choices) {
+  for (int wanted : {kIdCancel, kIdNo, kIdOk}) {
+    for (const Choice& choice : choices) {
+      if (choice.answer == wanted) return wanted;
+    }
+  }
+  return choices.front().answer;
+}
+
+// Wildcard match of a file name against one pattern ('*' any run, '?' one
+// character), ignoring ASCII case.
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t starPattern = std::string_view::npos, starName = 0;
+  auto charLength = [](std::string_view text, std::size_t at) {
+    return (isLeadByte(text[at]) && at + 1 < text.size()) ? 2 : 1;
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starPattern = p++;
+      starName = n;
+      continue;
+    }
+    if (p < pattern.size() && pattern[p] == '?') {
+      n += charLength(name, n);
+      ++p;
+      continue;
+    }
+    if (p < pattern.size() && foldAscii(pattern[p]) == foldAscii(name[n])) {
+      ++p;
+      ++n;
+      continue;
+    }
+    if (starPattern == std::string_view::npos) return false;
+    p = starPattern + 1;
+    starName += charLength(name, starName);
+    n = starName;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The first description and pattern list of a "description|pattern|" filter.
+struct FirstFilter {
+  std::string description;
+  std::vector<std::string> patterns;
+};
+
+FirstFilter firstFilter(std::string_view filter) {
+  FirstFilter result;
+  std::size_t bar = filter.find('|');
+  result.description = std::string(filter.substr(0, bar));
+  std::string_view patterns;
+  if (bar != std::string_view::npos) {
+    patterns = filter.substr(bar + 1);
+    patterns = patterns.substr(0, patterns.find('|'));
+  }
+  std::size_t i = 0;
+  while (i <= patterns.size()) {
+    std::size_t j = patterns.find(';', i);
+    if (j == std::string_view::npos) j = patterns.size();
+    std::string_view one = trimBlanks(patterns.substr(i, j - i));
+    if (!one.empty()) result.patterns.emplace_back(one);
+    i = j + 1;
+  }
+  if (result.patterns.empty()) result.patterns.emplace_back("*");
+  return result;
+}
+
+std::string withTrailingBackslash(std::string path) {
+  if (path.empty() || lastBackslash(path) != path.size() - 1) path += '\\';
+  return path;
+}
+
+// The folder above `folder` (which ends with a backslash); the folder itself
+// at the root.
+std::string parentFolder(const std::string& folder) {
+  std::string inner = folder.substr(0, folder.size() - 1);
+  std::size_t slash = lastBackslash(inner);
+  if (slash == std::string::npos) return folder;
+  return inner.substr(0, slash + 1);
+}
+
+bool isAbsolute(std::string_view name) {
+  return (!name.empty() && name.front() == '\\') || (name.size() >= 2 && name[1] == ':' && !isLeadByte(name[0]));
+}
+
+}  // namespace
+
+ConsoleBackend::ConsoleBackend(std::istream& input, std::ostream& output, std::function<void()> discardPendingInput,
+                               ScreenSize screen)
+    : input_(input), output_(output), discardPendingInput_(std::move(discardPendingInput)), screen_(screen) {}
+
+ConsoleBackend::~ConsoleBackend() = default;
+
+std::optional<std::string> ConsoleBackend::readLine() {
+  if (inputEnded_) return std::nullopt;
+  std::string line;
+  if (!std::getline(input_, line)) {
+    inputEnded_ = true;
+    return std::nullopt;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return toSjis(line);
+}
+
+void ConsoleBackend::print(std::string_view sjisText) { output_ << toUtf8(sjisText); }
+
+void ConsoleBackend::flush() { output_.flush(); }
+
+// --- Notifications
+
+void ConsoleBackend::windowCreated(TWindow&) {}
+void ConsoleBackend::windowDestroyed(TWindow&) {}
+
+void ConsoleBackend::windowShown(TWindow& window, int showCommand) {
+  if (showCommand == kSwHide || !isReportedModeless(window)) return;
+  print(window.GetCaption());
+  print("\n");
+  flush();
+}
+
+void ConsoleBackend::windowMoved(TWindow&) {}
+void ConsoleBackend::captionSet(TWindow&) {}
+void ConsoleBackend::iconSet(TWindow&, int) {}
+void ConsoleBackend::windowActivated(TWindow&, bool) {}
+void ConsoleBackend::commandSent(TWindow&, int) {}
+
+void ConsoleBackend::controlTextSet(TDialog& dialog, std::size_t controlIndex) {
+  if (!dialog.IsVisible() || !isReportedModeless(dialog)) return;
+  const std::vector<DialogControl>& controls = dialog.Controls();
+  const DialogControl& changed = controls[controlIndex];
+  // The label: the nearest static on the same row ending left of the control.
+  const DialogControl* label = nullptr;
+  for (const DialogControl& control : controls) {
+    if (&control == &changed || !isStatic(control.source.kind)) continue;
+    if (control.source.y != changed.source.y) continue;
+    if (control.source.x + control.source.width > changed.source.x) continue;
+    if (label == nullptr || control.source.x > label->source.x) label = &control;
+  }
+  if (label != nullptr) {
+    print(label->text);
+    print(": ");
+  }
+  print(changed.text);
+  print("\n");
+  flush();
+}
+
+// --- Waiting for the user
+
+int ConsoleBackend::runMessageLoop(TApplication& application) {
+  bool listCaption = true;
+  for (;;) {
+    TFrameWindow* main = application.GetMainWindow();
+    if (main == nullptr || !main->IsCreated()) return 0;
+    TWindow* target = main->GetClientWindow() != nullptr ? main->GetClientWindow() : main;
+    std::vector<const DialogControl*> buttons = buttonsOf(*target);
+    std::vector<int> buttonIds;
+    if (listCaption) {
+      print(main->GetCaption());
+      print("\n");
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      print("  " + std::to_string(i + 1) + ". ");
+      print(buttons[i]->text);
+      print("\n");
+      buttonIds.push_back(buttons[i]->source.id);
+    }
+    print("> ");
+    flush();
+
+    std::optional<std::string> line = readLine();
+    if (!line) {
+      target->HandleCommand(kIdCancel);
+      // Nobody closed the window: the end of input ends the run all the same.
+      if (main->IsCreated()) main->Destroy(kIdCancel);
+      continue;
+    }
+    std::string_view answer = trimBlanks(*line);
+    std::optional<int> command = parseCommand(answer);
+    if (std::optional<int> number = parseNumber(answer); number && *number >= 1 &&
+                                                          static_cast<std::size_t>(*number) <= buttonIds.size()) {
+      command = buttonIds[*number - 1];
+    }
+    listCaption = command.has_value();
+    if (command) target->HandleCommand(*command);
+  }
+}
+
+void ConsoleBackend::runModalDialog(TDialog& dialog) {
+  while (!dialog.ModalEnded()) {
+    if (!dialog.GetCaption().empty()) {
+      print(dialog.GetCaption());
+      print("\n");
+    }
+    const DialogControl* defaultButton = nullptr;
+    int number = 0;
+    for (const DialogControl& control : dialog.Controls()) {
+      if (isStatic(control.source.kind)) {
+        print(control.text);
+        print("\n");
+      }
+    }
+    for (const DialogControl& control : dialog.Controls()) {
+      if (!isButton(control.source.kind)) continue;
+      print("  " + std::to_string(++number) + ". ");
+      print(control.text);
+      print("\n");
+      if (defaultButton == nullptr || (control.source.kind == ControlKind::DefaultPushButton &&
+                                       defaultButton->source.kind != ControlKind::DefaultPushButton)) {
+        defaultButton = &control;
+      }
+    }
+    print("> ");
+    flush();
+    readLine();
+    int command = defaultButton != nullptr ? defaultButton->source.id : kIdCancel;
+    dialog.HandleCommand(command);
+    if (!dialog.ModalEnded() && inputEnded_) dialog.CloseWindow(kIdCancel);
+  }
+}
+
+int ConsoleBackend::messageBox(TWindow*, std::string_view text, std::string_view caption, unsigned type) {
+  std::vector<Choice> choices = choicesOf(type);
+  print("[");
+  print(caption);
+  print("]\n");
+  print(text);
+  if (text.empty() || text.back() != '\n') print("\n");
+  std::string prompt = (type & kMbIconMask) == kMbIconExclamation ? "(!) " : "";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) prompt += " / ";
+    prompt += choices[i].label;
+  }
+  prompt += " > ";
+  for (;;) {
+    print(prompt);
+    flush();
+    std::optional<std::string> line = readLine();
+    if (!line) {
+      print("\n");
+      flush();
+      return endOfInputAnswer(choices);
+    }
+    std::string_view answer = trimBlanks(*line);
+    if (answer.empty()) continue;
+    char letter = foldAscii(answer.front());
+    for (const Choice& choice : choices) {
+      if (choice.letter == letter) return choice.answer;
+    }
+  }
+}
+
+int ConsoleBackend::openFileDialog(TWindow*, TOpenSaveDialog::TData& data) {
+  FirstFilter filter = firstFilter(data.Filter);
+  std::string folder = !data.InitialDir.empty() && isDirectory(data.InitialDir)
+                           ? withTrailingBackslash(fullPathName(data.InitialDir))
+                           : currentDirectory();
+  bool list = true;
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    if (list) {
+      entries.clear();
+      std::vector<DirectoryEntry> all = listDirectory(folder);
+      for (const DirectoryEntry& entry : all) {
+        if (entry.isDirectory && !entry.name.starts_with('.')) entries.push_back(entry);
+      }
+      for (const DirectoryEntry& entry : all) {
+        if (entry.isDirectory || entry.name.starts_with('.')) continue;
+        bool matches = std::any_of(filter.patterns.begin(), filter.patterns.end(),
+                                   [&](const std::string& pattern) { return matchesPattern(entry.name, pattern); });
+        if (matches) entries.push_back(entry);
+      }
+      if (!data.Title.empty()) print(data.Title + "\n");
+      if (!filter.description.empty()) print(filter.description + "\n");
+      print(folder + "\n");
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        print("  " + std::to_string(i + 1) + ". " + entries[i].name + (entries[i].isDirectory ? "\\" : "") + "\n");
+      }
+      list = false;
+    }
+    print(data.FileName.empty() ? std::string("File name > ") : "File name [" + data.FileName + "] > ");
+    flush();
+
+    std::optional<std::string> line = readLine();
+    if (!line) {
+      print("\n");
+      flush();
+      return kIdCancel;
+    }
+    std::string typed(trimBlanks(*line));
+    if (typed.empty()) return kIdCancel;
+
+    if (std::optional<int> number = parseNumber(typed)) {
+      if (*number < 1 || static_cast<std::size_t>(*number) > entries.size()) {
+        list = true;
+        continue;
+      }
+      const DirectoryEntry& entry = entries[*number - 1];
+      if (entry.isDirectory) {
+        folder += entry.name + "\\";
+        list = true;
+        continue;
+      }
+      typed = entry.name;
+    } else if (typed == "..") {
+      folder = parentFolder(folder);
+      list = true;
+      continue;
+    }
+
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    std::string full = fullPathName(isAbsolute(typed) ? typed : folder + typed);
+    if (isDirectory(full)) {
+      folder = withTrailingBackslash(full);
+      list = true;
+      continue;
+    }
+    std::size_t slash = lastBackslash(full);
+    std::string_view fileName = std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!data.DefExt.empty() && findLast(fileName, '.') == std::string_view::npos) {
+      full += "." + data.DefExt;
+      typed += "." + data.DefExt;
+    }
+    bool mustExist = (data.Flags & kOfnFileMustExist) != 0;
+    bool folderMustExist = (data.Flags & kOfnPathMustExist) != 0;
+    if ((mustExist && !fileExists(full)) ||
+        (folderMustExist && slash != std::string::npos && !isDirectory(full.substr(0, slash + 1)))) {
+      print("File not found: " + typed + "\n");
+      continue;
+    }
+    if (data.MaxPath > 0 && full.size() >= data.MaxPath) {
+      print("File name too long: " + typed + "\n");
+      continue;
+    }
+    data.FileName = full;
+    return kIdOk;
+  }
+}
+
+// --- Waiting loops and the rest
+
+void ConsoleBackend::beep() {
+  output_ << '\a';
+  flush();
+}
+
+WaitingMessages ConsoleBackend::pumpWaitingMessages(TWindow*) {
+  if (discardPendingInput_) discardPendingInput_();
+  return {};
+}
+
+bool ConsoleBackend::bringProcessWindowToFront(long) { return false; }
+
+ScreenSize ConsoleBackend::screenSize() { return screen_; }
+
+std::optional<int> ConsoleBackend::startupShowCommand() { return std::nullopt; }
+
+ConsoleBackend& standardConsoleBackend() {
+  static ConsoleBackend backend(std::cin, std::cout, []() {
+    if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  });
+  return backend;
+}
+
+}  // namespace platform
