@@ -26,7 +26,7 @@ class PathUserInterface {
   virtual std::string applicationName() = 0;
   // The L2 chooser (external program, standard dialog as fallback). On 1 the
   // chosen full path is in chosen; 2 means cancelled; anything else failed.
-  // flags are the open-file-dialog flags; an empty initialDirectory means none.
+  // flags are the open-file-dialog flags (platform::kOfn...); an empty initialDirectory means none.
   virtual int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags,
                            std::string_view filter, std::string_view customFilter,
                            std::string_view initialDirectory, std::string_view extension,
@@ -37,10 +37,6 @@ class PathUserInterface {
 // must outlive its registration; registering null removes it.
 void setPathUserInterface(PathUserInterface* userInterface);
 PathUserInterface* pathUserInterface();
-
-// Open-file-dialog flags the chooser is called with.
-inline constexpr unsigned long kChooserFileMustExist = 0x1000;
-inline constexpr unsigned long kChooserHideReadOnly = 0x0004;
 
 // A search list for one loading step. Each step copies the Path of its caller
 // and adds its own directories, so additions (and substitutions recorded while

@@ -1,0 +1,289 @@
+// Loaded mechas: construction and copying, poses, the display wireframe, and
+// the run-wide cache of mecha files behind loadMecha.
+#include "mecha/mechanic.h"
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "config/settings.h"
+#include "mecha/designreader.h"
+#include "mecha/suffile.h"
+#include "motion/transform.h"
+#include "platform/sjis.h"
+#include "text/path.h"
+
+namespace {
+
+// The frame of a part without its scale.
+Transform frameOf(const Parts& part) { return compose(translation(part.position), fromEulerAngles(part.angles)); }
+
+bool hasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > 4 && name[name.size() - 4] == '.' &&
+         platform::equalsIgnoreCase(name.substr(name.size() - 3), extension);
+}
+
+// Marks a file as being read for as long as the reading runs.
+class ReadingGuard {
+ public:
+  explicit ReadingGuard(std::string_view fileName) { mechaCache().beginReading(fileName); }
+  ~ReadingGuard() { mechaCache().endReading(); }
+  ReadingGuard(const ReadingGuard&) = delete;
+  ReadingGuard& operator=(const ReadingGuard&) = delete;
+};
+
+}  // namespace
+
+Mechanic::PoseInfo& Mechanic::PoseInfo::operator=(const PoseInfo& source) {
+  if (this == &source) return *this;
+  count = source.count;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slot < count) {
+      parameters[slot] = source.parameters[slot];
+      names[slot] = source.names[slot];
+    } else {
+      names[slot].reset();
+    }
+  }
+  return *this;
+}
+
+std::string Mechanic::nameForFile(std::string_view fileName) {
+  std::size_t slash = platform::lastBackslash(fileName);
+  std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  std::size_t dot = platform::findFirst(base, '.');
+  if (dot != std::string_view::npos) base = base.substr(0, dot);
+  std::string name;
+  name.reserve(base.size());
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (platform::isLeadByte(base[i]) && i + 1 < base.size()) {
+      name.push_back(base[i]);
+      name.push_back(base[++i]);
+    } else {
+      name.push_back(platform::foldAscii(base[i]));
+    }
+  }
+  return significantName(name);
+}
+
+Ref<Mechanic> Mechanic::create(PartsList parts, std::string_view fileName, Ref<CameraParts> camera,
+                               const PoseInfo* poses, const ScreenInfo* viewSettings) {
+  Ref<Mechanic> mecha = Ref<Mechanic>::adopt(new Mechanic());
+  mecha->valid_ = true;
+  mecha->setSourceFile(fileName);
+  mecha->setName(nameForFile(fileName));
+  mecha->parts_ = std::move(parts);
+  mecha->camera_ = camera ? std::move(camera)
+                          : Ref<CameraParts>::adopt(CameraParts::create(Vec3d{1000.0, 0.0, 0.0}, Vec3d{}));
+  if (poses != nullptr) mecha->poses_ = *poses;
+  if (viewSettings != nullptr) mecha->viewSettings_ = *viewSettings;
+  mecha->computeHasUnits();
+  mecha->updateWireframe();
+  return mecha;
+}
+
+Mechanic::Mechanic(const Mechanic& source)
+    : Object(source),
+      poses_(source.poses_),
+      viewSettings_(source.viewSettings_),
+      camera_(Ref<CameraParts>::adopt(CameraParts::copyOf(*source.camera_))) {
+  std::unordered_map<const Parts*, Parts*> copies;
+  for (const Parts* part = source.parts_.first(); part != nullptr; part = part->next) {
+    Parts* copy = Parts::copyOf(*part);
+    copies.emplace(part, copy);
+    parts_.append(copy);
+  }
+  for (Parts* copy = parts_.first(); copy != nullptr; copy = copy->next) {
+    if (copy->parent == nullptr) continue;
+    auto found = copies.find(copy->parent);
+    copy->parent = found == copies.end() ? nullptr : found->second;
+  }
+  computeHasUnits();
+  updateWireframe();
+}
+
+Ref<Mechanic> Mechanic::copyOf(const Mechanic& source) { return Ref<Mechanic>::adopt(new Mechanic(source)); }
+
+Object* Mechanic::cloneForPart() { return new Mechanic(*this); }
+
+void Mechanic::computeHasUnits() {
+  hasUnits_ = false;
+  for (const Parts* part = parts_.first(); part != nullptr; part = part->next) {
+    if (part->shape() != nullptr && part->shape()->isMechanic()) hasUnits_ = true;
+  }
+}
+
+void Mechanic::updateWireframe() {
+  Wireframe& wireframe = wireframe_;
+  wireframe.clear();
+  for (Parts* part = parts_.first(); part != nullptr; part = part->next) {
+    part->transformVertices(part->localTransform());
+    std::int32_t base = wireframe.vertexCount();
+    wireframe.x.insert(wireframe.x.end(), part->transformedX.begin(), part->transformedX.end());
+    wireframe.y.insert(wireframe.y.end(), part->transformedY.begin(), part->transformedY.end());
+    wireframe.z.insert(wireframe.z.end(), part->transformedZ.begin(), part->transformedZ.end());
+    const std::vector<std::int32_t>& from = part->edgeFrom();
+    const std::vector<std::int32_t>& to = part->edgeTo();
+    for (std::size_t i = 0; i < from.size() && i < to.size(); ++i) {
+      wireframe.edgeFrom.push_back(from[i] + base);
+      wireframe.edgeTo.push_back(to[i] + base);
+    }
+    wireframe.triangleCount += part->triangleCount;
+  }
+  wireframe.computeBox();
+}
+
+Mechanic::Parameter Mechanic::defaultParameter() const {
+  std::vector<Vec3d> positions;
+  std::vector<Vec3d> rotations;
+  for (const Parts* part = parts_.first(); part != nullptr; part = part->next) {
+    if (part->parent == nullptr) {
+      positions.push_back(part->position);
+      rotations.push_back(part->angles);
+    } else {
+      rotations.push_back(eulerAngles(compose(inverse(frameOf(*part->parent)), frameOf(*part))));
+    }
+  }
+  Parameter parameter;
+  int total = static_cast<int>(positions.size() + rotations.size());
+  if (total > 0) {
+    parameter.entries = std::make_unique<Vec3d[]>(static_cast<std::size_t>(total));
+    parameter.capacity = total;
+  }
+  parameter.positionCount = static_cast<int>(positions.size());
+  parameter.rotationCount = static_cast<int>(rotations.size());
+  for (const Vec3d& entry : positions) parameter.append(entry);
+  for (const Vec3d& entry : rotations) parameter.append(entry);
+  return parameter;
+}
+
+void Mechanic::applyParameter(const Parameter& parameter) {
+  if (parameter.count <= 0) return;
+
+  std::vector<Parts*> parts;
+  for (Parts* part = parts_.first(); part != nullptr; part = part->next) parts.push_back(part);
+  std::size_t partCount = parts.size();
+
+  std::vector<Vec3d> relativePosition(partCount);
+  std::vector<Vec3d> relativeRotation(partCount);
+  for (std::size_t i = 0; i < partCount; ++i) {
+    const Parts& part = *parts[i];
+    if (part.parent == nullptr) {
+      relativeRotation[i] = part.angles;
+      continue;
+    }
+    Transform relative = compose(inverse(frameOf(*part.parent)), frameOf(part));
+    relativePosition[i] = relative.row[3];
+    relativeRotation[i] = eulerAngles(relative);
+  }
+
+  long long root = 0;
+  for (Parts* part : parts) {
+    if (part->parent != nullptr) continue;
+    if (root < parameter.positionCount && root < parameter.count) part->position = parameter.entryOrZero(static_cast<int>(root));
+    ++root;
+  }
+
+  for (std::size_t i = 0; i < partCount; ++i) {
+    long long index = static_cast<long long>(parameter.positionCount) + static_cast<long long>(i);
+    if (static_cast<long long>(i) >= parameter.rotationCount || index >= parameter.count) break;
+    if (index < 0) continue;
+    relativeRotation[i] = parameter.entryOrZero(static_cast<int>(index));
+  }
+
+  // Pose from the roots down, depth first, each child in list order.
+  std::unordered_map<const Parts*, std::size_t> indexOf;
+  for (std::size_t i = 0; i < partCount; ++i) indexOf.emplace(parts[i], i);
+  std::vector<std::vector<std::size_t>> children(partCount);
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < partCount; ++i) {
+    if (parts[i]->parent == nullptr) continue;
+    auto parent = indexOf.find(parts[i]->parent);
+    if (parent != indexOf.end()) children[parent->second].push_back(i);
+  }
+  for (std::size_t i = 0; i < partCount; ++i) {
+    if (parts[i]->parent != nullptr) continue;
+    parts[i]->angles = relativeRotation[i];
+    pending.assign(children[i].rbegin(), children[i].rend());
+    while (!pending.empty()) {
+      std::size_t child = pending.back();
+      pending.pop_back();
+      Parts& part = *parts[child];
+      Transform placed = compose(frameOf(*part.parent), compose(translation(relativePosition[child]),
+                                                                fromEulerAngles(relativeRotation[child])));
+      part.position = placed.row[3];
+      part.angles = eulerAngles(placed);
+      pending.insert(pending.end(), children[child].rbegin(), children[child].rend());
+    }
+  }
+}
+
+Mechanic* MechaCache::find(std::string_view fileName) const {
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+    if (platform::equalsIgnoreCase(file->fileName, fileName)) return file->mecha.get();
+  }
+  return nullptr;
+}
+
+void MechaCache::add(std::string_view fileName, Ref<Mechanic> mecha) {
+  files_.push_back(MechaFile{std::string(fileName), std::move(mecha)});
+}
+
+bool MechaCache::isBeingRead(std::string_view fileName) const {
+  for (const std::string& reading : reading_) {
+    if (platform::equalsIgnoreCase(reading, fileName)) return true;
+  }
+  return false;
+}
+
+MechaCache& mechaCache() {
+  static MechaCache cache;
+  return cache;
+}
+
+Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
+  const ToolsetSettings& settings = toolsetSettings();
+  Path searchPath(path);
+  searchPath.append(settings.MechaDir);
+  searchPath.append(settings.ConnectionDir);
+
+  std::optional<std::string> located;
+  if (hasExtension(name, "SUF")) {
+    located = searchPath.locateQuietly(name);
+  } else if (hasExtension(name, "L2C")) {
+    located = searchPath.locate(nullptr, name, platform::sjis("コネクションファイル(*.l2c)|*.l2c|"));
+  } else {
+    located = searchPath.locate(nullptr, name, platform::sjis("メカデザインファイル(*.l2p)|*.l2p|"));
+  }
+  if (!located || located->size() > Object::kFileNameCapacity) return nullptr;
+
+  MechaCache& cache = mechaCache();
+  if (Mechanic* cached = cache.find(*located)) return Ref<Mechanic>::share(cached);
+  if (cache.isBeingRead(*located)) return nullptr;
+  ReadingGuard reading(*located);
+
+  Path filePath(searchPath);
+  filePath.prepend(*located);
+  Ref<Mechanic> mecha;
+  if (hasExtension(*located, "SUF")) {
+    filePath.append(settings.ExecDir);
+    filePath.append(settings.SimplePartsDir);
+    std::optional<std::string> shapeFile =
+        filePath.locate(nullptr, *located, platform::sjis("形状ファイル(*.suf)|*.suf|"), "SUF");
+    if (!shapeFile) return nullptr;
+    Ref<Object> shape = getShape(*shapeFile);
+    if (!shape) return nullptr;
+    PartsList parts;
+    parts.append(Parts::create(std::move(shape), Vec3d{}, Vec3d{}, Vec3d{1.0, 1.0, 1.0}));
+    mecha = Mechanic::create(std::move(parts), *located, nullptr, nullptr, nullptr);
+  } else {
+    MechaDesign design;
+    if (!readMechaDesign(*located, filePath, design)) return nullptr;
+    mecha = Mechanic::create(std::move(design.parts), *located, std::move(design.camera), &design.poses,
+                             &design.viewSettings);
+  }
+
+  Mechanic* result = mecha.get();
+  cache.add(*located, std::move(mecha));
+  return Ref<Mechanic>::share(result);
+}

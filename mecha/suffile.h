@@ -1,0 +1,64 @@
+// Shape files (*.SUF): the cached reading of one file with its named objects,
+// and getShape, through which parts obtain their shapes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mecha/object.h"
+#include "mecha/ref.h"
+
+// One shape file as read: up to kMaxObjects valid objects in file order. It
+// holds one reference to each object.
+class SufFile {
+ public:
+  static constexpr std::size_t kMaxObjects = 31;
+  // Longest shape-file name kept: 127 bytes. getShape refuses longer names,
+  // since a cut name would name another file.
+  static constexpr std::size_t kFileNameCapacity = 127;
+
+  // Reads the file: a sequence of "obj" objects; the first token that is not
+  // "obj" ends the reading, and so does the 31st valid object. Invalid objects
+  // are dropped and take no slot.
+  explicit SufFile(std::string_view fileName);
+
+  const std::string& fileName() const { return fileName_; }
+  const std::vector<Ref<Object>>& objects() const { return objects_; }
+  bool empty() const { return objects_.empty(); }
+
+  // The first object, or the first whose name equals objectName ignoring case
+  // (names compared to their significant 31 bytes); null when there is none.
+  Object* find(std::optional<std::string_view> objectName) const;
+
+ private:
+  std::string fileName_;
+  std::vector<Ref<Object>> objects_;
+};
+
+// The shape files read in this run, newest first. The key is the file name as
+// passed, compared ignoring ASCII case; a file that yields no object is not kept.
+class ShapeCache {
+ public:
+  // The cached reading of fileName, reading it when it is not cached; null
+  // when the file yields no object.
+  const SufFile* fetch(std::string_view fileName);
+  std::size_t size() const { return files_.size(); }
+  // Forgets every file (releasing its objects); for tests.
+  void clear() { files_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<SufFile>> files_;  // oldest first
+};
+
+// The run-wide shape cache.
+ShapeCache& shapeCache();
+
+// The shape objectName (without one: the first object) of the shape file
+// fileName, a resolved full name that must end in ".SUF" (any case) and be at
+// most 127 bytes long; nothing otherwise, or when the file or object is not
+// there. The result carries one reference for the caller.
+Ref<Object> getShape(std::string_view fileName, std::optional<std::string_view> objectName = std::nullopt);

@@ -1,0 +1,185 @@
+// Search paths and the question for a replacement of a missing file.
+#include "text/path.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "config/settings.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/ui.h"
+
+namespace {
+
+PathUserInterface* registeredUserInterface = nullptr;
+
+bool isAsciiLetterOrDigit(char ch) {
+  return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+// True for a name that ends in a full stop and three ASCII letters or digits.
+bool endsWithThreeCharacterExtension(std::string_view text) {
+  if (text.size() < 4) return false;
+  std::size_t dot = text.size() - 4;
+  if (text[dot] != '.') return false;
+  // The full stop must not be the trail byte of a two-byte character.
+  if (platform::findLast(text, '.') != dot) return false;
+  return isAsciiLetterOrDigit(text[dot + 1]) && isAsciiLetterOrDigit(text[dot + 2]) &&
+         isAsciiLetterOrDigit(text[dot + 3]);
+}
+
+// The full path of an existing name, or nothing when it does not fit a path
+// buffer (a cut path would name another file).
+std::optional<std::string> fullPathOf(std::string_view name) {
+  std::string full = platform::fullPathName(name);
+  if (full.size() > platform::kMaxPath) return std::nullopt;
+  return full;
+}
+
+std::string baseNameOf(std::string_view name) {
+  std::size_t slash = platform::lastBackslash(name);
+  if (slash != std::string_view::npos) return std::string(name.substr(slash + 1));
+  if (name.size() >= 2 && name[1] == ':' && !platform::isLeadByte(name[0])) return std::string(name.substr(2));
+  return std::string(name);
+}
+
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+}  // namespace
+
+void setPathUserInterface(PathUserInterface* userInterface) { registeredUserInterface = userInterface; }
+
+PathUserInterface* pathUserInterface() { return registeredUserInterface; }
+
+std::string Path::normalizeEntry(std::string_view name) {
+  std::string full = platform::cutText(platform::fullPathName(name), platform::kMaxPath);
+  std::size_t slash = platform::lastBackslash(full);
+  if (slash != std::string::npos && full.size() > 4 && endsWithThreeCharacterExtension(full)) {
+    full.erase(slash + 1);
+    return full;
+  }
+  if (full.empty() || full.back() != '\\' || platform::lastBackslash(full) != full.size() - 1) {
+    if (full.size() >= platform::kMaxPath) full = platform::cutText(full, platform::kMaxPath - 1);
+    full.push_back('\\');
+  }
+  return full;
+}
+
+void Path::append(std::string_view directory) { directories_.push_back(normalizeEntry(directory)); }
+
+void Path::prepend(std::string_view directory) {
+  directories_.insert(directories_.begin(), normalizeEntry(directory));
+}
+
+void Path::setConv(std::string_view name, std::string_view replacement) {
+  for (Conv& conv : substitutions_) {
+    if (platform::equalsIgnoreCase(conv.name, name)) {
+      conv.replacement = std::string(replacement);
+      return;
+    }
+  }
+  substitutions_.push_back({std::string(name), std::string(replacement)});
+}
+
+const std::string* Path::findConv(std::string_view name) const {
+  for (const Conv& conv : substitutions_) {
+    if (platform::equalsIgnoreCase(conv.name, name)) return &conv.replacement;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> Path::search(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  if (platform::fileExists(name)) {
+    if (auto full = fullPathOf(name)) return full;
+  }
+  for (const std::string& directory : directories_) {
+    std::string candidate = directory + std::string(name);
+    if (!platform::fileExists(candidate)) continue;
+    if (auto full = fullPathOf(candidate)) return full;
+  }
+  std::size_t slash = platform::lastBackslash(name);
+  if (slash != std::string_view::npos) {
+    std::string_view base = name.substr(slash + 1);
+    if (base.empty()) return std::nullopt;
+    for (const std::string& directory : directories_) {
+      std::string candidate = directory + std::string(base);
+      if (!platform::fileExists(candidate)) continue;
+      if (auto full = fullPathOf(candidate)) return full;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Path::locateQuietly(std::string_view name) {
+  return locate(nullptr, name, std::nullopt, std::nullopt);
+}
+
+std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_view name,
+                                        std::optional<std::string_view> filterText,
+                                        std::optional<std::string_view> defaultExtension) {
+  if (auto found = search(name)) return found;
+  if (const std::string* replacement = findConv(name)) return *replacement;
+  if (!filterText) return std::nullopt;
+
+  PathUserInterface* userInterface = pathUserInterface();
+  if (userInterface == nullptr) return std::nullopt;
+  if (owner == nullptr) owner = userInterface->mainWindow();
+  if (owner == nullptr) return std::nullopt;
+
+  std::string baseName = baseNameOf(name);
+  std::string extension;
+  if (defaultExtension) {
+    extension = std::string(*defaultExtension);
+  } else if (std::size_t dot = platform::findLast(baseName, '.'); dot != std::string::npos) {
+    extension = baseName.substr(dot + 1);
+  } else {
+    extension = "???";
+  }
+
+  const ToolsetSettings& settings = toolsetSettings();
+  std::string initialDirectory;
+  if (platform::equalsIgnoreCase(extension, "FSC") || platform::equalsIgnoreCase(extension, "L2P")) {
+    initialDirectory = settings.MechaDir;
+  } else if (platform::equalsIgnoreCase(extension, "L2C")) {
+    initialDirectory = settings.ConnectionDir;
+  } else if (platform::equalsIgnoreCase(extension, "FRM") || platform::equalsIgnoreCase(extension, "L2M")) {
+    initialDirectory = settings.MotionDir;
+  } else if (!directories_.empty()) {
+    initialDirectory = directories_.front();
+  }
+
+  std::string nameText(name);
+  std::string question =
+      formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"), nameText.c_str());
+  int answer = platform::messageBox(owner, question, userInterface->applicationName(),
+                                    platform::kMbYesNo | platform::kMbIconExclamation);
+  if (answer != platform::kIdYes) return std::nullopt;
+
+  std::string title = formatText(platform::sjis("'%s' の替わりとなるファイルを指定してください"), baseName.c_str());
+  std::string chosen;
+  int result = userInterface->chooseFileL2(owner, chosen, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                                           *filterText, std::string_view(), initialDirectory, extension, title);
+  if (result != 1 || chosen.empty()) return std::nullopt;
+
+  std::string full = platform::cutText(platform::fullPathName(chosen), platform::kMaxPath);
+  setConv(name, full);
+  append(full);
+  return full;
+}
