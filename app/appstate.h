@@ -1,0 +1,36 @@
+// The process-wide state of the application shell: the application object,
+// the main window, the progress dialog with its three text lines, the owner of
+// conversion prompts and the working memory pool. One place, one accessor;
+// tests set it up and reset it between cases.
+#pragma once
+
+#include <memory>
+
+#include "app/memorypool.h"
+#include "platform/ui.h"
+
+class ladderApp;
+
+struct AppState {
+  // Created first by the entry function and destroyed last; not owned here.
+  ladderApp* application = nullptr;
+  // Owned by the application; published when the main window is created.
+  platform::TFrameWindow* MainFrameWindow = nullptr;
+  // Present only while a conversion runs.
+  std::unique_ptr<platform::TDialog> ProgressDialog;
+  std::unique_ptr<platform::TStatic> StatusLine;  // control 257
+  std::unique_ptr<platform::TStatic> SourceLine;  // control 258
+  std::unique_ptr<platform::TStatic> TargetLine;  // control 259
+  // The progress dialog while a conversion runs, the main window after one
+  // has ended, none before the first.
+  platform::TWindow* DialogOwner = nullptr;
+  MemoryPool memoryPool;
+};
+
+AppState& appState();
+// Back to the state before start-up: the progress dialog is destroyed, the
+// published pointers are forgotten and the pool is released.
+void resetAppState();
+
+inline platform::TFrameWindow* MainFrameWindow() { return appState().MainFrameWindow; }
+inline platform::TWindow* DialogOwner() { return appState().DialogOwner; }

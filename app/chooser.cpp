@@ -1,0 +1,251 @@
+// File choice through the toolset's external chooser programs, with the
+// standard file dialog as fallback.
+#include "app/chooser.h"
+
+#include <array>
+
+#include "app/appstate.h"
+#include "app/format.h"
+#include "app/ladderapp.h"
+#include "config/settings.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/sjis.h"
+
+namespace {
+
+enum class Chooser { L1, L2 };
+
+// The wait for a chooser runs in steps of this many milliseconds.
+constexpr int kWaitStep = 50;
+
+constexpr std::array<std::string_view, 2> kL1Extensions{"FRM", "FSC"};
+constexpr std::array<std::string_view, 5> kL2Extensions{"FRM", "FSC", "L2P", "L2C", "L2M"};
+
+bool acceptedExtension(Chooser chooser, std::string_view extension) {
+  const auto accepts = [&](const auto& list) {
+    for (std::string_view accepted : list) {
+      if (platform::equalsIgnoreCase(extension, accepted)) return true;
+    }
+    return false;
+  };
+  return chooser == Chooser::L1 ? accepts(kL1Extensions) : accepts(kL2Extensions);
+}
+
+const char* defaultPrompt(bool save, std::string_view extension) {
+  const bool motion = platform::equalsIgnoreCase(extension, "FRM");
+  if (save) {
+    return motion ? platform::sjis("保存するモーションファイルの名前を入力してください")
+                  : platform::sjis("保存するメカデザインファイルの名前を入力してください");
+  }
+  return motion ? platform::sjis("読み込むモーションファイルを指定してください")
+                : platform::sjis("読み込むメカのデザインファイルを指定してください");
+}
+
+platform::TApplication* applicationOf(platform::TWindow* owner) {
+  if (owner != nullptr && owner->GetApplication() != nullptr) return owner->GetApplication();
+  return appState().application;
+}
+
+std::string applicationNameOf(platform::TWindow* owner) {
+  if (platform::TApplication* application = applicationOf(owner)) return application->GetName();
+  return kApplicationName;
+}
+
+platform::TWindow* mainWindowOf(platform::TWindow* owner) {
+  platform::TApplication* application = applicationOf(owner);
+  if (application != nullptr && application->GetMainWindow() != nullptr) return application->GetMainWindow();
+  return appState().MainFrameWindow;
+}
+
+bool containsSpace(std::string_view text) { return text.find(' ') != std::string_view::npos; }
+
+void deleteExchangeFiles(const std::string& requestPath, const std::string& answerPath) {
+  platform::deleteFile(requestPath);
+  platform::deleteFile(answerPath);
+}
+
+int runExchange(Chooser chooser, platform::TWindow* owner, std::string& chosen, unsigned long flags,
+                std::string_view initialDirectory, std::optional<std::string_view> extension,
+                std::optional<std::string_view> prompt) {
+  const ToolsetSettings& settings = toolsetSettings();
+  const std::string requestPath = settings.TempDir + kChooserRequestFile;
+  const std::string answerPath = settings.TempDir + kChooserAnswerFile;
+
+  if (!extension || !acceptedExtension(chooser, *extension)) return kChooserUnusable;
+  if ((flags & (platform::kOfnFileMustExist | platform::kOfnOverwritePrompt)) == 0) return kChooserUnusable;
+  // A chooser cannot be told of an exchange file it could not name.
+  if (requestPath.size() > platform::kMaxPath || answerPath.size() > platform::kMaxPath) return kChooserUnusable;
+
+  deleteExchangeFiles(requestPath, answerPath);
+
+  const bool save = chooser == Chooser::L2 && (flags & platform::kOfnFileMustExist) == 0;
+  {
+    platform::TextWriter request(requestPath);
+    if (!request.isOpen()) return kChooserUnusable;
+    request.print("%s\n", std::string(initialDirectory).c_str());
+    request.print(".%s\n", std::string(*extension).c_str());
+    request.print("%s\n", applicationNameOf(owner).c_str());
+    request.print("%s\n", prompt ? std::string(*prompt).c_str() : defaultPrompt(save, *extension));
+    request.print("%s\n", save ? "save" : "open");
+    request.print("%s\n", answerPath.c_str());
+    // A request that did not reach the disk whole is no request.
+    if (!request.commit()) return kChooserUnusable;
+  }
+
+  const std::string commandLine = chooser == Chooser::L1 ? ChooserCommandLine(settings.L1Dir, requestPath)
+                                                         : ChooserCommandLineL2(settings.ExecDir, requestPath);
+  if (!LaunchAndWait(owner, commandLine, platform::kSwShowDefault, answerPath)) {
+    deleteExchangeFiles(requestPath, answerPath);
+    return kChooserUnusable;
+  }
+
+  platform::TextReader answer(answerPath);
+  if (!answer.isOpen()) return kChooserUnusable;
+  // Read more than a path can hold, so the cut below never splits a two-byte
+  // character.
+  const std::optional<std::string> line = answer.readLine(platform::kMaxPath + 1);
+  int result = kChooserUnusable;
+  if (line && line->empty()) {
+    result = kChooserCancelled;
+  } else if (line) {
+    chosen = platform::cutText(*line, platform::kMaxPath);
+    result = kChooserChosen;
+  }
+  answer.close();
+  deleteExchangeFiles(requestPath, answerPath);
+  return result;
+}
+
+// The standard file dialog in place of a chooser that could not be used.
+int runFallbackDialog(platform::TWindow* owner, std::string& chosen, unsigned long flags,
+                      std::string_view filter, std::string_view initialDirectory,
+                      std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  platform::TOpenSaveDialog::TData data;
+  data.Flags = flags;
+  data.Filter = filter;
+  data.InitialDir = initialDirectory;
+  data.DefExt = extension.value_or("");
+  data.Title = prompt.value_or("");
+  const int result = platform::TFileOpenDialog(owner, data).Execute();
+  if (result == platform::kIdOk) chosen = platform::cutText(data.FileName, platform::kMaxPath);
+  return result;
+}
+
+}  // namespace
+
+int RunChooser(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view /*filter*/,
+               std::string_view /*customFilter*/, std::string_view initialDirectory,
+               std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  return runExchange(Chooser::L1, owner, chosen, flags, initialDirectory, extension, prompt);
+}
+
+int RunChooserL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view /*filter*/,
+                 std::string_view /*customFilter*/, std::string_view initialDirectory,
+                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  return runExchange(Chooser::L2, owner, chosen, flags, initialDirectory, extension, prompt);
+}
+
+int ChooseFile(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
+               std::string_view customFilter, std::string_view initialDirectory,
+               std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  const int result = RunChooser(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
+  if (result == kChooserChosen || result == kChooserCancelled) return result;
+  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
+}
+
+int ChooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
+                 std::string_view customFilter, std::string_view initialDirectory,
+                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  const int result = RunChooserL2(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
+  if (result == kChooserChosen || result == kChooserCancelled) return result;
+  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
+}
+
+int ChooseSaveFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
+                     std::string_view customFilter, std::string_view initialDirectory,
+                     std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+  const int result = RunChooserL2(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
+  if (result == kChooserChosen || result == kChooserCancelled) return result;
+  // The layer has one file dialog for both directions: without the
+  // file-must-exist flag it takes the name of a file that does not exist yet,
+  // which is what saving needs.
+  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
+}
+
+std::string QuoteProgramPath(std::string_view text) {
+  std::string quoted = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (platform::startsWithIgnoreCase(text.substr(i), ".EXE -")) {
+      quoted += ".EXE\"";
+      quoted += text.substr(i + 4);  // from the space after ".EXE" on
+      return platform::cutText(quoted, platform::kMaxPath);
+    }
+    const std::size_t length = platform::isLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+    quoted += text.substr(i, length);
+    i += length;
+  }
+  quoted += '"';
+  return platform::cutText(quoted, platform::kMaxPath);
+}
+
+std::string ChooserCommandLine(std::string_view l1Dir, std::string_view requestPath) {
+  const std::string dir(l1Dir);
+  const std::string request(requestPath);
+  // L1Dir ends with a backslash already; the doubled one counts as one.
+  if (containsSpace(dir) || containsSpace(request)) {
+    return FormatText("\"%s\\PIK.EXE\" -vf \"%s\"", dir.c_str(), request.c_str());
+  }
+  return FormatText("%s\\PIK.EXE -vf %s", dir.c_str(), request.c_str());
+}
+
+std::string ChooserCommandLineL2(std::string_view execDir, std::string_view requestPath) {
+  const std::string dir(execDir);
+  const std::string request(requestPath);
+  if (containsSpace(dir) || containsSpace(request)) {
+    return FormatText("%s \"%s\"", QuoteProgramPath(dir + "REZIR2.EXE -vf").c_str(), request.c_str());
+  }
+  return FormatText("%s%s %s", dir.c_str(), "REZIR2.EXE -vf", request.c_str());
+}
+
+bool LaunchAndWait(platform::TWindow* owner, std::string_view commandLine, int showCommand,
+                   std::optional<std::string_view> answerPath) {
+  platform::Process process;
+  if (!process.start(commandLine, showCommand)) return false;
+
+  if (process.exitStatusQueryable()) {
+    while (process.wait(kWaitStep) == platform::Process::WaitResult::TimedOut) {
+      if (PumpWhileWaiting(owner)) FindProcessWindow(process.id());
+    }
+  } else if (answerPath) {
+    // Where the end of a process cannot be told, the answer file ends the
+    // wait. A chooser that is gone without answering ends it too, or the wait
+    // would never end.
+    while (!platform::fileExists(*answerPath)) {
+      if (process.wait(0) != platform::Process::WaitResult::TimedOut) break;
+      PumpWhileWaiting(owner);
+      platform::sleepMilliseconds(kWaitStep);
+    }
+    platform::sleepMilliseconds(kWaitStep);
+    if (owner != nullptr) {
+      if (platform::TWindow* mainWindow = mainWindowOf(owner)) mainWindow->SetActiveWindow();
+    }
+  }
+
+  if (owner != nullptr) {
+    if (platform::TWindow* mainWindow = mainWindowOf(owner)) mainWindow->SetForegroundWindow();
+  }
+  return true;
+}
+
+bool PumpWhileWaiting(platform::TWindow* owner) {
+  const platform::WaitingMessages messages = platform::pumpWaitingMessages(owner);
+  for (int click = 0; click < messages.clicks; ++click) platform::beep();
+  if (owner != nullptr) {
+    if (platform::TApplication* application = applicationOf(owner)) application->PumpWaitingMessages();
+  }
+  return messages.userReached();
+}
+
+bool FindProcessWindow(long processId) { return platform::bringProcessWindowToFront(processId); }

@@ -1,0 +1,38 @@
+// The mecha conversion (button 101) and the pieces the motion conversion
+// shares with it: L1-to-L2 path mapping, target folders, the copy of one mecha
+// file with its overwrite prompt, and thumbnail paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The command of button 101: choose an L1 design file and copy it, with its
+// thumbnail, to its place under the L2 mecha folder.
+void RunMechaConversion();
+
+// The L2 mecha path of an L1 mecha path: MechaDir followed by the part of
+// source under L1MechaDir (else under L1Dir, else its file name), with the
+// file name's extension replaced by ".L2P". Prefixes are matched ignoring
+// ASCII case. The result is not cut; CopyMechaFile refuses one that is too
+// long.
+std::string MechaTargetPath(std::string_view source);
+// The same for motions: L1MotionDir, MotionDir and ".L2M".
+std::string MotionTargetPath(std::string_view source);
+
+// Creates path and every folder above it; true when path is a folder
+// afterwards. Failures on the way (existing folders, a drive, rights) are
+// passed over.
+bool CreateDirectories(std::string_view path);
+
+// Copies one mecha file and its thumbnail to target after the overwrite
+// prompt: 0 when the user cancelled there, 1 otherwise (copied, kept by the
+// user's "No", or refused with a message).
+int CopyMechaFile(std::string_view target, std::string_view source);
+
+// path with the file name's extension replaced by ".BMP" (appended when the
+// file name has none).
+std::string ThumbnailPath(std::string_view path);
+
+// The rest of path after prefix when path begins with it (ignoring ASCII
+// case), else the whole path. An empty prefix never matches.
+std::string_view WithoutPrefix(std::string_view path, std::string_view prefix);

@@ -1,0 +1,28 @@
+// The start-up sequence of the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/path.h"
+
+// Exit status when start-up ends because the user cancelled the choice of the
+// L1 installation (nothing was shown and nothing changed). A fatal error ends
+// with 1, a normal run with the message loop's result (0).
+inline constexpr int kExitStartupCancelled = 2;
+
+// Constructs the application, loads the toolset settings, publishes the
+// application, reserves the working memory pool, locates the L1 installation
+// and runs the message loop. The program path and resources must be set.
+int RunLadder();
+
+// What the search paths need of the application: its main window, its name
+// and the L2 chooser. Registered for the run by RunLadder.
+class LadderPathUserInterface : public PathUserInterface {
+ public:
+  platform::TWindow* mainWindow() override;
+  std::string applicationName() override;
+  int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
+                   std::string_view customFilter, std::string_view initialDirectory, std::string_view extension,
+                   std::string_view prompt) override;
+};
