@@ -1,0 +1,172 @@
+// Motions and the camera: construction, key setters and evaluation frame by frame.
+#include "motion/motion.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "motion/transform.h"
+#include "platform/sjis.h"
+
+Motion::Motion(Ref<Mechanic> mechaShown, std::int32_t first, std::int32_t last, std::unique_ptr<Bezier> path)
+    : firstFrame(first), lastFrame(last) {
+  if (path) data = std::make_unique<MotionData>(std::move(path));
+  setMechanic(std::move(mechaShown));
+}
+
+Motion::Motion(const Motion& source)
+    : firstFrame(source.firstFrame),
+      lastFrame(source.lastFrame),
+      position(source.position),
+      direction(source.direction),
+      scale(source.scale),
+      parameter(source.parameter) {
+  // The mecha comes first, while there are no tracks to reset; the data is
+  // copied afterwards with the source's keys.
+  if (source.mecha) setMechanic(Mechanic::copyOf(*source.mecha));
+  if (source.data) data = std::make_unique<MotionData>(*source.data);
+}
+
+Motion::~Motion() = default;
+
+void Motion::release() {
+  if (--references <= 0) delete this;
+}
+
+void Motion::setMechanic(Ref<Mechanic> newMecha) {
+  mecha = std::move(newMecha);
+  if (!mecha) return;
+  Parameter posed = mecha->hasUnits() ? mecha->defaultParameter() : Parameter();
+  if (data) {
+    KeyParameter& track = data->parameterTrack();
+    for (std::int32_t i = 0; i < track.count(); ++i) track.setValueAt(i, posed);
+  }
+  parameter = posed;
+  applyParameter();
+}
+
+void Motion::applyParameter() {
+  if (!mecha || !mecha->hasUnits()) return;
+  mecha->applyParameter(parameter);
+  mecha->updateWireframe();
+}
+
+double Motion::pathTime(std::int32_t frame) const {
+  if (lastFrame == firstFrame) return 0.0;
+  // Differences of two 32-bit frames need more than 32 bits; doubles hold them exactly.
+  return (static_cast<double>(frame) - firstFrame) / (static_cast<double>(lastFrame) - firstFrame);
+}
+
+std::int32_t Motion::keyFrame(double time) const {
+  double span = static_cast<double>(lastFrame) - firstFrame;
+  double frame = firstFrame + std::trunc(span * time + 0.5);
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(frame)) return firstFrame;
+  if (frame <= kLowest) return std::numeric_limits<std::int32_t>::min();
+  if (frame >= kHighest) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(frame);
+}
+
+void Motion::setPositionKey(std::int32_t frame, double fraction, double arriving, double leaving) {
+  if (!data || frame < firstFrame || frame > lastFrame) return;
+  data->positionTrack().setPositionKey(pathTime(frame), fraction, arriving, leaving);
+  evaluate(currentFrame);
+}
+
+void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32_t mode) {
+  if (!data) {
+    direction = angles;
+    return;
+  }
+  double t = pathTime(frame);
+  KeyVector& track = data->directionTrack();
+  if (track.hasKey(t)) {
+    track.setValue(t, angles, mode);
+  } else {
+    track.setKey(t, angles, mode);
+  }
+  data->propagateDirections();
+  evaluate(currentFrame);
+}
+
+void Motion::setScaleKey(std::int32_t frame, const Vec3d& newScale) {
+  if (!data) {
+    scale = newScale;
+    return;
+  }
+  double t = pathTime(frame);
+  KeyVector& track = data->scaleTrack();
+  if (track.hasKey(t)) {
+    track.setValue(t, newScale);
+  } else {
+    track.setKey(t, newScale);
+  }
+  evaluate(currentFrame);
+}
+
+void Motion::setParameterKey(std::int32_t frame, const Parameter& newParameter) {
+  if (!mecha || !mecha->hasUnits()) return;
+  if (data) {
+    double t = pathTime(frame);
+    KeyParameter& track = data->parameterTrack();
+    if (track.hasKey(t)) {
+      track.setValue(t, newParameter);
+    } else {
+      track.setKey(t, newParameter);
+    }
+    evaluate(currentFrame);
+  } else {
+    parameter = newParameter;
+  }
+  applyParameter();
+}
+
+void Motion::evaluate(std::int32_t frame) {
+  if (data) {
+    data->evaluate(pathTime(frame), position, direction, scale, parameter);
+    applyParameter();
+  }
+  currentFrame = frame;
+}
+
+std::string Motion::objectName() const {
+  if (!mecha) return platform::sjis("なし");
+  std::string name = mecha->name();
+  if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
+  return name;
+}
+
+CameraMotion::CameraMotion(const Motion& camera, Motion* cameraTarget) : Motion(camera), target(cameraTarget) {}
+
+CameraMotion::~CameraMotion() = default;
+
+void CameraMotion::evaluate(std::int32_t frame) {
+  bool targetMoves = target != nullptr && target->data != nullptr;
+  if (data || targetMoves) {
+    if (data) {
+      // The camera's own pose parameter plays no part.
+      Parameter scratch;
+      data->evaluate(pathTime(frame), position, direction, scale, scratch);
+    }
+    if (targetMoves) target->evaluate(frame);
+  }
+  if (target != nullptr) {
+    Vec3d sight = target->position - position;
+    direction = eulerAngles(fromDirection(sight, {0.0, 0.0, 1.0}));
+    double distance = length(sight);
+    scale = {distance, distance, distance};
+  }
+  currentFrame = frame;
+}
+
+std::string CameraMotion::objectName() const { return "CAMERA\n"; }
+
+void releaseMotionList(Motion* head) {
+  while (head != nullptr) {
+    Motion* following = head->next;
+    head->next = nullptr;
+    head->release();
+    head = following;
+  }
+}

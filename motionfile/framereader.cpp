@@ -1,0 +1,365 @@
+// Reading the header comment of an L1 frame file into motions, the camera, the
+// light and the view settings.
+#include "motionfile/framereader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "config/settings.h"
+#include "mecha/mechanic.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The light when the header gives none: (-3, -2, -4) / sqrt(29).
+const Vec3d kDefaultLight = Vec3d{-3.0, -2.0, -4.0} / std::sqrt(29.0);
+
+// The two lines before "Frame:" are skipped; a longer line is consumed whole.
+constexpr std::size_t kSkippedLineCapacity = 256;
+// One byte more than the longest name kept, so that a longer one is noticed.
+constexpr std::size_t kMechaNameCapacity = kMechaNameLength + 6;
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool is(const char* token, std::string_view keyword) { return platform::equalsIgnoreCase(token, keyword); }
+
+// Optional sign and the digits after it; held within the 32-bit range.
+std::int32_t integerOf(const char* token) {
+  const char* p = token;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long number = 0;
+  constexpr long long kLimit = static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1;
+  for (; isDigit(*p); ++p) {
+    number = number * 10 + (*p - '0');
+    if (number > kLimit) number = kLimit;
+  }
+  if (negative) number = -number;
+  if (number > std::numeric_limits<std::int32_t>::max()) number = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(number);
+}
+
+// Length of the longest decimal number at the start of token: an optional sign,
+// digits with an optional point and fraction (at least one digit), and an
+// optional exponent; 0 when the token does not begin with a number.
+std::size_t decimalPrefix(const char* token) {
+  const char* p = token;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (isDigit(*p)) ++p;
+  bool whole = p != digits;
+  bool fraction = false;
+  if (*p == '.') {
+    const char* afterPoint = ++p;
+    while (isDigit(*p)) ++p;
+    fraction = p != afterPoint;
+    if (!whole && !fraction) return 0;
+  } else if (!whole) {
+    return 0;
+  }
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (isDigit(*q)) {
+      while (isDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  return static_cast<std::size_t>(p - token);
+}
+
+bool beginsWithNumber(const char* token) { return decimalPrefix(token) > 0; }
+
+// The number token begins with, or 0 when it begins with none.
+double numberOf(const char* token) {
+  std::size_t size = decimalPrefix(token);
+  if (size == 0) return 0.0;
+  std::string prefix(token, size);
+  return std::strtod(prefix.c_str(), nullptr);
+}
+
+// A token that may continue a position entry: a number or a lone "-".
+bool continuesEntry(int length, const char* token) { return length > 0 && (isDigit(token[0]) || token[0] == '-'); }
+
+// Reads motion blocks from one frame file.
+class FrameFileReader {
+ public:
+  FrameFileReader(TokenReader& reader, const Path& mechaPath) : reader_(reader), mechaPath_(mechaPath) {}
+
+  bool readHeader(Vec3d& light, ScreenInfo& viewSettings);
+  // The motion of the block at the current token, or null when there is none
+  // (the current token is no "Motion:", or the block is malformed).
+  Motion* readMotionBlock();
+
+  std::int32_t lastFrame() const { return lastFrame_; }
+
+ private:
+  int next() {
+    length_ = reader_.nextToken(token_, sizeof token_);
+    return length_;
+  }
+  Ref<Mechanic> mechaOfName(const char* name, std::size_t length);
+  void readPositionList(Motion& motion);
+  void readDirectionList(Motion& motion);
+  void readScaleList(Motion& motion);
+  void readParameterList(Motion& motion);
+
+  TokenReader& reader_;
+  const Path& mechaPath_;
+  char token_[kFrameTokenCapacity] = {};
+  int length_ = 0;
+  std::int32_t firstFrame_ = 0;
+  std::int32_t lastFrame_ = 0;
+};
+
+bool FrameFileReader::readHeader(Vec3d& light, ScreenInfo& viewSettings) {
+  char line[kSkippedLineCapacity];
+  reader_.readLine(line, sizeof line);
+  reader_.readLine(line, sizeof line);
+
+  next();
+  if (!is(token_, "Frame:")) return false;
+  next();
+  firstFrame_ = integerOf(token_);
+  next();
+  lastFrame_ = integerOf(token_);
+  if (firstFrame_ < 0 || lastFrame_ < firstFrame_) return false;
+
+  light = kDefaultLight;
+  next();
+  for (;;) {
+    if (length_ == 0) return false;
+    if (is(token_, "Motion:")) return true;
+    if (is(token_, "Light:")) {
+      next();
+      if (is(token_, "(")) {
+        Vec3d direction = readVector(reader_, token_, sizeof token_);
+        // Only a vector of no length at all keeps the light as it is; hypot
+        // neither overflows nor underflows on the way.
+        double size = std::hypot(direction.x, direction.y, direction.z);
+        if (size != 0.0) light = direction / size;
+      }
+      next();
+      continue;
+    }
+    if (viewSettings.readBlock(reader_, token_, sizeof token_)) {
+      length_ = static_cast<int>(std::strlen(token_));
+      continue;
+    }
+    next();
+  }
+}
+
+Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length) {
+  if (length == 0 || length > kMechaNameLength) return nullptr;
+  std::string_view text(name, length);
+  if (is(name, "CAMERA") || is(name, "NONE") || is(name, "TARGET") || is(name, platform::sjis("なし"))) {
+    return nullptr;
+  }
+  Ref<Mechanic> shared = loadMecha(text, mechaPath_);
+  if (!shared) return nullptr;
+  return Mechanic::copyOf(*shared);
+}
+
+Motion* FrameFileReader::readMotionBlock() {
+  if (!is(token_, "Motion:")) return nullptr;
+  next();  // the block's number
+  next();
+  if (!is(token_, "Mechanic:")) return nullptr;
+  char name[kMechaNameCapacity];
+  std::size_t nameLength = static_cast<std::size_t>(reader_.nextToken(name, sizeof name));
+  next();
+  Ref<Mechanic> mecha = mechaOfName(name, nameLength);
+
+  std::int32_t first = firstFrame_;
+  std::int32_t last = lastFrame_;
+  if (is(token_, "Frame:")) {
+    next();
+    first = integerOf(token_);
+    next();
+    last = integerOf(token_);
+    if (first < 0 || last < first) return nullptr;
+    next();
+  }
+
+  if (!is(token_, "Bezier:")) return nullptr;
+  next();
+  if (!is(token_, "(")) return nullptr;
+  Vec3d start = readVector(reader_, token_, sizeof token_);
+  auto path = std::make_unique<Bezier>(start);
+  next();
+  // Groups of three points; a group cut short adds nothing and its stray
+  // token stays current.
+  while (is(token_, "(")) {
+    Vec3d leave = readVector(reader_, token_, sizeof token_);
+    next();
+    if (!is(token_, "(")) break;
+    Vec3d arrive = readVector(reader_, token_, sizeof token_);
+    next();
+    if (!is(token_, "(")) break;
+    Vec3d anchor = readVector(reader_, token_, sizeof token_);
+    path->appendSegment(leave, arrive, anchor);
+    if (next() == 0) break;
+  }
+
+  std::int32_t segments = path->segmentCount();
+  auto points = path->points();
+  if (segments >= 1) {
+    // The handle leaving the last anchor mirrors the one arriving there.
+    points[3 * segments + 1] = 2.0 * points[3 * segments] - points[3 * segments - 1];
+  } else {
+    points[1] = points[0];
+  }
+  path->computeLengths();
+
+  Motion* motion;
+  if (segments >= 1) {
+    motion = new Motion(std::move(mecha), first, last, std::move(path));
+  } else {
+    motion = new Motion(std::move(mecha), first, last, nullptr);
+    motion->position = start;
+  }
+
+  if (is(token_, "Position:")) readPositionList(*motion);
+  if (is(token_, "Direction:")) readDirectionList(*motion);
+  if (is(token_, "Scale:")) readScaleList(*motion);
+  if (is(token_, "Parameter:")) readParameterList(*motion);
+  return motion;
+}
+
+void FrameFileReader::readPositionList(Motion& motion) {
+  next();
+  double pathLength = motion.data ? motion.data->path().totalLength() : 0.0;
+  if (pathLength == 0.0) pathLength = 1.0;
+  while (isDigit(token_[0])) {
+    std::int32_t frame = integerOf(token_);
+    if (!continuesEntry(next(), token_)) return;
+    double distance = numberOf(token_);
+    if (!continuesEntry(next(), token_)) return;
+    std::int32_t mode = integerOf(token_);
+    if (!continuesEntry(next(), token_)) return;
+
+    double arriving = kAutomatic;
+    double leaving = kAutomatic;
+    if (mode == 0) {
+      // One coefficient for both sides.
+      arriving = leaving = numberOf(token_);
+      if (next() == 0) return;
+    } else if (mode > 0) {
+      // Two coefficients; here alone -1 means automatic.
+      arriving = numberOf(token_);
+      if (next() == 0) return;
+      leaving = numberOf(token_);
+      if (next() == 0) return;
+      if (arriving == -1.0) arriving = kAutomatic;
+      if (leaving == -1.0) leaving = kAutomatic;
+    }
+    // A negative mode: both automatic, and the token read stays current.
+    motion.setPositionKey(frame, distance / pathLength, arriving, leaving);
+  }
+}
+
+void FrameFileReader::readDirectionList(Motion& motion) {
+  next();
+  while (isDigit(token_[0])) {
+    std::int32_t frame = integerOf(token_);
+    next();
+    if (!is(token_, "(")) break;
+    Vec3d angles = readVector(reader_, token_, sizeof token_);
+    // A number that is read past and not used.
+    if (next() == 0 || !isDigit(token_[0])) break;
+    if (next() == 0) break;
+    std::int32_t mode = MotionData::kFixed;
+    if (is(token_, "Forward")) {
+      mode = MotionData::kForward;
+      if (next() == 0) break;
+    }
+    motion.setDirectionKey(frame, angles * kRadiansPerDegree, mode);
+  }
+  if (motion.data) motion.data->propagateDirections();
+}
+
+void FrameFileReader::readScaleList(Motion& motion) {
+  next();
+  while (isDigit(token_[0])) {
+    std::int32_t frame = integerOf(token_);
+    next();
+    if (!is(token_, "(")) return;
+    Vec3d scale = readVector(reader_, token_, sizeof token_);
+    motion.setScaleKey(frame, scale);
+    if (next() == 0) return;
+  }
+}
+
+void FrameFileReader::readParameterList(Motion& motion) {
+  next();
+  while (isDigit(token_[0])) {
+    std::int32_t frame = integerOf(token_);
+    Motion::Parameter parameter;
+    parameter.read(reader_);
+    motion.setParameterKey(frame, parameter);
+    if (next() == 0) return;
+  }
+}
+
+}  // namespace
+
+Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
+  Vec3d vector;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (reader.nextToken(token, capacity) == 0) return vector;
+    if (std::strcmp(token, ")") == 0) return vector;
+    if (!beginsWithNumber(token)) return vector;
+    vector[axis] = numberOf(token);
+  }
+  reader.nextToken(token, capacity);  // the closing ")"
+  return vector;
+}
+
+std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,
+                           CameraMotion*& camera, Vec3d& light, ScreenInfo& viewSettings) {
+  objects = nullptr;
+  camera = nullptr;
+  TokenReader reader(fileName);
+  if (!reader.isOpen()) return -1;
+
+  Path mechaPath(searchPath);
+  mechaPath.append(toolsetSettings().MechaDir);
+  FrameFileReader frameFile(reader, mechaPath);
+  if (!frameFile.readHeader(light, viewSettings)) return -1;
+
+  Motion* cameraMotion = frameFile.readMotionBlock();
+  if (cameraMotion == nullptr) return -1;
+  Motion* target = frameFile.readMotionBlock();
+  if (target == nullptr) {
+    cameraMotion->release();
+    return -1;
+  }
+  camera = new CameraMotion(*cameraMotion, target);
+  cameraMotion->release();
+
+  Motion** link = &objects;
+  while (Motion* motion = frameFile.readMotionBlock()) {
+    *link = motion;
+    link = &motion->next;
+  }
+  return frameFile.lastFrame();
+}
+
+void releaseFrameFileResults(Motion*& objects, CameraMotion*& camera) {
+  releaseMotionList(objects);
+  objects = nullptr;
+  if (camera != nullptr) {
+    if (camera->target != nullptr) camera->target->release();
+    camera->target = nullptr;
+    camera->release();
+  }
+  camera = nullptr;
+}

@@ -1,0 +1,52 @@
+// The reader of L1 frame files (*.FRM): the editor's header comment becomes the
+// motion objects, the camera with its target, the light and the view settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "motion/motion.h"
+#include "motion/vec3d.h"
+#include "motionfile/screeninfo.h"
+#include "text/path.h"
+#include "text/tokenreader.h"
+
+// Token buffers of the header and the motion blocks: 127 bytes and the
+// terminator. A longer token is kept cut to 127 bytes (the token reader
+// consumes the rest), so it matches no keyword and a number is taken from the
+// bytes kept.
+inline constexpr std::size_t kFrameTokenCapacity = 128;
+// The mecha name of a motion block may be up to 255 bytes; a longer name is
+// not cut (a cut name would name another file) but gives the motion no mecha.
+inline constexpr std::size_t kMechaNameLength = 255;
+
+// Reads the header of fileName. Returns the header's last frame, or -1 when the
+// file cannot be used (missing or empty, no "Frame:" after the two skipped
+// lines, an invalid frame range, the input ending before the first "Motion:",
+// no camera or no target block). Then objects is the list of the third and
+// later motion blocks (linked by next, possibly empty) and camera the camera
+// with its target; the caller owns all of them, the camera's target included
+// (releaseFrameFileResults). On -1 both are null. Light and view settings may
+// hold what was read before a failure.
+//
+// Mecha names are looked up along a copy of searchPath with the L2 MechaDir
+// appended; each object gets its own copy of the mecha it names.
+//
+// Numbers: an integer is an optional sign and the digits after it (no digits
+// give 0; values beyond 32 bits are held at the nearest 32-bit value); any
+// other number is the longest decimal prefix of its token (sign, digits, a
+// point, an exponent), and a token with no such prefix (such as "-" alone)
+// counts as 0.
+std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,
+                           CameraMotion*& camera, Vec3d& light, ScreenInfo& viewSettings);
+
+// Reads a vector whose "(" is the current token: up to three numbers, stopping
+// early at ")" or at a token that is no number (consumed); after the third
+// number one more token (the closing parenthesis) is read unseen. Components
+// not read stay 0. The buffer holds the last token read.
+Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity);
+
+// Releases what ReadFrameFile returned: every object, the camera's target and
+// the camera; both pointers become null.
+void releaseFrameFileResults(Motion*& objects, CameraMotion*& camera);

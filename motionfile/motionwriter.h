@@ -1,0 +1,35 @@
+// The writer of L2 motion files (*.L2M): the header comment that the L2 editor
+// reads back, then the body the renderer runs (per-frame tables with one block
+// per object, or every frame written out).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "motion/motion.h"
+#include "motion/vec3d.h"
+#include "motionfile/screeninfo.h"
+
+// The "Mechanic:" list of the header is built in a line of this many bytes: a
+// longer relative path is written cut to it (never inside a two-byte
+// character). The object blocks and include lines carry the whole path.
+inline constexpr std::size_t kMechanicListLineLength = 119;
+
+// Writes the motion of objects (linked by next; neither the camera nor its
+// target), camera and light with the view settings (may be null) to fileName.
+// A name ending in ".FSC" or ".L2M" (any case) gets the array body, any other
+// the frame-by-frame body. The motions are evaluated on the way and are left
+// at the last frame evaluated.
+//
+// Output goes to a temporary file beside the target that replaces it only
+// once everything was written: on failure the result is false, LastWriteError
+// says why, no partial file is left and a file that existed under fileName is
+// untouched. Output is streamed; memory does not grow with the frame count.
+bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
+                     std::string_view fileName);
+
+// The text of the last failed write: "モーションファイルの保存に失敗しました : "
+// and the system's text for the error (Shift-JIS); empty after a write that
+// succeeded.
+std::string& LastWriteError();
