@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/sjis.h"
 
@@ -52,6 +53,19 @@ class Output {
     }
   }
 
+  // A run of single-byte characters.
+  void append(const unsigned char* bytes, std::size_t size) {
+    std::size_t room = limit_ - length_;
+    if (size > room) {
+      cut_ = true;
+      size = room;
+    }
+    if (size == 0) return;
+    std::memcpy(buffer_ + length_, bytes, size);
+    length_ += size;
+    lastIsLead_ = false;
+  }
+
   int finish() {
     if (cut_ && lastIsLead_) --length_;
     if (hasRoom_) buffer_[length_] = '\0';
@@ -86,11 +100,13 @@ bool TokenReader::readBlock() {
 
 void TokenReader::skipBlanks() {
   while (fill()) {
-    while (remaining_ > 0 && isBlank(block_[position_])) {
-      ++position_;
-      --remaining_;
-    }
-    if (remaining_ > 0) return;
+    const unsigned char* start = block_.get() + position_;
+    const unsigned char* end = start + remaining_;
+    const unsigned char* p = start;
+    while (p < end && isBlank(*p)) ++p;
+    position_ += p - start;
+    remaining_ -= p - start;
+    if (p < end) return;
   }
 }
 
@@ -110,6 +126,21 @@ int TokenReader::nextToken(char* buffer, std::size_t capacity) {
 
   // A byte is looked at only while it is available: fill() has just returned true.
   for (;;) {
+    if (quote_ == 0 && !afterLead) {
+      // Bytes of no class (letters, digits, single-byte kana, ":" ...) can
+      // only continue the token: take the whole run of them at once.
+      const unsigned char* start = block_.get() + position_;
+      const unsigned char* end = start + remaining_;
+      const unsigned char* p = start;
+      while (p < end && kClasses[*p] == 0) ++p;
+      if (p != start) {
+        token.append(start, p - start);
+        position_ += p - start;
+        remaining_ -= p - start;
+        if (!fill()) break;
+        continue;
+      }
+    }
     unsigned char byte = block_[position_];
     if (quote_ == 0 && isBlank(byte)) break;
     if (quote_ != 0 && byte == quote_) {
