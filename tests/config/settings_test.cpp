@@ -5,13 +5,32 @@
 
 #include "config/paths.h"
 #include "platform/sjis.h"
-#include "tests/config/fixture.h"
+#include "platform/files.h"
+#include "tests/support/scriptedui.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 
-class SettingsTest : public InstallationTest {};
+// The program is <temp>\L2\ladder, its settings file <temp>\L2\rezir2.ini.
+class SettingsTest : public TemporaryFolderTest {
+ protected:
+  void SetUp() override {
+    programDir_ = temp.path() + "L2\\";
+    platform::createDirectory(programDir_);
+    platform::setProgramPath(programDir_ + "ladder");
+    resetToolsetSettings();
+  }
+  void TearDown() override {
+    resetToolsetSettings();
+    platform::setProgramPath("");
+  }
+
+  void writeSettings(const std::string& bytes) { temp.write("L2\\rezir2.ini", bytes); }
+  std::string settingsFile() { return temp.read("L2\\rezir2.ini"); }
+
+  std::string programDir_;
+};
 
 TEST_F(SettingsTest, WithoutASettingsFileEveryKeyTakesItsDefault) {
   LoadToolsetSettings();
@@ -33,7 +52,7 @@ TEST_F(SettingsTest, WithoutASettingsFileEveryKeyTakesItsDefault) {
   EXPECT_EQ(s.windowRects[0].left, -1);
   EXPECT_TRUE(s.partsMenu.empty());
   EXPECT_TRUE(s.colors.empty() && s.textures.empty() && s.materials.empty());
-  EXPECT_FALSE(exists("L2/rezir2.ini"));
+  EXPECT_FALSE(platform::fileExists(programDir_ + "rezir2.ini"));
 }
 
 TEST_F(SettingsTest, EmptyFileGivesTheProgramFolderAndTempDirFollowsExecDir) {
@@ -256,12 +275,12 @@ TEST_F(SettingsTest, SaveL1DirWritesOnlyItsKey) {
   LoadToolsetSettings();
   toolsetSettings().L1Dir = "D:\\VIREV1\\";
   ASSERT_TRUE(SaveL1Dir());
-  EXPECT_EQ(readFile("L2/rezir2.ini"),
+  EXPECT_EQ(settingsFile(),
             "; toolset\n[KIRO-L2]\nMechaDir=mecha\nL1Dir=D:\\VIREV1\\\n[Attribute]\nColors=0\n");
 
   writeSettings("[Attribute]\nColors=0\n");
   ASSERT_TRUE(SaveL1Dir());
-  EXPECT_EQ(readFile("L2/rezir2.ini"), "[Attribute]\nColors=0\n[KIRO-L2]\r\nL1Dir=D:\\VIREV1\\\r\n");
+  EXPECT_EQ(settingsFile(), "[Attribute]\nColors=0\n[KIRO-L2]\r\nL1Dir=D:\\VIREV1\\\r\n");
 }
 
 TEST_F(SettingsTest, WritersForTheOtherProgramsReadBack) {
@@ -271,7 +290,7 @@ TEST_F(SettingsTest, WritersForTheOtherProgramsReadBack) {
   ASSERT_TRUE(SaveRendColor("blue"));
   ASSERT_TRUE(SaveRendLight("top"));
   EXPECT_EQ(toolsetSettings().RendOption, "-x " + programDir_);
-  EXPECT_EQ(readFile("L2/rezir2.ini"),
+  EXPECT_EQ(settingsFile(),
             "[ShapeViewer]\r\nSize=5 -6 70 80 2\r\n[KIRO-L2]\r\nRendOption=-x $x\r\nRendColor=blue\r\n"
             "RendLight=top\r\n");
   resetToolsetSettings();

@@ -1,0 +1,24 @@
+// Where the first-generation installation (KIRO-L1) lives: its folder, found
+// once at start-up, and the mecha and motion folders its settings file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct L1Installation {
+  std::string L1MechaDir;   // absolute, ending with a backslash
+  std::string L1MotionDir;  // absolute, ending with a backslash
+};
+
+L1Installation& l1Installation();
+// Back to the state before locating (for tests).
+void resetL1Installation();
+
+// Finds the L1 folder (the stored L1Dir, a VIREV1 folder beside the program's
+// folder, or the folder of a VIREV1.INI the user picks), saves L1Dir when it
+// changed, and reads the L1 mecha and motion folders. False when the user
+// cancelled the choice.
+bool LocateL1Installation();
+
+// The value against L1Dir unless it is absolute, ending with a backslash.
+std::string MakeL1DirPath(std::string_view value);
