@@ -38,7 +38,8 @@ class Bezier {
   int32_t segmentCount() const { return segmentCount_; }
   bool lengthsValid() const { return lengthsValid_; }
 
-  // All 3*capacity+2 control-point slots, open for reading and writing by index.
+  // All 3*capacity+2 control-point slots, open for reading and writing by index. The
+  // view is valid until the path next grows.
   std::span<Vec3d> points() { return points_; }
   std::span<const Vec3d> points() const { return points_; }
   // Measured length of each of the capacity segment slots; meaningful while lengthsValid.
