@@ -1,6 +1,7 @@
 // A temporary installation for the mecha tests: a folder with the L2 folders
-// the settings name, files written into it, and the run-wide caches and
-// settings reset around every test.
+// the settings name, files written into it, the run-wide caches and settings
+// reset around every test, and the script backend, so that any question a
+// test does not expect fails it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "mecha/mechanic.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
+#include "platform/scriptbackend.h"
+#include "platform/uibackend.h"
 #include "text/path.h"
 
 class MechaFolderTest : public ::testing::Test {
@@ -25,6 +28,7 @@ class MechaFolderTest : public ::testing::Test {
     host_ = pattern;
     root_ = platform::fromHostPath(host_) + "\\";
     resetAll();
+    platform::setUiBackend(&script);
     ToolsetSettings& settings = toolsetSettings();
     settings.ExecDir = folder("exec");
     settings.PartsDir = folder("parts");
@@ -36,6 +40,8 @@ class MechaFolderTest : public ::testing::Test {
 
   void TearDown() override {
     resetAll();
+    platform::setUiBackend(nullptr);
+    if (script.pendingAnswers() != 0) ADD_FAILURE() << "answers never asked for:\n" << script.describePendingAnswers();
     std::error_code ignored;
     std::filesystem::remove_all(host_, ignored);
   }
@@ -76,6 +82,8 @@ class MechaFolderTest : public ::testing::Test {
   }
 
   const std::string& root() const { return root_; }
+
+  platform::ScriptBackend script;
 
   // A shape file body: one object holding one triangle.
   static std::string triangleObject(const std::string& name, int size = 10) {
