@@ -61,10 +61,12 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
 
 int compareIgnoreCase(std::string_view a, std::string_view b) {
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  bool trail = false;  // both texts agree so far, so a trail byte sits at the same place in each
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(foldAscii(a[i]));
-    unsigned char y = static_cast<unsigned char>(foldAscii(b[i]));
+    unsigned char x = static_cast<unsigned char>(trail ? a[i] : foldAscii(a[i]));
+    unsigned char y = static_cast<unsigned char>(trail ? b[i] : foldAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
+    trail = !trail && isLeadByte(a[i]);
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;

@@ -30,8 +30,11 @@ TEST(SjisTest, CaseFoldingIsAsciiOnly) {
   EXPECT_TRUE(platform::startsWithIgnoreCase("C:\\L1\\Mecha\\a.fsc", "c:\\l1\\MECHA\\"));
   EXPECT_TRUE(platform::endsWithIgnoreCase("x.suf", ".SUF"));
   EXPECT_LT(platform::compareIgnoreCase("abc", "ABD"), 0);
-  // Bytes above 0x7F are compared as they are.
+  // Bytes above 0x7F are compared as they are, and trail bytes are never folded:
+  // "ア" (0x83 0x41) and "ヂ" (0x83 0x61) are different characters.
   EXPECT_FALSE(platform::equalsIgnoreCase("\x82\x60", "\x82\x81"));
+  EXPECT_FALSE(platform::equalsIgnoreCase(platform::sjis("ア"), platform::sjis("ヂ")));
+  EXPECT_TRUE(platform::equalsIgnoreCase(std::string(platform::sjis("ア")) + "x", std::string(platform::sjis("ア")) + "X"));
 }
 
 TEST(SjisTest, ConversionsRoundTripAndKeepBadBytes) {
