@@ -1,0 +1,75 @@
+// Shared set-up of the application-shell tests: the script backend, a
+// temporary folder holding an L2 program folder and an L1 installation, and
+// the process-wide state of the shell, configuration and search paths reset
+// before and after each case.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/appstate.h"
+#include "config/l1installation.h"
+#include "config/settings.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/scriptbackend.h"
+#include "platform/sjis.h"
+#include "tests/support/scriptedui.h"
+#include "text/path.h"
+
+class AppTest : public ScriptedUiFolderTest {
+ protected:
+  void SetUp() override {
+    ScriptedUiFolderTest::SetUp();
+    resetShell();
+    // The program lives in temp\L2\; its settings file is temp\L2\rezir2.ini.
+    platform::setProgramPath(temp.file("L2\\ladder"));
+  }
+
+  void TearDown() override {
+    resetShell();
+    platform::setExitStatusQueryable(true);
+    platform::failWriteAt(0);
+    platform::setProgramPath("");
+    ScriptedUiFolderTest::TearDown();
+  }
+
+  static void resetShell() {
+    resetAppState();
+    resetToolsetSettings();
+    resetL1Installation();
+    setPathUserInterface(nullptr);
+  }
+
+  // rezir2.ini of the L2 folder with relative folders below it and the given
+  // L1Dir; the temp folder of the exchange files exists.
+  void writeSettings(std::string_view l1Dir) const {
+    temp.write("L2\\rezir2.ini", "[KIRO-L2]\r\nExecDir=bin\r\nMechaDir=mecha\r\nMotionDir=motion\r\nTempDir=temp\r\nL1Dir=" +
+                                     std::string(l1Dir) + "\r\n");
+    temp.write("L2\\temp\\.keep", "");
+  }
+
+  // An L1 installation in folder (relative to temp): the chooser marker, which
+  // is no program, and VIREV1.INI naming its mecha and motion folders.
+  void writeL1Installation(std::string_view folder) const {
+    const std::string base(folder);
+    temp.write(base + "\\PIK.EXE", "not a program");
+    temp.write(base + "\\VIREV1.INI", "[KIRO-L1]\r\nMechaDir=mecha\r\nMotionDir=motion\r\n");
+  }
+
+  std::vector<platform::UiEvent> events(platform::UiEvent::Kind kind) const { return script.eventsOf(kind); }
+
+  // Kinds of the recorded events that concern the window, in order.
+  std::vector<platform::UiEvent::Kind> historyOf(const platform::TWindow* window) const {
+    std::vector<platform::UiEvent::Kind> kinds;
+    for (const platform::UiEvent& event : script.events()) {
+      if (event.window == window) kinds.push_back(event.kind);
+    }
+    return kinds;
+  }
+
+  static std::string utf8(std::string_view sjisText) { return platform::toUtf8(sjisText); }
+};

@@ -1,0 +1,303 @@
+// The mecha conversion: L1-to-L2 path mapping, target folders, the copy with
+// its overwrite prompt and failure message, and the command as the user sees
+// it from the main window.
+#include "app/mechaconversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "app/ladderapp.h"
+#include "app/progress.h"
+#include "app/startup.h"
+#include "resources/resources.h"
+#include "tests/app/appfixture.h"
+
+namespace {
+
+using platform::UiEvent;
+
+class MechaPathTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    toolsetSettings().L1Dir = "C:\\KIRO\\L1\\";
+    toolsetSettings().MechaDir = "D:\\L2\\mecha\\";
+    toolsetSettings().MotionDir = "D:\\L2\\motion\\";
+    l1Installation().L1MechaDir = "C:\\KIRO\\L1\\MECHA\\";
+    l1Installation().L1MotionDir = "C:\\KIRO\\L1\\MOTION\\";
+  }
+};
+
+TEST_F(MechaPathTest, TargetsKeepThePlaceUnderTheL1FoldersAndTakeTheL2Extension) {
+  const std::string table = platform::sjis("表");  // its trail byte is a backslash
+  struct Case {
+    std::string source;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"C:\\KIRO\\L1\\MECHA\\robots\\a.FSC", "D:\\L2\\mecha\\robots\\a.L2P"},
+      {"c:\\kiro\\l1\\mecha\\Robots\\A.fsc", "D:\\L2\\mecha\\Robots\\A.L2P"},
+      {"C:\\KIRO\\L1\\sample\\b.fsc", "D:\\L2\\mecha\\sample\\b.L2P"},
+      {"C:\\KIRO\\L1MECHA\\c.FSC", "D:\\L2\\mecha\\c.L2P"},  // the prefix includes the backslash
+      {"E:\\other\\place\\d.FSC", "D:\\L2\\mecha\\d.L2P"},
+      {"E:e.FSC", "D:\\L2\\mecha\\e.L2P"},
+      {"f.FSC", "D:\\L2\\mecha\\f.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\noext", "D:\\L2\\mecha\\noext.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\v1.2\\robo", "D:\\L2\\mecha\\v1.2\\robo.L2P"},
+      {"E:\\v1.2\\robo", "D:\\L2\\mecha\\robo.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\a.b.FSC", "D:\\L2\\mecha\\a.b.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\" + table + "\\" + table + ".FSC", "D:\\L2\\mecha\\" + table + "\\" + table + ".L2P"},
+      {"E:\\x\\" + table + "1.FSC", "D:\\L2\\mecha\\" + table + "1.L2P"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MechaTargetPath(c.source), c.target) << c.source;
+
+  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MOTION\\walk\\scene.FRM"), "D:\\L2\\motion\\walk\\scene.L2M");
+  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MECHA\\scene.frm"), "D:\\L2\\motion\\MECHA\\scene.L2M");
+  EXPECT_EQ(MotionTargetPath("E:\\scene"), "D:\\L2\\motion\\scene.L2M");
+
+  // Before the L1 installation is known no prefix matches.
+  resetL1Installation();
+  toolsetSettings().L1Dir.clear();
+  EXPECT_EQ(MechaTargetPath("C:\\KIRO\\L1\\MECHA\\robots\\a.FSC"), "D:\\L2\\mecha\\a.L2P");
+}
+
+TEST(ThumbnailPathTest, ExtensionOfTheFileNameBecomesBmp) {
+  EXPECT_EQ(ThumbnailPath("C:\\a\\ROBO.FSC"), "C:\\a\\ROBO.BMP");
+  EXPECT_EQ(ThumbnailPath("C:\\a\\scene.frm.L2M"), "C:\\a\\scene.frm.BMP");
+  EXPECT_EQ(ThumbnailPath("C:\\v1.2\\robo"), "C:\\v1.2\\robo.BMP");
+  EXPECT_EQ(ThumbnailPath("robo"), "robo.BMP");
+}
+
+// Copies between an L1 installation and an L2 mecha folder in the temporary
+// folder, with the progress dialog open as during a conversion.
+class CopyMechaTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    toolsetSettings().L1Dir = temp.file("L1\\");
+    toolsetSettings().MechaDir = temp.file("L2\\mecha\\");
+    l1Installation().L1MechaDir = temp.file("L1\\mecha\\");
+    temp.write("L1\\mecha\\robots\\a.FSC", "design a");
+    temp.write("L1\\mecha\\robots\\a.BMP", "thumbnail a");
+    ASSERT_TRUE(OpenProgressDialog());
+  }
+
+  std::string source() const { return temp.file("L1\\mecha\\robots\\a.FSC"); }
+  std::string target() const { return temp.file("L2\\mecha\\robots\\a.L2P"); }
+
+  std::string progressLines() const {
+    std::string lines;
+    for (const UiEvent& event : events(UiEvent::Kind::TextSet)) {
+      lines += std::to_string(event.controlId) + "=" + utf8(event.text) + "\n";
+    }
+    return lines;
+  }
+};
+
+TEST_F(CopyMechaTest, NewTargetIsCopiedWithItsThumbnailIntoFoldersCreatedForIt) {
+  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+
+  EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "design a");
+  EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), "thumbnail a");
+  EXPECT_TRUE(script.messageBoxes().empty());
+  EXPECT_EQ(progressLines(), "257=メカファイルのコンバート中\n259=robots\\a.L2P\n258=robots\\a.FSC\n");
+  EXPECT_EQ(temp.read("L1\\mecha\\robots\\a.FSC"), "design a") << "the L1 file stays as it was";
+}
+
+TEST_F(CopyMechaTest, OverwritePromptAnswersDecide) {
+  struct Case {
+    int answer;
+    int result;
+    bool overwritten;
+  };
+  const Case cases[] = {
+      {platform::kIdNo, 1, false},
+      {platform::kIdCancel, 0, false},
+      {platform::kIdYes, 1, true},
+  };
+  for (const Case& c : cases) {
+    script.reset();
+    temp.write("L2\\mecha\\robots\\a.L2P", "old design");
+    temp.write("L2\\mecha\\robots\\a.BMP", "old thumbnail");
+    script.answerMessageBox(c.answer);
+
+    EXPECT_EQ(CopyMechaFile(target(), source()), c.result) << c.answer;
+
+    ASSERT_EQ(script.messageBoxes().size(), 1u);
+    const UiEvent box = script.messageBoxes()[0];
+    EXPECT_EQ(box.owner, appState().ProgressDialog.get());
+    EXPECT_EQ(box.caption, kApplicationName);
+    EXPECT_EQ(box.type, platform::kMbYesNoCancel);
+    EXPECT_EQ(utf8(box.text), "メカ " + target() + " はすでに存在します。上書きしますか?");
+    EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), c.overwritten ? "design a" : "old design") << c.answer;
+    EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), c.overwritten ? "thumbnail a" : "old thumbnail") << c.answer;
+  }
+}
+
+TEST_F(CopyMechaTest, MissingThumbnailIsPassedOverSilently) {
+  platform::deleteFile(temp.file("L1\\mecha\\robots\\a.BMP"));
+  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+  EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "design a");
+  EXPECT_FALSE(platform::fileExists(temp.file("L2\\mecha\\robots\\a.BMP")));
+  EXPECT_TRUE(script.messageBoxes().empty());
+}
+
+TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
+  const std::string longTarget = temp.file("L2\\mecha\\" + std::string(260, 'n') + ".L2P");
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string source;
+    int errorNumber;
+    int overwriteAnswer;  // 0: no prompt
+  };
+  const Case cases[] = {
+      {"unreadable source", target(), temp.file("L1\\mecha\\missing.FSC"), ENOENT, 0},
+      {"write error", target(), source(), EIO, platform::kIdYes},
+      {"the source itself", source(), source(), -1, platform::kIdYes},
+      {"over-long target", longTarget, source(), ENAMETOOLONG, 0},
+  };
+  for (const Case& c : cases) {
+    script.reset();
+    platform::deleteFile(temp.file("L2\\mecha\\robots\\a.L2P"));
+    if (c.overwriteAnswer != 0 && c.target == target()) temp.write("L2\\mecha\\robots\\a.L2P", "old design");
+    if (c.overwriteAnswer != 0) script.answerMessageBox(c.overwriteAnswer);
+    script.answerMessageBox(platform::kIdOk);
+    if (c.errorNumber == EIO) platform::failWriteAt(1);
+
+    EXPECT_EQ(CopyMechaFile(c.target, c.source), 1) << c.name;
+    platform::failWriteAt(0);
+
+    const auto boxes = script.messageBoxes();
+    ASSERT_EQ(boxes.size(), c.overwriteAnswer != 0 ? 2u : 1u) << c.name << "\n" << script.transcript();
+    const UiEvent& box = boxes.back();
+    EXPECT_EQ(box.owner, appState().ProgressDialog.get()) << c.name;
+    EXPECT_EQ(box.caption, kApplicationName) << c.name;
+    EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation) << c.name;
+    const std::string expectedStart = "メカ " + c.target + " のコピーに失敗しました : ";
+    EXPECT_EQ(utf8(box.text).substr(0, expectedStart.size()), expectedStart) << c.name;
+    if (c.errorNumber > 0) {
+      EXPECT_EQ(box.text.substr(box.text.size() - platform::errorText(c.errorNumber).size()),
+                platform::errorText(c.errorNumber))
+          << c.name;
+    }
+  }
+  EXPECT_EQ(temp.read("L1\\mecha\\robots\\a.FSC"), "design a") << "copying onto itself keeps the file";
+  EXPECT_FALSE(platform::fileExists(longTarget));
+}
+
+TEST_F(CopyMechaTest, WriteErrorKeepsTheOldTargetAndItsThumbnail) {
+  temp.write("L2\\mecha\\robots\\a.L2P", "old design");
+  temp.write("L2\\mecha\\robots\\a.BMP", "old thumbnail");
+  script.answerMessageBox(platform::kIdYes);
+  script.answerMessageBox(platform::kIdOk);
+  platform::failWriteAt(1);
+
+  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+
+  EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "old design");
+  EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), "old thumbnail");
+}
+
+TEST_F(AppTest, CreateDirectoriesMakesEveryLevelAndReportsWhetherTheFolderIsThere) {
+  EXPECT_TRUE(CreateDirectories(temp.file("a\\b\\c\\")));
+  EXPECT_TRUE(platform::isDirectory(temp.file("a\\b\\c")));
+  EXPECT_TRUE(CreateDirectories(temp.file("a\\b")));
+  const std::string table = platform::sjis("表");
+  EXPECT_TRUE(CreateDirectories(temp.file(table + "\\" + table)));
+  EXPECT_TRUE(platform::isDirectory(temp.file(table)));
+  temp.write("file", "x");
+  EXPECT_FALSE(CreateDirectories(temp.file("file\\sub")));
+}
+
+// The command from the main window, through the standard dialog (the L1
+// chooser of the installation is no program).
+class MechaCommandTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    writeL1Installation("VIREV1");
+    writeSettings("");
+    temp.write("VIREV1\\mecha\\robo.fsc", "robo design");
+    temp.write("VIREV1\\mecha\\robo.bmp", "robo thumbnail");
+  }
+
+  const platform::TWindow* window(int resourceId, std::string_view caption = {}) const {
+    for (const UiEvent& event : events(UiEvent::Kind::WindowCreated)) {
+      if (event.resourceId == resourceId && (caption.empty() || event.caption == caption)) return event.window;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(MechaCommandTest, MainWindowHidesWhileTheProgressDialogShowsTheCopyAndComesBack) {
+  script.sendCommand(kCmConvertMecha);
+  script.answerOpenFile(temp.file("VIREV1\\mecha\\robo.fsc"));
+  script.sendCommand(2);
+
+  EXPECT_EQ(RunLadder(), 0);
+
+  EXPECT_EQ(temp.read("L2\\mecha\\robo.L2P"), "robo design");
+  EXPECT_EQ(temp.read("L2\\mecha\\robo.BMP"), "robo thumbnail");
+
+  ASSERT_EQ(script.openFileDialogs().size(), 1u);
+  const UiEvent dialog = script.openFileDialogs()[0];
+  const platform::TWindow* frame = window(0, kApplicationName);
+  EXPECT_EQ(dialog.owner, frame);
+  EXPECT_EQ(dialog.openFile.Flags, 0x1004u);
+  EXPECT_EQ(utf8(dialog.openFile.Filter), "KIRO-L1 メカ(*.FSC)|*.FSC|");
+  EXPECT_EQ(dialog.openFile.InitialDir, temp.file("VIREV1\\mecha\\"));
+  EXPECT_EQ(dialog.openFile.DefExt, "FSC");
+  EXPECT_EQ(utf8(dialog.openFile.Title), "コンバートするメカデザインファイルを指定してください");
+
+  // What the user saw, in order: the main window goes, the progress dialog
+  // shows the copy, the dialog goes and the main window is back.
+  const platform::TWindow* progress = window(kProgressDialogResource);
+  ASSERT_NE(progress, nullptr);
+  std::vector<std::string> seen;
+  for (const UiEvent& event : script.events()) {
+    if (event.window == frame && event.kind == UiEvent::Kind::WindowHidden) seen.push_back("main hidden");
+    if (event.window == frame && event.kind == UiEvent::Kind::WindowShown) seen.push_back("main shown");
+    if (event.window == progress && event.kind == UiEvent::Kind::WindowShown) seen.push_back("progress shown");
+    if (event.window == progress && event.kind == UiEvent::Kind::TextSet) seen.push_back(utf8(event.text));
+    if (event.window == progress && event.kind == UiEvent::Kind::WindowDestroyed) seen.push_back("progress gone");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"main shown", "main hidden", "progress shown", "メカファイルのコンバート中",
+                                            "robo.L2P", "robo.fsc", "main shown", "progress gone"}));
+}
+
+TEST_F(MechaCommandTest, CancelledChoiceConvertsNothingAndNeverHidesTheMainWindow) {
+  script.sendCommand(kCmConvertMecha);
+  script.cancelOpenFile();
+  script.sendCommand(2);
+
+  EXPECT_EQ(RunLadder(), 0);
+
+  EXPECT_EQ(window(kProgressDialogResource), nullptr);
+  EXPECT_TRUE(events(UiEvent::Kind::WindowHidden).empty());
+  EXPECT_FALSE(platform::fileExists(temp.file("L2\\mecha\\robo.L2P")));
+}
+
+TEST_F(MechaCommandTest, OverwritePromptIsOwnedByTheProgressDialogAndCancelStillRestoresTheMainWindow) {
+  temp.write("L2\\mecha\\robo.L2P", "old design");
+  script.sendCommand(kCmConvertMecha);
+  script.answerOpenFile(temp.file("VIREV1\\mecha\\robo.fsc"));
+  script.answerMessageBox(platform::kIdCancel);
+  script.sendCommand(2);
+
+  EXPECT_EQ(RunLadder(), 0);
+
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_EQ(script.messageBoxes()[0].owner, window(kProgressDialogResource));
+  EXPECT_EQ(temp.read("L2\\mecha\\robo.L2P"), "old design");
+  const platform::TWindow* frame = window(0, kApplicationName);
+  std::vector<UiEvent::Kind> shownOrHidden;
+  for (UiEvent::Kind kind : historyOf(frame)) {
+    if (kind == UiEvent::Kind::WindowShown || kind == UiEvent::Kind::WindowHidden) shownOrHidden.push_back(kind);
+  }
+  EXPECT_EQ(shownOrHidden, (std::vector<UiEvent::Kind>{UiEvent::Kind::WindowShown, UiEvent::Kind::WindowHidden,
+                                                       UiEvent::Kind::WindowShown}));
+}
+
+}  // namespace
