@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh
 build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ladder
+cmake --build "$build" -j "$(nproc)" --target ladder >&2
 sample="$build/sample"
 rm -rf "$sample"
 cp -r examples "$sample"
