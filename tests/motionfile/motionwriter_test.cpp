@@ -1,0 +1,516 @@
+// The L2 motion-file writer: the exact header and body of small scenes, still
+// and moving objects, position-entry forms, include lines, frame ranges at the
+// ends of 32 bits, the body chosen by file name, the long "Mechanic:" list
+// line, a read-back of the header, and failed writes that keep an old file.
+#include "motionfile/motionwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "motionfile/framereader.h"
+#include "platform/sjis.h"
+#include "tests/motionfile/scenefixture.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<Bezier> straightPath(double length = 3000.0) {
+  auto path = std::make_unique<Bezier>(Vec3d{0.0, 0.0, 0.0});
+  path->appendSegment({length / 3, 0, 0}, {2 * length / 3, 0, 0}, {length, 0, 0});
+  path->points()[4] = {4 * length / 3, 0, 0};
+  return path;
+}
+
+std::unique_ptr<Bezier> pointPath(const Vec3d& point) {
+  auto path = std::make_unique<Bezier>(point);
+  path->appendSegment(point, point, point);
+  return path;
+}
+
+// The number of times text occurs in file.
+size_t occurrences(const std::string& file, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = file.find(text); at != std::string::npos; at = file.find(text, at + text.size())) ++count;
+  return count;
+}
+
+// The bytes of file from the line starting with `first` up to and including the line starting with `last`.
+std::string section(const std::string& file, const std::string& first, const std::string& last) {
+  size_t start = file.find(first);
+  if (start == std::string::npos) return "(no " + first + ")";
+  size_t end = file.find(last, start + first.size());
+  if (end == std::string::npos) return "(no " + last + ")";
+  return file.substr(start, file.find("\r\n", end) + 2 - start);
+}
+
+// Text with the sign of negative zeros dropped, where the sign depends only on
+// how an angle came out of the arithmetic.
+std::string withoutNegativeZeros(std::string text) {
+  for (std::string zero : {"-0.000", "-0 "}) {
+    for (size_t at = text.find(zero); at != std::string::npos; at = text.find(zero, at)) text[at] = ' ';
+  }
+  return text;
+}
+
+class MotionWriterTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    setCamera(new Motion(nullptr, 1, 10, nullptr), {1000, -500, 300}, new Motion(nullptr, 1, 10, nullptr),
+              {0, 0, 50});
+  }
+
+  void TearDown() override {
+    releaseMotionList(objects);
+    objects = nullptr;
+    dropCamera();
+    SceneTest::TearDown();
+  }
+
+  void dropCamera() {
+    if (camera == nullptr) return;
+    camera->target->release();
+    camera->release();
+    camera = nullptr;
+  }
+
+  // A camera made from cameraMotion (at cameraPosition when it stands still) looking at target.
+  void setCamera(Motion* cameraMotion, const Vec3d& cameraPosition, Motion* target, const Vec3d& targetPosition) {
+    dropCamera();
+    if (!cameraMotion->data) cameraMotion->position = cameraPosition;
+    if (!target->data) target->position = targetPosition;
+    camera = new CameraMotion(*cameraMotion, target);
+    cameraMotion->release();
+  }
+
+  Motion& add(Motion* motion) {
+    Motion** link = &objects;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = motion;
+    return *motion;
+  }
+
+  // A sample mecha's copy pointed at its L2 file, as the conversion leaves it.
+  Ref<Mechanic> convertedMecha(std::string_view l1Name, std::string_view l2Name) {
+    Ref<Mechanic> mecha = sampleMecha(l1Name);
+    if (mecha) mecha->setFileName(toolsetSettings().MechaDir + std::string(l2Name));
+    return mecha;
+  }
+
+  std::string write(std::string_view name = "OUT.L2M", const ScreenInfo* viewSettings = nullptr) {
+    bool written = WriteMotionFile(objects, *camera, light, viewSettings, temp.file(name));
+    EXPECT_TRUE(written) << platform::toUtf8(LastWriteError());
+    EXPECT_EQ(LastWriteError(), "");
+    return temp.read(name);
+  }
+
+  Motion* objects = nullptr;
+  CameraMotion* camera = nullptr;
+  Vec3d light = Vec3d{-3.0, -2.0, -4.0} / std::sqrt(29.0);
+};
+
+TEST_F(MotionWriterTest, AStillCameraAndTargetWithoutObjectsGiveTheWholeFileExactly) {
+  const std::string expected = std::string("/*\t\t\t\t\t\t\tZoetrix\r\n") +
+                               "                                  Version 1.20\x83\xC1(:\r\n"
+                               "Frame: 1 10\r\n"
+                               "Mechanic:\r\n"
+                               "Light: (  -56  -37  -74 )\r\n"
+                               "Motion: 0\r\n"
+                               "\tMechanic: CAMERA\r\n"
+                               "\tBezier:\r\n"
+                               "\t\t(  1000  -500   300 )\r\n"
+                               "Motion: 0\r\n"
+                               "\tMechanic: TARGET\r\n"
+                               "\tBezier:\r\n"
+                               "\t\t(     0     0    50 )\r\n"
+                               ":)*/\r\n"
+                               "#frame(fno, 1, 10)\r\n"
+                               "fram\r\n"
+                               "{\r\n"
+                               "\tlight pal( rgb ( 1.00 1.00 1.00 )  -56  -37  -74)\r\n"
+                               "\t{\tmov (  1000  -500   300 ) eye deg ( 60 ) }\r\n"
+                               "\t{\tmov (     0     0    50 ) target }\r\n"
+                               "}\r\n"
+                               "#endframe\r\n";
+  EXPECT_EQ(write("OUT.L2M"), expected);
+  // A view-settings record without settings adds nothing.
+  ScreenInfo empty;
+  EXPECT_EQ(write("EMPTY.L2M", &empty), expected);
+
+  ScreenInfo some;
+  some.presence = ScreenInfo::kGridFlag;
+  some.GridFlag = 1;
+  std::string withInfo = write("INFO.L2M", &some);
+  EXPECT_NE(withInfo.find("Light: (  -56  -37  -74 )\r\nInfo:\r\n\tGridFlag: 1\r\nMotion: 0\r\n"), std::string::npos);
+}
+
+TEST_F(MotionWriterTest, StillObjectsAreWrittenAsConstantsWithRotationAndScaleOnlyWhenNeeded) {
+  const std::string none = platform::sjis("なし");
+  struct Case {
+    Vec3d direction;
+    Vec3d scale;
+    const char* block;
+  } cases[] = {
+      {{0, 0, 0}, {1, 1, 1}, "\t{\tmov (   100   200   300 )\r\n\t\t obj     %s }\r\n#endif\r\n"},
+      {{0, 0, kPi / 2}, {1, 1, 1},
+       "\t{\tmov (   100   200   300 )\r\n\t\trotz(  90.000 ) roty(   0.000 ) rotx(   0.000 )\r\n\t\t obj     %s }\r\n"
+       "#endif\r\n"},
+      {{0, 0, 0}, {1, 2, 1}, "\t{\tmov (   100   200   300 )\r\n\t\tscal ( 1.000 2.000 1.000 )\r\n\t\t obj     %s }\r\n#endif\r\n"},
+      {{kPi / 4, 0, 0}, {0.5, 0.5, 0.5},
+       "\t{\tmov (   100   200   300 )\r\n\t\trotz(   0.000 ) roty(   0.000 ) rotx(  45.000 )\r\n"
+       "\t\tscal ( 0.500 0.500 0.500 )\r\n\t\t obj     %s }\r\n#endif\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.direction.x << " " << c.direction.z << " " << c.scale.y);
+    releaseMotionList(objects);
+    objects = nullptr;
+    Motion& still = add(new Motion(nullptr, 0, 10, nullptr));
+    still.position = {100, 200, 300};
+    still.setDirectionKey(0, c.direction, MotionData::kFixed);
+    still.setScaleKey(0, c.scale);
+    std::string file = write();
+
+    std::string block = c.block;
+    block.replace(block.find("%s"), 2, none);
+    EXPECT_EQ(section(file, "#if", "#endif"), "#if ( 0 <= fno && fno < 11)\r\n" + block);
+    EXPECT_EQ(occurrences(file, "#init"), 0u);
+    EXPECT_EQ(occurrences(file, "#do"), 0u);
+    char header[400];
+    std::snprintf(header, sizeof header,
+                  "Motion: 0\r\n\tMechanic: NONE\r\n\tFrame: 0 10\r\n\tBezier:\r\n\t\t(   100   200   300 )\r\n"
+                  "\tPosition:\r\n\tDirection:\r\n\t\t  0 ( %5.0f %5.0f %5.0f ) 0\r\n\tScale:\r\n"
+                  "\t\t  0 ( %5.3f %5.3f %5.3f )\r\n:)*/\r\n",
+                  c.direction.x * 180 / kPi, c.direction.y * 180 / kPi, c.direction.z * 180 / kPi, c.scale.x,
+                  c.scale.y, c.scale.z);
+    EXPECT_EQ(section(file, "Motion: 0\r\n\tMechanic: NONE", ":)*/"), header);
+  }
+}
+
+TEST_F(MotionWriterTest, AStillObjectWithUnitsGetsOneParameterRowAndAConstantPose) {
+  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 3, 8, nullptr));
+  robo.position = {10, 20, 30};
+  Motion::Parameter pose = robo.parameter;
+  ASSERT_EQ(pose.count, 5);
+  for (int i = 0; i < pose.count; ++i) pose.entries[i] = {};
+  pose.entries[0] = {0, 0, 60};
+  pose.entries[4] = {kPi / 2, 0, 0};
+  robo.setParameterKey(3, pose);
+  std::string file = write();
+
+  EXPECT_NE(file.find("\tParameter:\r\n\t\t  3 ( 1 4 (    0    0   60 ) (    0    0    0 ) (    0    0    0 ) (    0    0"
+                      "    0 ) (   90    0    0 ) )\r\n:)*/"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("#include \"ROBO.L2P\"\r\n#init \\p1[]={    0,    0,   60,  0.000,  0.000,  0.000,  0.000,  "
+                      "0.000,  0.000,  0.000,  0.000,  0.000,  0.000,  0.000, 90.000}\\\r\n#frame"),
+            std::string::npos)
+      << file;
+  EXPECT_EQ(section(file, "#if", "#endif"),
+            "#if ( 3 <= fno && fno < 9)\r\n\t{\tmov (    10    20    30 )\r\n\t\t#do \\    robo(p1[],0)\\ }\r\n#endif\r\n");
+}
+
+TEST_F(MotionWriterTest, AMovingObjectGetsItsTablesAndReadsThemInItsBlock) {
+  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
+  robo.setScaleKey(5, {2, 2, 2});
+  std::string file = write();
+
+  // Frame 0 is the table's first row, though the file's frames run from 1.
+  std::string table = section(file, "(: robo :)", "}\\");
+  EXPECT_EQ(withoutNegativeZeros(table.substr(0, 102)),
+            "(: robo :)\r\n#init \\d1[]={\r\n      0,    0,    0,    0.000,  0.000,  0.000, 1.000,1.000,1.000,\r\n    600,");
+  EXPECT_EQ(occurrences(table, "\r\n  "), 6u);
+  EXPECT_NE(withoutNegativeZeros(table).find("\r\n   3000,    0,    0,    0.000,  0.000,  0.000, 2.000,2.000,2.000}\\\r\n"),
+            std::string::npos)
+      << table;
+  std::string parameters = section(file, "#init \\p1", "}\\");
+  EXPECT_EQ(occurrences(parameters, "\r\n  "), 6u);
+  EXPECT_EQ(occurrences(parameters, ","), 6u * 15 - 1);
+
+  EXPECT_EQ(section(file, "#if", "#endif"),
+            "#if ( 0 <= fno && fno < 6)\r\n"
+            "#do \\p = (fix((fno-0))) * 9\\\r\n"
+            "#do \\q = (fix((fno-0))) * 15\\\r\n"
+            "\t{\tmov ( \\d1[p+0], d1[p+1], d1[p+2]\\ )\r\n"
+            "\t\trotz( \\d1[p+3]\\ ) roty( \\d1[p+4]\\ ) rotx( \\d1[p+5]\\ )\r\n"
+            "\t\tscal ( \\d1[p+6], d1[p+7], d1[p+8]\\ )\r\n"
+            "\t\t#do \\    robo(p1[],q)\\ }\r\n"
+            "#endif\r\n");
+  EXPECT_EQ(robo.currentFrame, 5);
+}
+
+TEST_F(MotionWriterTest, APathWhosePointsCoincideStillHasATableButAConstantMove) {
+  Motion& object = add(new Motion(nullptr, 1, 4, pointPath({7, 8, 9})));
+  std::string file = write();
+  EXPECT_EQ(occurrences(section(file, "#init \\d1[]={", "}\\"), "\r\n  "), 4u);
+  EXPECT_EQ(section(file, "#if", "#endif"),
+            "#if ( 1 <= fno && fno < 5)\r\n"
+            "#do \\p = (fix((fno-1))) * 9\\\r\n"
+            "\t{\tmov (     7     8     9 )\r\n"
+            "\t\trotz( \\d1[p+3]\\ ) roty( \\d1[p+4]\\ ) rotx( \\d1[p+5]\\ )\r\n"
+            "\t\t obj     " +
+                std::string(platform::sjis("なし")) + " }\r\n#endif\r\n");
+  (void)object;
+}
+
+TEST_F(MotionWriterTest, PositionEntriesInEveryForm) {
+  Motion& object = add(new Motion(nullptr, 0, 10, straightPath()));
+  object.setPositionKey(0, kNotGiven, 0.5, 2.0);
+  object.setPositionKey(3, 0.3, 0.5, 2.0);
+  object.setPositionKey(5, 0.5, kAutomatic, 2.0);
+  object.setPositionKey(7, 0.7, kAutomatic, kAutomatic);
+  object.setPositionKey(8, 0.8, 0.25, 0.25);
+  object.setPositionKey(10, kNotGiven, 0.3, 0.7);
+  std::string file = write();
+  EXPECT_EQ(section(file, "\tPosition:", "\tDirection:"),
+            "\tPosition:\r\n"
+            "\t\t  0     0 0 2.0000\r\n"
+            "\t\t  3   900 1 0.5000 2.0000\r\n"
+            "\t\t  5  1500 1 -1.0000 2.0000\r\n"
+            "\t\t  7  2100 -1\r\n"
+            "\t\t  8  2400 0 0.2500\r\n"
+            "\t\t 10  3000 0 0.3000\r\n"
+            "\tDirection:\r\n");
+}
+
+TEST_F(MotionWriterTest, DirectionKeysCarryForwardAndTheTargetsKeysUseTheCamerasFrames) {
+  Motion& object = add(new Motion(nullptr, 0, 10, straightPath()));
+  object.setDirectionKey(0, {0, 0, 0}, MotionData::kFixed);
+  object.setDirectionKey(5, {0, kPi / 2, 0}, MotionData::kForward);
+  std::string directions = withoutNegativeZeros(section(write(), "\tDirection:", "\tScale:"));
+  EXPECT_EQ(directions,
+            "\tDirection:\r\n"
+            "\t\t  0 (     0     0     0 ) 0\r\n"
+            "\t\t  5 (     0    90     0 ) 0 Forward\r\n"
+            "\t\t 10 (     0    90     0 ) 0\r\n"
+            "\tScale:\r\n");
+
+  // A still camera over frames 0 to 10 and a moving target over 0 to 100: the
+  // target's key at half its range is written at the camera's frame 5.
+  Motion* target = new Motion(nullptr, 0, 100, straightPath());
+  target->setPositionKey(50, 0.25, kAutomatic, kAutomatic);
+  setCamera(new Motion(nullptr, 0, 10, nullptr), {0, 1000, 0}, target, {});
+  std::string file = write();
+  EXPECT_EQ(section(file, "\tMechanic: TARGET", "Motion: 0"),
+            "\tMechanic: TARGET\r\n\tBezier:\r\n"
+            "\t\t(     0     0     0 )\r\n\t\t(  1000     0     0 )\r\n\t\t(  2000     0     0 )\r\n"
+            "\t\t(  3000     0     0 )\r\n"
+            "\tPosition:\r\n\t\t  0     0 0 1.0000\r\n\t\t  5   750 -1\r\n\t\t 10  3000 0 1.0000\r\nMotion: 0\r\n");
+  // The camera table runs over the camera's frames; the target moves, the camera does not.
+  EXPECT_EQ(occurrences(section(file, "(: CAMERA :)", "}\\"), "\r\n  "), 11u);
+  EXPECT_NE(file.find("\tlight pal( rgb ( 1.00 1.00 1.00 )  -56  -37  -74)\r\n"
+                      "#do \\p = (fix((fno-1))) * 9\\\r\n"
+                      "\t{\tmov (     0  1000     0 ) eye deg ( 60 ) }\r\n"
+                      "\t{\tmov ( \\d0[p+6], d0[p+7], d0[p+8]\\ ) target }\r\n"),
+            std::string::npos)
+      << file;
+}
+
+TEST_F(MotionWriterTest, TwoCopiesOfOneMechaWithUnitsGetOneIncludeButTwoListLines) {
+  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 3, nullptr));
+  add(new Motion(nullptr, 0, 3, nullptr));
+  add(new Motion(convertedMecha("ROBO.FSC", "robo.l2p"), 0, 3, straightPath()));
+  add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 0, 3, nullptr));
+  // The very same mecha object shown twice is listed once.
+  Motion& shared = add(new Motion(convertedMecha("ARM.FSC", "ARM.L2P"), 0, 3, nullptr));
+  add(new Motion(Ref<Mechanic>::share(shared.mecha.get()), 0, 3, nullptr));
+  std::string file = write();
+
+  EXPECT_EQ(section(file, "Mechanic:\r\n", "Light:"),
+            "Mechanic:\r\n\tROBO\r\n\trobo\r\n\tvehicles\\CAR\r\n\tARM\r\nLight: (  -56  -37  -74 )\r\n");
+  EXPECT_EQ(occurrences(file, "#include"), 1u);
+  EXPECT_NE(file.find(":)*/\r\n#include \"ROBO.L2P\"\r\n#init \\p1[]={"), std::string::npos);
+  EXPECT_NE(file.find("\tMechanic: vehicles\\CAR.L2P\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\tMechanic: NONE\r\n"), std::string::npos);
+  // Every object has its index, whether or not anything is written for it.
+  EXPECT_NE(file.find("#init \\d3[]={"), std::string::npos);
+  EXPECT_NE(file.find("#init \\p3[]={"), std::string::npos);
+  EXPECT_NE(file.find("#do \\    robo(p3[],q)\\ }"), std::string::npos);
+  EXPECT_NE(file.find("\t\t obj      car }"), std::string::npos);
+  EXPECT_EQ(occurrences(file, "\t\t obj      arm }"), 2u);
+}
+
+TEST_F(MotionWriterTest, FrameNumbersAtTheTopOf32BitsAreWrittenWithoutOverflow) {
+  add(new Motion(nullptr, 2147483600, 2147483647, straightPath()));
+  std::string file = write();
+  EXPECT_NE(file.find("Frame: 1 2147483647\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\tFrame: 2147483600 2147483647\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\t\t2147483647  3000 0 1.0000\r\n"), std::string::npos);
+  EXPECT_NE(file.find("#if ( 2147483600 <= fno && fno < 2147483648)\r\n#do \\p = (fix((fno-2147483600))) * 9\\\r\n"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(section(file, "#init \\d1", "}\\"), "\r\n  "), 48u);
+  EXPECT_NE(file.find("#frame(fno, 1, 2147483647)\r\n"), std::string::npos);
+}
+
+TEST_F(MotionWriterTest, TheBodyFollowsTheFileName) {
+  Motion& moving = add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 2, 3, straightPath()));
+  add(new Motion(nullptr, 1, 12, nullptr));  // without a mecha: left out of frame-by-frame bodies
+  struct Case {
+    const char* name;
+    bool arrays;
+  } cases[] = {{"OUT.l2m", true}, {"OUT.FSC", true}, {"OUT.fsc", true}, {"OUT.TXT", false},
+               {"OUT", false},    {"L2M", false},    {"OUT.L2MX", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = write(c.name);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.find("#frame(fno, 1, 12)") != std::string::npos, c.arrays);
+    if (c.arrays) continue;
+    std::string body = file.substr(file.find(":)*/\r\n") + 6);
+    EXPECT_EQ(occurrences(body, "fram\r\n{\r\n\tlight pal( rgb ( 1.00 1.00 1.00 )  -56  -37  -74)\r\n"), 12u);
+    EXPECT_EQ(occurrences(body, " eye deg ( 60 ) }\r\n"), 12u);
+    EXPECT_EQ(occurrences(body, " obj      car }\r\n"), 2u);
+    EXPECT_NE(withoutNegativeZeros(body).find(
+                  "\t{\tmov (   3000.0      0.0      0.0 ) rotz(   0.000 ) roty(   0.000 ) rotx(   0.000 ) "
+                  "scal ( 1.000 1.000 1.000 ) obj      car }\r\n}\r\nfram"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(moving.currentFrame, 3);
+  }
+}
+
+TEST_F(MotionWriterTest, EveryLineEndsWithCarriageReturnAndLineFeed) {
+  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
+  for (const char* name : {"OUT.L2M", "OUT.TXT"}) {
+    std::string file = write(name);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+    for (size_t i = file.find('\n'); i != std::string::npos; i = file.find('\n', i + 1)) {
+      ASSERT_GT(i, 0u);
+      ASSERT_EQ(file[i - 1], '\r') << name << " at byte " << i;
+    }
+  }
+}
+
+TEST_F(MotionWriterTest, TheMechanicListLineIsCutToItsLineWithoutSplittingACharacter) {
+  // A relative path of 200 bytes; then one whose 119th byte begins a two-byte character.
+  std::string longName = std::string(196, 'a') + ".L2P";
+  std::string japanese = std::string(115, 'b') + platform::sjis("表") + std::string(20, 'c') + ".L2P";
+  Ref<Mechanic> first = sampleMecha("vehicles\\CAR.FSC");
+  first->setFileName("X:\\" + longName);
+  Ref<Mechanic> second = sampleMecha("vehicles\\CAR.FSC");
+  second->setFileName("X:\\" + japanese);
+  add(new Motion(std::move(first), 0, 1, nullptr));
+  add(new Motion(std::move(second), 0, 1, nullptr));
+  std::string file = write();
+  std::string list = section(file, "Mechanic:\r\n", "Light:");
+  EXPECT_EQ(list, "Mechanic:\r\n\t" + ("X:\\" + longName).substr(0, 119) + "\r\n\t" + ("X:\\" + japanese).substr(0, 118) +
+                      "\r\nLight: (  -56  -37  -74 )\r\n");
+  EXPECT_NE(file.find("\tMechanic: X:\\" + longName + "\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\tMechanic: X:\\" + japanese + "\r\n"), std::string::npos);
+}
+
+TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
+  light = {0, 0, -1};
+  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 20, straightPath()));
+  robo.setPositionKey(10, 0.4, 0.5, 0.5);
+  robo.setDirectionKey(0, {0, 0, kPi / 2}, MotionData::kFixed);
+  robo.setDirectionKey(10, {0, 0, kPi}, MotionData::kFixed);
+  robo.setScaleKey(10, {2, 1, 1});
+  Motion::Parameter pose = robo.parameter;
+  pose.entries[0] = {0, 0, 100};
+  robo.setParameterKey(10, pose);
+  Motion& car = add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 5, 6, nullptr));
+  car.position = {-100, 50, 0};
+  car.setDirectionKey(5, {0, 0, kPi / 4}, MotionData::kFixed);
+  ScreenInfo info;
+  info.presence = ScreenInfo::kCurrentFrame;
+  info.CurrentFrame = 7;
+  write("BACK.L2M", &info);
+
+  // The L2 copies exist where the file says they are.
+  std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "ROBO.FSC"),
+                             platform::toHostPath(toolsetSettings().MechaDir) + "/ROBO.L2P");
+  std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "ARM.FSC"),
+                             platform::toHostPath(toolsetSettings().MechaDir) + "/ARM.FSC");
+  std::filesystem::create_directories(platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles");
+  std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "vehicles\\CAR.FSC"),
+                             platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles/CAR.L2P");
+  std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "vehicles\\CAR.SUF"),
+                             platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles/CAR.SUF");
+
+  Motion* readObjects = nullptr;
+  CameraMotion* readCamera = nullptr;
+  Vec3d readLight;
+  ScreenInfo readInfo;
+  ASSERT_EQ(ReadFrameFile(temp.file("BACK.L2M"), Path(), readObjects, readCamera, readLight, readInfo), 20);
+  EXPECT_NEAR(readLight.z, -1.0, 1e-12);
+  EXPECT_EQ(readInfo.presence, ScreenInfo::kCurrentFrame);
+  EXPECT_EQ(readInfo.CurrentFrame, 7);
+  ASSERT_NE(readCamera, nullptr);
+  EXPECT_EQ(readCamera->firstFrame, 1);
+  EXPECT_EQ(readCamera->lastFrame, 20);
+  EXPECT_NEAR(readCamera->position.x, 1000, 1e-9);
+
+  ASSERT_NE(readObjects, nullptr);
+  Motion& back = *readObjects;
+  ASSERT_TRUE(back.mecha);
+  EXPECT_EQ(back.mecha->fileName(), toolsetSettings().MechaDir + "ROBO.L2P");
+  EXPECT_EQ(back.firstFrame, 0);
+  EXPECT_EQ(back.lastFrame, 20);
+  ASSERT_NE(back.data, nullptr);
+  const KeyPosition& positions = back.data->positionTrack();
+  ASSERT_EQ(positions.count(), 3);
+  EXPECT_NEAR(positions.value(1).x, 0.4, 1e-3);
+  EXPECT_EQ(positions.value(1).y, 0.5);
+  EXPECT_EQ(positions.value(1).z, 0.5);
+  const KeyVector& directions = back.data->directionTrack();
+  ASSERT_EQ(directions.count(), 3);
+  EXPECT_NEAR(directions.value(1).z, kPi, 1e-12);
+  EXPECT_EQ(directions.mode(0), MotionData::kFixed);
+  EXPECT_NEAR(back.data->scaleTrack().value(1).x, 2.0, 1e-12);
+  const KeyParameter& parameters = back.data->parameterTrack();
+  ASSERT_EQ(parameters.count(), 3);
+  EXPECT_NEAR(parameters.value(1).entries[0].z, 100.0, 1e-12);
+
+  ASSERT_NE(back.next, nullptr);
+  Motion& still = *back.next;
+  EXPECT_EQ(still.data, nullptr);
+  EXPECT_EQ(still.firstFrame, 5);
+  EXPECT_NEAR(still.position.x, -100, 1e-12);
+  EXPECT_NEAR(still.direction.z, kPi / 4, 1e-12);
+  EXPECT_EQ(still.next, nullptr);
+  releaseFrameFileResults(readObjects, readCamera);
+}
+
+TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
+  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 4, straightPath()));
+  temp.write("OUT.L2M", "old motion");
+  platform::failWriteAt(0);
+  write("PROBE.L2M");
+  const long writes = platform::writesCounted();
+  ASSERT_GT(writes, 20);
+  std::filesystem::remove(platform::toHostPath(temp.file("PROBE.L2M")));
+
+  const std::string expected = std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                               platform::errorText(EIO);
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(n);
+    platform::failWriteAt(n);
+    EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+    EXPECT_EQ(LastWriteError(), expected);
+    EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
+  }
+  platform::failWriteAt(0);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.hostPath())) {
+    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"OUT.L2M"});
+
+  // The next write that succeeds clears the text.
+  EXPECT_NE(write("OUT.L2M").find("#endframe"), std::string::npos);
+
+  // A file that cannot be created: the folder is missing.
+  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("NOWHERE\\OUT.L2M")));
+  EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                  platform::errorText(ENOENT));
+  EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("NOWHERE"))));
+}
+
+}  // namespace
