@@ -173,6 +173,32 @@ TEST_F(StartupTest, ButtonTwoEndsTheProgramAfterAnUnknownCommand) {
   EXPECT_EQ(historyOf(mainFrame()).back(), UiEvent::Kind::WindowDestroyed);
 }
 
+TEST_F(StartupTest, SearchPathsAskThroughTheL2ChooserAndTheMainWindow) {
+  LadderPathUserInterface paths;
+  EXPECT_EQ(paths.mainWindow(), nullptr);
+  EXPECT_EQ(paths.applicationName(), kApplicationName);
+
+  // No REZIR2.EXE in ExecDir: the standard dialog answers, with the request as given.
+  toolsetSettings().ExecDir = temp.file("bin\\");
+  toolsetSettings().TempDir = temp.path();
+  script.answerOpenFile("C:\\NEW\\ARM.L2P");
+  std::string chosen;
+  EXPECT_EQ(paths.chooseFileL2(nullptr, chosen, 0x1000, "mecha(*.l2p)|*.l2p|", {}, "C:\\L2\\", "L2P", "replace it"), 1);
+  EXPECT_EQ(chosen, "C:\\NEW\\ARM.L2P");
+  const UiEvent dialog = script.openFileDialogs().at(0);
+  EXPECT_EQ(dialog.openFile.Flags, 0x1000u);
+  EXPECT_EQ(dialog.openFile.InitialDir, "C:\\L2\\");
+  EXPECT_EQ(dialog.openFile.DefExt, "L2P");
+  EXPECT_EQ(dialog.openFile.Title, "replace it");
+
+  // Registered for the run only.
+  writeL1Installation("VIREV1");
+  writeSettings("");
+  script.sendCommand(2);
+  EXPECT_EQ(RunLadder(), 0);
+  EXPECT_EQ(pathUserInterface(), nullptr);
+}
+
 TEST(FatalErrorDeathTest, MessageGoesToBothStreamsThroughTheRoutingThenExitStatusOne) {
   EXPECT_EXIT(
       {
