@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "mecha/token.h"
 #include "platform/sjis.h"
@@ -26,18 +25,68 @@ int furtherNumbers(const ShapeToken& kind) {
   return -1;
 }
 
-struct VertexKey {
-  std::int32_t x, y, z;
-  friend bool operator==(const VertexKey&, const VertexKey&) = default;
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// Open-addressing hash set of entries that carry their own key; Entry has an
+// `empty()` test and a default value that is empty. The table is kept at most
+// half full, so lookups touch one or two neighbouring slots.
+template <class Entry>
+class FlatIndex {
+ public:
+  // The slot of the entry equal to probe, or the empty slot where it belongs.
+  Entry& slotFor(const Entry& probe, std::uint64_t hash) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+      Entry& slot = slots_[i];
+      if (slot.empty() || slot.sameKey(probe)) return slot;
+    }
+  }
+  // Call after filling an empty slot; doubles the table when half full.
+  void added() {
+    if (++size_ * 2 < slots_.size()) return;
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (const Entry& entry : old) {
+      if (entry.empty()) continue;
+      std::size_t i = static_cast<std::size_t>(entry.hash()) & mask;
+      while (!slots_[i].empty()) i = (i + 1) & mask;
+      slots_[i] = entry;
+    }
+  }
+
+ private:
+  std::vector<Entry> slots_ = std::vector<Entry>(64);
+  std::size_t size_ = 0;
 };
 
-struct VertexKeyHash {
-  std::size_t operator()(const VertexKey& key) const {
-    std::uint64_t h = static_cast<std::uint32_t>(key.x);
-    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.y);
-    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.z);
-    return static_cast<std::size_t>(h ^ (h >> 29));
+struct VertexSlot {
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t index = -1;  // position in the vertex list; -1 for an empty slot
+
+  bool empty() const { return index < 0; }
+  bool sameKey(const VertexSlot& other) const { return x == other.x && y == other.y && z == other.z; }
+  std::uint64_t hash() const {
+    std::uint64_t h = mix(static_cast<std::uint32_t>(x));
+    h = mix(h ^ static_cast<std::uint32_t>(y));
+    return mix(h ^ static_cast<std::uint32_t>(z));
   }
+};
+
+struct EdgeSlot {
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  std::uint64_t ends = kEmpty;  // smaller index in the high half
+
+  bool empty() const { return ends == kEmpty; }
+  bool sameKey(const EdgeSlot& other) const { return ends == other.ends; }
+  std::uint64_t hash() const { return mix(ends); }
 };
 
 // Appends vertices and edges to a wireframe while the object is read. The
@@ -49,13 +98,16 @@ class WireframeBuilder {
 
   // Index of the vertex (x, y, z), appending it when it is new.
   int findVertex(std::int32_t x, std::int32_t y, std::int32_t z) {
-    auto [entry, added] = vertexIndex_.try_emplace(VertexKey{x, y, z}, wireframe_.vertexCount());
-    if (added) {
-      wireframe_.x.push_back(x);
-      wireframe_.y.push_back(y);
-      wireframe_.z.push_back(z);
-    }
-    return entry->second;
+    VertexSlot probe{x, y, z, 0};
+    VertexSlot& slot = vertices_.slotFor(probe, probe.hash());
+    if (!slot.empty()) return slot.index;
+    slot = VertexSlot{x, y, z, wireframe_.vertexCount()};
+    int index = slot.index;
+    wireframe_.x.push_back(x);
+    wireframe_.y.push_back(y);
+    wireframe_.z.push_back(z);
+    vertices_.added();
+    return index;
   }
 
   // Adds the edge between a and b, smaller index first, unless a equals b or
@@ -63,17 +115,19 @@ class WireframeBuilder {
   void addEdge(int a, int b) {
     if (a == b) return;
     if (a > b) std::swap(a, b);
-    std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
-                        static_cast<std::uint32_t>(b);
-    if (!edges_.insert(key).second) return;
+    EdgeSlot probe{(static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b)};
+    EdgeSlot& slot = edges_.slotFor(probe, probe.hash());
+    if (!slot.empty()) return;
+    slot = probe;
     wireframe_.edgeFrom.push_back(a);
     wireframe_.edgeTo.push_back(b);
+    edges_.added();
   }
 
  private:
   Wireframe& wireframe_;
-  std::unordered_map<VertexKey, int, VertexKeyHash> vertexIndex_;
-  std::unordered_set<std::uint64_t> edges_;
+  FlatIndex<VertexSlot> vertices_;
+  FlatIndex<EdgeSlot> edges_;
 };
 
 // Consumes the further numbers of a vertex; false when a ")" or the end of the
