@@ -1,7 +1,125 @@
-// The motion conversion (button 102).
+// The motion conversion: the command of button 102 and the driver that reads
+// the frame file, converts the mechas it uses and writes the L2 motion file.
 #include "app/motionconversion.h"
 
-// Not converting yet: the driver that reads the frame file, converts the
-// mechas it uses and writes the L2 motion file is still to be written. Until
-// then the button does nothing, and says nothing.
-void RunMotionConversion() {}
+#include <string>
+
+#include "app/appstate.h"
+#include "app/chooser.h"
+#include "app/format.h"
+#include "app/ladderapp.h"
+#include "app/mechaconversion.h"
+#include "app/progress.h"
+#include "config/l1installation.h"
+#include "config/settings.h"
+#include "mecha/mechanic.h"
+#include "motion/motion.h"
+#include "motionfile/framereader.h"
+#include "motionfile/motionwriter.h"
+#include "motionfile/screeninfo.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/ui.h"
+#include "text/path.h"
+
+namespace {
+
+// What the frame-file reader returns, released when the conversion ends.
+struct Scene {
+  Scene() = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() { releaseFrameFileResults(objects, camera); }
+
+  Motion* objects = nullptr;
+  CameraMotion* camera = nullptr;
+  Vec3d light;
+  ScreenInfo viewSettings;
+};
+
+void showFailure(const std::string& text) {
+  platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+}
+
+// Points an object's own mecha copy at its L2 file. A target longer than a
+// mecha can record would be cut into the name of some other file; such a mecha
+// keeps the path it was loaded from, which still names the same design.
+void pointAtCopy(Mechanic& mecha, const std::string& mechaTarget) {
+  if (mechaTarget.size() > Object::kFileNameCapacity) return;
+  mecha.setFileName(mechaTarget);
+}
+
+// Whether an object before `object` in the list has already dealt with its mecha:
+// the very same mecha, or one recorded under the same file or under the same L2 target.
+bool mechaDealtWith(const Motion* objects, const Motion* object, const std::string& mechaTarget) {
+  const Mechanic& mecha = *object->mecha;
+  for (const Motion* earlier = objects; earlier != object; earlier = earlier->next) {
+    if (!earlier->mecha) continue;
+    if (earlier->mecha.get() == &mecha) return true;
+    const std::string& recorded = earlier->mecha->fileName();
+    if (platform::equalsIgnoreCase(recorded, mecha.fileName())) return true;
+    if (platform::equalsIgnoreCase(recorded, mechaTarget)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RunMotionConversion() {
+  std::string source;
+  int chosen = ChooseFile(MainFrameWindow(), source, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                          platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"), {}, l1Installation().L1MotionDir, "FRM",
+                          platform::sjis("コンバートするモーションファイルを指定してください"));
+  if (chosen != kChooserChosen) return;
+
+  OpenProgressDialog();
+  ConvertMotionFile(MotionTargetPath(source), source);
+  CloseProgressDialog();
+}
+
+int ConvertMotionFile(std::string_view target, std::string_view source) {
+  SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
+  SetProgressLine(kTargetLineId, WithoutPrefix(target, toolsetSettings().MotionDir));
+  SetProgressLine(kSourceLineId, WithoutPrefix(source, l1Installation().L1MotionDir));
+
+  std::string targetPath(target);
+  std::string sourcePath(source);
+  std::size_t slash = platform::lastBackslash(targetPath);
+  if (slash != std::string::npos) CreateDirectories(targetPath.substr(0, slash));
+
+  if (platform::fileExists(targetPath)) {
+    std::string question = FormatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
+    int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
+    if (answer == platform::kIdNo) return 1;
+    if (answer != platform::kIdYes) return 0;
+  }
+
+  Scene scene;
+  Path searchPath;
+  searchPath.append(l1Installation().L1MechaDir);
+  if (ReadFrameFile(sourcePath, searchPath, scene.objects, scene.camera, scene.light, scene.viewSettings) < 0) {
+    showFailure(FormatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
+    return 1;
+  }
+
+  // Each mecha file is converted once; every object's copy then refers to the
+  // L2 file, also when the user kept an existing one.
+  for (Motion* object = scene.objects; object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    std::string recorded = object->mecha->fileName();
+    std::string mechaTarget = MechaTargetPath(recorded);
+    if (!mechaDealtWith(scene.objects, object, mechaTarget)) {
+      if (CopyMechaFile(mechaTarget, recorded) == 0) return 0;
+    }
+    pointAtCopy(*object->mecha, mechaTarget);
+  }
+
+  if (!WriteMotionFile(scene.objects, *scene.camera, scene.light, &scene.viewSettings, targetPath)) {
+    showFailure(LastWriteError());
+    return 0;
+  }
+
+  // A missing thumbnail or a failed copy is not reported.
+  platform::copyFile(ThumbnailPath(sourcePath), ThumbnailPath(targetPath));
+  return 1;
+}
