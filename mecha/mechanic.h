@@ -53,6 +53,11 @@ class Mechanic : public Object {
   static Ref<Mechanic> copyOf(const Mechanic& source);
 
   bool isMechanic() const override { return true; }
+  Mechanic* addRef() override {
+    Object::addRef();
+    return this;
+  }
+  // A deep copy (copyOf), so a copied unit part can be posed on its own.
   Object* cloneForPart() override;
 
   // name() (from Object) is the name of the mecha's function in the frame language.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,55 @@ TEST_F(MechanicTest, UnitsAreLookedUpAlongTheCallersPath) {
   EXPECT_EQ(static_cast<Mechanic*>(parts[0]->shape())->name(), "side");
   EXPECT_EQ(static_cast<Mechanic*>(parts[1]->shape())->name(), "joint");
   EXPECT_EQ(parts[1]->parent, parts[0]);
+}
+
+TEST_F(MechanicTest, TheSampleInstallationsRoboLoads) {
+  const char* source = std::getenv("LADDER_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "LADDER_SOURCE_DIR is not set";
+  std::string mechaDir = platform::fromHostPath(std::string(source) + "/examples/VIREV1/mecha") + "\\";
+  ToolsetSettings& settings = toolsetSettings();
+  // Empty L2 parts folders, so the sample's own shapes are found beside its designs.
+  settings.PartsDir = folder("noparts");
+  settings.SimplePartsDir = settings.PartsDir;
+  settings.colors.resize(3);
+  settings.colors[0].name = platform::sjis("白");
+  settings.colors[1].name = platform::sjis("赤");
+  settings.colors[2].name = platform::sjis("青");
+  Path l1;
+  l1.append(mechaDir);
+
+  Ref<Mechanic> robo = loadMecha("ROBO.FSC", l1);
+  ASSERT_TRUE(robo);
+  EXPECT_EQ(robo->name(), "robo");
+  EXPECT_TRUE(robo->hasUnits());
+  auto parts = partsOf(*robo);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0]->colorIndex, 2);
+  EXPECT_EQ(parts[1]->parent, parts[0]);
+  expectNear(parts[1]->position, Vec3d{0, 0, 160});
+  EXPECT_EQ(parts[2]->parent, parts[0]);
+  EXPECT_EQ(parts[3]->parent, parts[0]);
+  expectNear(parts[3]->position, Vec3d{-50, 0, 150});
+  const Mechanic& arm = static_cast<const Mechanic&>(*parts[2]->shape());
+  EXPECT_EQ(arm.name(), "arm");
+  ASSERT_EQ(arm.partCount(), 2);
+  EXPECT_EQ(partsOf(arm)[1]->parent, partsOf(arm)[0]);
+
+  // The poses of the file fit the mecha's own parameter layout.
+  Mechanic::Parameter pose = robo->defaultParameter();
+  EXPECT_EQ(pose.positionCount, 1);
+  EXPECT_EQ(pose.rotationCount, 4);
+  ASSERT_EQ(robo->poses().count, 2);
+  EXPECT_EQ(robo->poses().names[1], "wave");
+  const Mechanic::Parameter& wave = robo->poses().parameters[1];
+  EXPECT_EQ(wave.positionCount, pose.positionCount);
+  EXPECT_EQ(wave.rotationCount, pose.rotationCount);
+  robo->applyParameter(wave);
+  expectNear(parts[2]->angles, Vec3d{-150 * kPi / 180, 0, 0});
+  // The pose puts the root at the origin: the arm keeps its offset from it.
+  expectNear(parts[0]->position, Vec3d{0, 0, 0});
+  expectNear(parts[2]->position, Vec3d{50, 0, 90});
+  EXPECT_EQ(robo->viewSettings().MeshSpacing, 50);
 }
 
 }  // namespace
