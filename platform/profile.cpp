@@ -166,6 +166,17 @@ int parseInteger(std::string_view text) {
 
 bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
+// True when the text ends in the first byte of a two-byte character: written
+// as a name, it would take the "]" or "=" after it for its second byte.
+bool endsInsideCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isLeadByte(text[i])) continue;
+    if (i + 1 == text.size()) return true;
+    ++i;
+  }
+  return false;
+}
+
 bool commitProfile(std::string_view file, std::string_view data) {
   TextWriter out;
   if (!out.open(file)) return false;
@@ -215,6 +226,7 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
   // A key that would read back as a comment or a header could never be found.
   std::string_view keyName = trim(key);
   if (!keyName.empty() && (keyName.front() == ';' || keyName.front() == '[')) return false;
+  if (endsInsideCharacter(trim(section)) || endsInsideCharacter(keyName)) return false;
 
   std::string data;
   Loaded loaded = loadProfile(file, data);

@@ -34,7 +34,8 @@ std::vector<std::string> getProfileKeys(std::string_view file, std::string_view 
 // section is added at the end of the file, or the file is created. Every other
 // byte stays; lines written end with CR LF; the file is replaced atomically, so
 // a failed write leaves it as it was. Names and values holding a line break,
-// a key holding '=' and a section holding ']' are refused (false).
+// a key holding '=', a section holding ']' and names ending in the first byte
+// of a two-byte character are refused (false).
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value);
 

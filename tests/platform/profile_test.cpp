@@ -228,6 +228,10 @@ TEST_F(ProfileTest, RefusedAndFailedWritesLeaveTheFileAsItWas) {
   EXPECT_FALSE(platform::writeProfileString(file, "S", "a=b", "v"));
   EXPECT_FALSE(platform::writeProfileString(file, "S]", "k", "v"));
   EXPECT_FALSE(platform::writeProfileString(file, "S", ";k", "v"));
+  // Names ending in the first byte of a two-byte character would swallow the
+  // "]" or "=" written after them.
+  EXPECT_FALSE(platform::writeProfileString(file, "S\x97", "k", "v"));
+  EXPECT_FALSE(platform::writeProfileString(file, "S", "k\x97 ", "v"));
   platform::failWriteAt(1);
   EXPECT_FALSE(platform::writeProfileString(file, "S", "k", "new"));
   platform::failWriteAt(0);
