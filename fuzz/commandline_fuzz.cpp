@@ -1,0 +1,67 @@
+// The command-line splitter: the arguments of any line, quoted again by the
+// platform's rules and joined, must split into the same arguments.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/support.h"
+#include "platform/process.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// One argument in quotes: backslashes before a quote (or before the closing
+// quote) doubled, quotes escaped, two-byte characters copied whole. An
+// argument ending in the first byte of a character can only be the last of a
+// line and gets no closing quote, which that byte would swallow.
+std::string quoted(std::string_view argument, bool last) {
+  std::string text = "\"";
+  std::size_t i = 0;
+  bool endsInLead = false;
+  while (i < argument.size()) {
+    char ch = argument[i];
+    if (platform::isLeadByte(ch)) {
+      if (i + 1 == argument.size()) {
+        fuzz::check(last, "only the last argument ends in the first byte of a character");
+        endsInLead = true;
+        text += ch;
+        ++i;
+        continue;
+      }
+      text.append(argument.substr(i, 2));
+      i += 2;
+    } else if (ch == '\\') {
+      std::size_t count = 0;
+      while (i < argument.size() && argument[i] == '\\') {
+        ++count;
+        ++i;
+      }
+      bool beforeQuote = i == argument.size() || argument[i] == '"';
+      text.append(beforeQuote ? 2 * count : count, '\\');
+    } else if (ch == '"') {
+      text += "\\\"";
+      ++i;
+    } else {
+      text += ch;
+      ++i;
+    }
+  }
+  if (!endsInLead) text += '"';
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> arguments = platform::splitCommandLine(line);
+  std::string joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += quoted(arguments[i], i + 1 == arguments.size());
+  }
+  fuzz::check(platform::splitCommandLine(joined) == arguments, "quoted arguments split into themselves");
+  return 0;
+}

@@ -1,0 +1,78 @@
+// Mecha design files: the input read as a design beside the sample mechas and
+// their shapes (so its units and shapes can be found), loaded through the mecha
+// cache, copied and posed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/support.h"
+#include "mecha/designreader.h"
+#include "mecha/mechanic.h"
+#include "mecha/parts.h"
+#include "text/path.h"
+
+namespace {
+
+// Parent links point to parts earlier in the same list.
+void checkParts(const Mechanic& mecha) {
+  std::vector<const Parts*> seen;
+  for (const Parts* part = mecha.parts().first(); part != nullptr; part = part->next) {
+    if (part->parent != nullptr) {
+      bool earlier = false;
+      for (const Parts* p : seen) earlier = earlier || p == part->parent;
+      fuzz::check(earlier, "a parent is an earlier part of the same mecha");
+    }
+    seen.push_back(part);
+  }
+  fuzz::check(static_cast<int>(seen.size()) == mecha.partCount(), "the part count matches the list");
+  fuzz::check(mecha.poses().count >= 0 && mecha.poses().count <= Mechanic::PoseInfo::kSlots, "at most 32 poses");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string& l1Mecha = fuzz::installation();
+  fuzz::installUserInterface();
+  fuzz::resetUserInterface();
+  fuzz::resetCaches();
+
+  // The name decides the search list of the reading: a design of the L1 mecha
+  // folder or a connection file of the L2 connection folder.
+  bool connection = size > 0 && data[0] % 4 == 0;
+  std::string name = connection ? "L2\\connection\\FUZZ.L2C" : "L1\\mecha\\FUZZ.FSC";
+  std::string file = fuzz::writeFile(name, data, size);
+
+  Path path;
+  path.append(l1Mecha);
+  MechaDesign design;
+  bool read = readMechaDesign(file, path, design);
+  fuzz::check(read == (size > 0), "a design file reads exactly when it has bytes");
+  fuzz::check(static_cast<bool>(design.camera), "the default camera exists in every case");
+
+  fuzz::resetCaches();
+  Ref<Mechanic> mecha = loadMecha(connection ? "FUZZ.L2C" : "FUZZ.FSC", path);
+  if (!mecha) {
+    fuzz::check(size == 0, "a design file that opens always gives a mecha");
+    return 0;
+  }
+  checkParts(*mecha);
+  Ref<Mechanic> again = loadMecha(file, path);
+  fuzz::check(again.get() == mecha.get(), "a mecha file is read once per run");
+
+  Ref<Mechanic> copy = Mechanic::copyOf(*mecha);
+  checkParts(*copy);
+  fuzz::check(copy->partCount() == mecha->partCount() && copy->hasUnits() == mecha->hasUnits(),
+              "a copy has the parts of its source");
+
+  Mechanic::Parameter pose = copy->defaultParameter();
+  fuzz::check(pose.count == pose.positionCount + pose.rotationCount && pose.rotationCount == copy->partCount(),
+              "the default parameter has a root position per root and a rotation per part");
+  for (int slot = 0; slot < copy->poses().count; ++slot) {
+    copy->applyParameter(copy->poses().parameters[slot]);
+    copy->updateWireframe();
+  }
+  copy->applyParameter(pose);
+  copy->updateWireframe();
+  return 0;
+}

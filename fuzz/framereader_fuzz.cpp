@@ -1,0 +1,91 @@
+// L1 frame files: the input read by ReadFrameFile on a sample installation
+// (its mechas load through the mecha cache), the motions evaluated, and, when
+// the frame ranges are small enough to be quick, the L2 motion file written and
+// its header read back.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support.h"
+#include "motion/motion.h"
+#include "motionfile/framereader.h"
+#include "motionfile/motionwriter.h"
+#include "motionfile/screeninfo.h"
+#include "platform/files.h"
+#include "text/path.h"
+
+namespace {
+
+// Writing is tried only while the rows to write stay below this many.
+constexpr long long kRowsWorthWriting = 4000;
+
+int countObjects(const Motion* objects) {
+  int n = 0;
+  for (const Motion* o = objects; o != nullptr; o = o->next) ++n;
+  return n;
+}
+
+void evaluateAround(Motion& motion) {
+  fuzz::check(motion.firstFrame >= 0 && motion.lastFrame >= motion.firstFrame, "a motion's range is valid");
+  long long middle = (static_cast<long long>(motion.firstFrame) + motion.lastFrame) / 2;
+  for (long long frame : {static_cast<long long>(motion.firstFrame), middle, static_cast<long long>(motion.lastFrame)}) {
+    motion.evaluate(static_cast<std::int32_t>(frame));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string& l1Mecha = fuzz::installation();
+  fuzz::installUserInterface();
+  fuzz::resetUserInterface();
+  fuzz::resetCaches();
+
+  std::string file = fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
+  Path path;
+  path.append(l1Mecha);
+  Motion* objects = nullptr;
+  CameraMotion* camera = nullptr;
+  Vec3d light;
+  ScreenInfo viewSettings;
+  std::int32_t last = ReadFrameFile(file, path, objects, camera, light, viewSettings);
+  if (last < 0) {
+    fuzz::check(last == -1 && objects == nullptr && camera == nullptr, "an unusable file gives -1 and nothing");
+    return 0;
+  }
+  fuzz::check(camera != nullptr && camera->target != nullptr, "a usable file has a camera and a target");
+
+  long long rows = static_cast<long long>(camera->lastFrame) - camera->firstFrame + 1;
+  long long count = camera->lastFrame;
+  evaluateAround(*camera);
+  for (Motion* o = objects; o != nullptr; o = o->next) {
+    evaluateAround(*o);
+    rows += static_cast<long long>(o->lastFrame) - o->firstFrame + 1;
+    count = std::max<long long>(count, o->lastFrame);
+  }
+
+  if (rows + count < kRowsWorthWriting) {
+    bool frameByFrame = data[size - 1] % 2 == 1;
+    std::string target = fuzz::folder() + (frameByFrame ? "L2\\motion\\SCENE.TXT" : "L2\\motion\\SCENE.L2M");
+    bool written = WriteMotionFile(objects, *camera, light, &viewSettings, target);
+    fuzz::check(written, "a motion of a readable frame file is written");
+    fuzz::check(platform::fileExists(target), "the motion file is there after a successful write");
+
+    // The header of the written file is in the grammar of the frame file; when
+    // its range is one the reader accepts, it gives back every object.
+    if (count >= 1) {
+      Motion* backObjects = nullptr;
+      CameraMotion* backCamera = nullptr;
+      Vec3d backLight;
+      ScreenInfo backSettings;
+      std::int32_t backLast = ReadFrameFile(target, path, backObjects, backCamera, backLight, backSettings);
+      fuzz::check(backLast == count, "the written header gives the frame count");
+      fuzz::check(countObjects(backObjects) == countObjects(objects), "the written header gives every object");
+      fuzz::check(backSettings.presence == viewSettings.presence, "the view settings come back");
+      releaseFrameFileResults(backObjects, backCamera);
+    }
+  }
+  releaseFrameFileResults(objects, camera);
+  return 0;
+}

@@ -1,0 +1,203 @@
+// The per-process folder, the sample installation and the resets of the fuzz
+// targets.
+#include "fuzz/support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+#include "config/settings.h"
+#include "mecha/mechanic.h"
+#include "mecha/suffile.h"
+#include "platform/files.h"
+#include "platform/scriptbackend.h"
+#include "platform/ui.h"
+#include "platform/uibackend.h"
+#include "text/path.h"
+
+#ifndef LADDER_SOURCE_DIR
+#error "LADDER_SOURCE_DIR must name the source tree"
+#endif
+
+namespace fuzz {
+
+namespace {
+
+struct Folder {
+  std::string host;
+  std::string program;
+
+  Folder() {
+    // A memory file system where there is one: every input is written as a
+    // file, and the writers sync what they commit.
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "ladder-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    host = pattern;
+    program = platform::fromHostPath(host) + "\\";
+  }
+  ~Folder() {
+    std::error_code error;
+    std::filesystem::remove_all(host, error);
+  }
+};
+
+Folder& theFolder() {
+  static Folder folder;
+  return folder;
+}
+
+std::filesystem::path hostOf(std::string_view relativeName) {
+  std::string name(relativeName);
+  for (char& ch : name) {
+    if (ch == '\\') ch = '/';
+  }
+  return std::filesystem::path(theFolder().host) / name;
+}
+
+// The design of a connection file: one shape of the parts folder.
+constexpr std::string_view kJoint =
+    "/* KIRO-L2 Mecha Designer\r\nVersion 2.0 (:\r\n:)*/\r\n#func joint( pose[], p )\r\n{\r\n"
+    "\t{\r\n\t\tmov ( 0 0 10 )\r\n\t\tobj upper /* ARM.SUF */\r\n\t}\r\n}\r\n";
+
+// Answers of the fuzzed user: Yes to every question; the chooser picks a
+// file of the installation of the kind asked for, or is cancelled, in turn.
+class FuzzBackend : public platform::ScriptBackend {
+ public:
+  int messageBox(platform::TWindow*, std::string_view, std::string_view, unsigned) override {
+    return platform::kIdYes;
+  }
+};
+
+class FuzzPathUserInterface : public PathUserInterface {
+ public:
+  platform::TWindow* mainWindow() override { return window.get(); }
+  std::string applicationName() override { return "KIRO-L1 to L2 Converter"; }
+  int chooseFileL2(platform::TWindow*, std::string& chosen, unsigned long, std::string_view filter,
+                   std::string_view, std::string_view, std::string_view, std::string_view) override {
+    if (++calls % 2 == 0) return 2;
+    const std::string& dir = folder();
+    if (filter.find("l2c") != std::string_view::npos) {
+      chosen = dir + "L2\\connection\\JOINT.L2C";
+    } else if (filter.find("suf") != std::string_view::npos) {
+      chosen = dir + "L2\\parts\\BODY.SUF";
+    } else {
+      chosen = dir + "L1\\mecha\\ARM.FSC";
+    }
+    return 1;
+  }
+
+  std::unique_ptr<platform::TWindow> window;
+  int calls = 0;
+};
+
+FuzzBackend& backend() {
+  static FuzzBackend instance;
+  return instance;
+}
+
+FuzzPathUserInterface& pathInterface() {
+  static FuzzPathUserInterface instance;
+  return instance;
+}
+
+}  // namespace
+
+const std::string& folder() { return theFolder().program; }
+const std::string& hostFolder() { return theFolder().host; }
+
+std::string writeFile(std::string_view relativeName, const std::uint8_t* data, std::size_t size) {
+  return writeFile(relativeName, std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+std::string writeFile(std::string_view relativeName, std::string_view bytes) {
+  std::filesystem::path host = hostOf(relativeName);
+  std::error_code error;
+  std::filesystem::create_directories(host.parent_path(), error);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) fail("cannot write an input file");
+  return folder() + std::string(relativeName);
+}
+
+std::string readFile(std::string_view relativeName) {
+  std::ifstream in(hostOf(relativeName), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string& installation() {
+  static const std::string l1Mecha = [] {
+    const std::filesystem::path source = std::filesystem::path(LADDER_SOURCE_DIR) / "examples" / "VIREV1" / "mecha";
+    const std::filesystem::path root(theFolder().host);
+    std::error_code error;
+    for (const char* dir : {"L1/mecha", "L2/mecha", "L2/connection", "L2/parts", "L2/motion", "L2/bin", "L2/temp"}) {
+      std::filesystem::create_directories(root / dir, error);
+    }
+    std::filesystem::copy(source, root / "L1" / "mecha",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    if (error) fail("cannot copy the sample mechas");
+    std::filesystem::copy_file(source / "BODY.SUF", root / "L2" / "parts" / "BODY.SUF",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(source / "ARM.SUF", root / "L2" / "parts" / "ARM.SUF",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    writeFile("L2\\connection\\JOINT.L2C", kJoint);
+
+    const std::string& dir = folder();
+    ToolsetSettings& settings = toolsetSettings();
+    settings.ProgramDir = dir + "L2\\";
+    settings.ExecDir = dir + "L2\\bin\\";
+    settings.PartsDir = dir + "L2\\parts\\";
+    settings.SimplePartsDir = settings.PartsDir;
+    settings.MechaDir = dir + "L2\\mecha\\";
+    settings.ConnectionDir = dir + "L2\\connection\\";
+    settings.MotionDir = dir + "L2\\motion\\";
+    settings.TempDir = dir + "L2\\temp\\";
+    settings.colors = {{"white", "shiro", 1, 1, 1}, {"red", "aka", 1, 0, 0}, {"blue", "ao", 0, 0, 1}};
+    settings.textures.resize(2);
+    settings.textures[0].name = "wood";
+    settings.textures[1].name = "stone";
+    settings.materials.resize(2);
+    settings.materials[0].name = "metal";
+    settings.materials[1].name = "glass";
+    return dir + "L1\\mecha\\";
+  }();
+  return l1Mecha;
+}
+
+void resetCaches() {
+  mechaCache().clear();
+  shapeCache().clear();
+}
+
+void installUserInterface() {
+  platform::setUiBackend(&backend());
+  FuzzPathUserInterface& ui = pathInterface();
+  if (!ui.window) ui.window = std::make_unique<platform::TWindow>(nullptr, "fuzz");
+  setPathUserInterface(&ui);
+}
+
+void resetUserInterface() {
+  backend().reset();
+  pathInterface().calls = 0;
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "fuzz oracle: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,50 @@
+// Shared pieces of the fuzz targets: a temporary folder per process (inputs
+// reach the readers as files, as they do in the program), a small L1 and L2
+// installation inside it, and the run-wide state reset between inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// The process's temporary folder, created on first use and removed at exit;
+// in program form, ending with a backslash.
+const std::string& folder();
+// The host path of the folder (no trailing slash).
+const std::string& hostFolder();
+
+// Writes bytes to a file below the folder (creating its folders) and returns
+// its program path.
+std::string writeFile(std::string_view relativeName, const std::uint8_t* data, std::size_t size);
+std::string writeFile(std::string_view relativeName, std::string_view bytes);
+// Reads a file below the folder; empty when missing.
+std::string readFile(std::string_view relativeName);
+
+// Creates, once per process, an installation below the folder:
+//   L1\mecha\  ROBO.FSC, ARM.FSC, vehicles\CAR.FSC and their shape files
+//   L2\mecha\, L2\connection\ (JOINT.L2C), L2\parts\ (BODY.SUF, ARM.SUF),
+//   L2\motion\, L2\bin\, L2\temp\
+// and points the toolset settings at it (with three colours, two textures and
+// two materials). Returns the L1 mecha folder (program form, with backslash).
+const std::string& installation();
+
+// Forgets the shape and mecha caches; the settings stay.
+void resetCaches();
+
+// Installs a user interface that answers the missing-file question with Yes
+// and lets the L2 chooser pick a file of the installation or cancel, in turn.
+// Its answer sequence starts afresh with every resetUserInterface().
+void installUserInterface();
+void resetUserInterface();
+
+// Aborts the run with a message (a finding of an oracle).
+[[noreturn]] void fail(const char* what);
+
+inline void check(bool condition, const char* what) {
+  if (!condition) fail(what);
+}
+
+}  // namespace fuzz
