@@ -135,7 +135,12 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
     reportCopyFailure(target, errorNumber);
     return 1;
   }
-  // A missing or unreadable thumbnail is no error.
-  platform::copyFile(ThumbnailPath(source), targetThumbnail);
+  // A missing thumbnail is no error; one that is there but could not be
+  // copied is reported like the mecha (the old L2 thumbnail stays whole).
+  const std::string sourceThumbnail = ThumbnailPath(source);
+  if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
+    const int errorNumber = errno;
+    if (platform::fileExists(sourceThumbnail)) reportCopyFailure(targetThumbnail, errorNumber);
+  }
   return 1;
 }

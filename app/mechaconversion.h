@@ -26,7 +26,8 @@ bool CreateDirectories(std::string_view path);
 
 // Copies one mecha file and its thumbnail to target after the overwrite
 // prompt: 0 when the user cancelled there, 1 otherwise (copied, kept by the
-// user's "No", or refused with a message).
+// user's "No", or refused with a message). A failed copy of either file is
+// reported; a missing thumbnail is not.
 int CopyMechaFile(std::string_view target, std::string_view source);
 
 // path with the file name's extension replaced by ".BMP" (appended when the

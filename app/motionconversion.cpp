@@ -2,6 +2,7 @@
 // the frame file, converts the mechas it uses and writes the L2 motion file.
 #include "app/motionconversion.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/appstate.h"
@@ -119,7 +120,16 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
     return 0;
   }
 
-  // A missing thumbnail or a failed copy is not reported.
-  platform::copyFile(ThumbnailPath(sourcePath), ThumbnailPath(targetPath));
+  // A missing thumbnail is not reported; one that is there but could not be
+  // copied is (the old L2 thumbnail stays whole).
+  const std::string sourceThumbnail = ThumbnailPath(sourcePath);
+  const std::string targetThumbnail = ThumbnailPath(targetPath);
+  if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
+    const int errorNumber = errno;
+    if (platform::fileExists(sourceThumbnail)) {
+      showFailure(FormatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"), targetThumbnail.c_str(),
+                             platform::errorText(errorNumber).c_str()));
+    }
+  }
   return 1;
 }

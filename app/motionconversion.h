@@ -12,6 +12,7 @@ void RunMotionConversion();
 // Converts source (an L1 *.FRM file) into target (an L2 *.L2M file): 0 when the
 // user cancelled at a prompt or the L2 file could not be written, 1 otherwise
 // (written, kept by the user's "No", or the frame file unusable). A frame file
-// that cannot be used and a write that fails are reported in a message box
-// owned by DialogOwner; a failed write leaves any earlier target as it was.
+// that cannot be used, a write that fails and a thumbnail that is there but
+// cannot be copied are reported in a message box owned by DialogOwner; a
+// failed write leaves any earlier target as it was.
 int ConvertMotionFile(std::string_view target, std::string_view source);
