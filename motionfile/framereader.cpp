@@ -77,12 +77,15 @@ std::size_t decimalPrefix(const char* token) {
 
 bool beginsWithNumber(const char* token) { return decimalPrefix(token) > 0; }
 
-// The number token begins with, or 0 when it begins with none.
+// The number token begins with, or 0 when it begins with none or when its value
+// is beyond the range of a double (such as 1e999): an infinity would reach the
+// L2 file as a word its readers take for no number.
 double numberOf(const char* token) {
   std::size_t size = decimalPrefix(token);
   if (size == 0) return 0.0;
   std::string prefix(token, size);
-  return std::strtod(prefix.c_str(), nullptr);
+  double value = std::strtod(prefix.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0.0;
 }
 
 // A token that may continue a position entry: a number or a lone "-".

@@ -37,7 +37,7 @@ inline constexpr std::size_t kMechaNameLength = 255;
 // give 0; values beyond 32 bits are held at the nearest 32-bit value); any
 // other number is the longest decimal prefix of its token (sign, digits, a
 // point, an exponent), and a token with no such prefix (such as "-" alone)
-// counts as 0.
+// counts as 0, as does a number beyond the range of a double (such as 1e999).
 std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,
                            CameraMotion*& camera, Vec3d& light, ScreenInfo& viewSettings);
 

@@ -413,6 +413,23 @@ TEST_F(FrameReaderTest, OverLongTokensAreCutAndMatchNothing) {
   expectNear(light, {0.0, 0.0, 1.0});
 }
 
+TEST_F(FrameReaderTest, NumbersBeyondTheRangeOfADoubleCountAsZero) {
+  ASSERT_EQ(read(std::string("Motion: 0 Mechanic: NONE Frame: 0 10\r\n") + kStraightPath +
+                 "\tPosition:\r\n\t\t5 1e999 1 -1e999 0.5\r\n\tScale:\r\n\t\t0 ( 1e999 2 -1e400 )\r\n"
+                 "Motion: 0 Mechanic: NONE Bezier: ( 1e999 -1e999 3 )\r\n"),
+            10);
+  std::vector<Motion*> motions = list();
+  ASSERT_EQ(motions.size(), 2u);
+  const KeyPosition& track = motions[0]->data->positionTrack();
+  int32_t key = track.findKey(0.5);
+  ASSERT_GE(key, 0);
+  EXPECT_EQ(track.value(key).x, 0.0);
+  EXPECT_EQ(track.value(key).y, 0.0);
+  EXPECT_EQ(track.value(key).z, 0.5);
+  expectNear(motions[0]->data->scaleTrack().value(0), {0.0, 2.0, 0.0});
+  expectNear(motions[1]->position, {0.0, 0.0, 3.0});
+}
+
 TEST_F(FrameReaderTest, ReadVectorStopsAtAParenthesisOrAToken) {
   struct Case {
     const char* text;
