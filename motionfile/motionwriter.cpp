@@ -435,6 +435,22 @@ bool wantsArrayBody(std::string_view fileName) {
   return platform::equalsIgnoreCase(extension, "FSC") || platform::equalsIgnoreCase(extension, "L2M");
 }
 
+long long framesOf(const Motion& motion) { return static_cast<long long>(motion.lastFrame) - motion.firstFrame + 1; }
+
+// Whether every frame loop the body would run stays within kMaxWrittenFrames.
+bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody) {
+  if (!arrayBody) {
+    long long count = camera.lastFrame;
+    for (const Motion* o = objects; o != nullptr; o = o->next) count = std::max<long long>(count, o->lastFrame);
+    return count <= kMaxWrittenFrames;
+  }
+  if ((camera.data || camera.target->data) && framesOf(camera) > kMaxWrittenFrames) return false;
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (o != &camera && o->data && framesOf(*o) > kMaxWrittenFrames) return false;
+  }
+  return true;
+}
+
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
   const char* format = platform::sjis("モーションファイルの保存に失敗しました : %s");
@@ -458,6 +474,11 @@ bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, 
     reportFailure(EINVAL);
     return false;
   }
+  const bool arrayBody = wantsArrayBody(fileName);
+  if (!rangesWritable(objects, camera, arrayBody)) {
+    reportFailure(EFBIG);
+    return false;
+  }
   TextWriter out;
   if (!out.open(fileName)) {
     reportFailure(out.errorNumber());
@@ -465,7 +486,7 @@ bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, 
   }
   MotionFileWriter writer(out, objects, camera, light);
   writer.writeHeader(viewSettings);
-  if (wantsArrayBody(fileName)) {
+  if (arrayBody) {
     writer.writeArrayBody();
   } else {
     writer.writeFrameByFrameBody();

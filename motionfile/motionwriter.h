@@ -16,6 +16,14 @@
 // character). The object blocks and include lines carry the whole path.
 inline constexpr std::size_t kMechanicListLineLength = 119;
 
+// The longest frame range written: a table of the array body (the camera's,
+// an object's motion or parameter table) and the frame-by-frame body each span
+// at most this many frames (over nine hours at 30 frames a second). A motion
+// that needs a longer one comes from a damaged or hand-edited file; writing it
+// would take hours and fill the disk, so it is refused before anything is
+// written (false, LastWriteError for EFBIG).
+inline constexpr long long kMaxWrittenFrames = 1000000;
+
 // Writes the motion of objects (linked by next; neither the camera nor its
 // target), camera and light with the view settings (may be null) to fileName.
 // A name ending in ".FSC" or ".L2M" (any case) gets the array body, any other
@@ -26,6 +34,7 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // once everything was written: on failure the result is false, LastWriteError
 // says why, no partial file is left and a file that existed under fileName is
 // untouched. Output is streamed; memory does not grow with the frame count.
+// Frame ranges longer than kMaxWrittenFrames are refused.
 bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
                      std::string_view fileName);
 

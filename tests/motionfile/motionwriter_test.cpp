@@ -513,4 +513,33 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("NOWHERE"))));
 }
 
+TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {
+  temp.write("OUT.L2M", "old motion");
+  temp.write("OUT.TXT", "old motion");
+  const std::string refused = std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                              platform::errorText(EFBIG);
+  // A table over the whole 32-bit range; then a frame-by-frame body up to its top.
+  Motion& moving = add(new Motion(nullptr, 0, INT32_MAX, straightPath()));
+  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+  EXPECT_EQ(LastWriteError(), refused);
+  EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
+  EXPECT_EQ(moving.currentFrame, -1);  // nothing was evaluated
+
+  moving.firstFrame = INT32_MAX - 47;
+  EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 2147483647)"), std::string::npos);
+  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.TXT")));
+  EXPECT_EQ(LastWriteError(), refused);
+  EXPECT_EQ(temp.read("OUT.TXT"), "old motion");
+
+  // The longest range written, for a table and for the frames of the other body.
+  moving.firstFrame = 1;
+  moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
+  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+  moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames);
+  moving.data.reset();  // a still object has no table
+  camera->lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
+  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.TXT")));
+  EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
+}
+
 }  // namespace
