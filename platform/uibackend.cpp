@@ -1,8 +1,8 @@
-// The backend of the run: the one installed, or the console on the standard
-// streams.
+// The backend of the run: the one installed, or the default one (graphical on
+// a desktop, else the console on the standard streams).
 #include "platform/uibackend.h"
 
-#include "platform/consolebackend.h"
+#include "platform/backendchoice.h"
 
 namespace platform {
 
@@ -14,6 +14,6 @@ UiBackend* installedBackend = nullptr;
 
 void setUiBackend(UiBackend* backend) { installedBackend = backend; }
 
-UiBackend& uiBackend() { return installedBackend != nullptr ? *installedBackend : standardConsoleBackend(); }
+UiBackend& uiBackend() { return installedBackend != nullptr ? *installedBackend : defaultUiBackend(); }
 
 }  // namespace platform

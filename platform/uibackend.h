@@ -1,6 +1,7 @@
 // The interface between the user-interface classes and what draws them, and
-// the selection of the backend for the run: the console backend unless
-// another one (the script backend of the tests) is installed.
+// the selection of the backend for the run: the default one (graphical on a
+// desktop, else the console; platform/backendchoice.h) unless another one (the
+// script backend of the tests) is installed.
 #pragma once
 
 #include <optional>
@@ -45,8 +46,8 @@ class UiBackend {
   virtual std::optional<int> startupShowCommand() = 0;
 };
 
-// The backend of the run. Installing null restores the console backend on
-// the standard streams. The installed backend is not owned.
+// The backend of the run. Installing null restores the default backend. The
+// installed backend is not owned.
 void setUiBackend(UiBackend* backend);
 UiBackend& uiBackend();
 

@@ -1,0 +1,246 @@
+// Dialog windows, static texts, signs, icon pictures and the message box.
+// FLTK owns the widgets added to a window: they are made with new while the
+// window is the current group and deleted with it.
+#include "platform/fltkwidgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "platform/fltkx11.h"
+#include "platform/guimetrics.h"
+
+namespace platform {
+
+namespace {
+
+// Message-box layout, in pixels.
+constexpr int kMargin = 12;
+constexpr int kSignSize = 32;
+constexpr int kButtonWidth = 88;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonGap = 8;
+constexpr int kMinimumTextWidth = 120;
+constexpr int kMaximumTextWidth = 480;
+constexpr int kMaximumWidth = 640;
+constexpr int kCaptionBarExtra = 96;  // the window manager's icon and buttons beside the caption
+
+class MessageBoxWindow : public DialogWindow {
+ public:
+  MessageBoxWindow(int width, int height, std::optional<int> escapeAnswer)
+      : DialogWindow(0, 0, width, height), escapeAnswer_(escapeAnswer) {}
+
+  void addButton(Fl_Button* button, int answer) {
+    buttons_.push_back({button, answer});
+    button->callback(onButton, this);
+  }
+  void answer(int value) {
+    answer_ = value;
+    hide();
+  }
+  std::optional<int> answer() const { return answer_; }
+  std::optional<int> escapeAnswer() const { return escapeAnswer_; }
+  void focusFirstButton() {
+    if (!buttons_.empty()) buttons_.front().button->take_focus();
+  }
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
+      const int key = Fl::event_key();
+      if (key == FL_Escape) {
+        if (escapeAnswer_) answer(*escapeAnswer_);
+        return 1;
+      }
+      if ((key == FL_Enter || key == FL_KP_Enter) && !buttons_.empty()) {
+        answer(focusedAnswer().value_or(buttons_.front().answer));
+        return 1;
+      }
+    }
+    return DialogWindow::handle(event);
+  }
+
+ private:
+  struct Choice {
+    Fl_Button* button;
+    int answer;
+  };
+
+  std::optional<int> focusedAnswer() const {
+    for (const Choice& choice : buttons_) {
+      if (Fl::focus() == choice.button) return choice.answer;
+    }
+    return std::nullopt;
+  }
+
+  static void onButton(Fl_Widget* widget, void* data) {
+    auto* box = static_cast<MessageBoxWindow*>(data);
+    for (const Choice& choice : box->buttons_) {
+      if (choice.button == widget) box->answer(choice.answer);
+    }
+  }
+
+  std::vector<Choice> buttons_;
+  std::optional<int> escapeAnswer_;
+  std::optional<int> answer_;
+};
+
+// The close button answers as Escape does, or is refused.
+void onMessageBoxClose(Fl_Widget* widget, void*) {
+  auto* box = static_cast<MessageBoxWindow*>(widget);
+  if (box->escapeAnswer()) box->answer(*box->escapeAnswer());
+}
+
+}  // namespace
+
+// --- DialogWindow
+
+DialogWindow::DialogWindow(int x, int y, int width, int height) : Fl_Double_Window(x, y, width, height) {}
+
+int DialogWindow::handle(int event) {
+  if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+    Fl_Widget* focus = Fl::focus();
+    if (focus != nullptr && focus->window() == this && dynamic_cast<Fl_Button*>(focus) != nullptr) {
+      focus->do_callback();
+      return 1;
+    }
+  }
+  return Fl_Double_Window::handle(event);
+}
+
+// --- StaticText
+
+// Transparent, as an icon under a text stays visible: a new text is drawn by
+// redrawing what is behind it.
+StaticText::StaticText(int x, int y, int width, int height, Fl_Align align) : Fl_Widget(x, y, width, height) {
+  box(FL_NO_BOX);
+  this->align(align);
+}
+
+void StaticText::text(std::string utf8Text) {
+  text_ = std::move(utf8Text);
+  if (parent() != nullptr) {
+    parent()->redraw();
+  } else {
+    redraw();
+  }
+}
+
+void StaticText::draw() {
+  draw_box();
+  fl_font(labelfont(), labelsize());
+  fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+  fl_push_clip(x(), y(), w(), h());
+  fl_draw(text_.c_str(), x(), y(), w(), h(), align(), nullptr, 0);
+  fl_pop_clip();
+}
+
+// --- ExclamationSign
+
+ExclamationSign::ExclamationSign(int x, int y, int size) : Fl_Widget(x, y, size, size) { box(FL_NO_BOX); }
+
+void ExclamationSign::draw() {
+  const int left = x();
+  const int top = y();
+  const int size = w();
+  fl_color(fl_rgb_color(255, 204, 0));
+  fl_polygon(left + size / 2, top + 1, left + size - 1, top + size - 2, left, top + size - 2);
+  fl_color(FL_BLACK);
+  fl_loop(left + size / 2, top + 1, left + size - 1, top + size - 2, left, top + size - 2);
+  fl_font(FL_HELVETICA_BOLD, size * 2 / 3);
+  fl_draw("!", left, top + size / 6, size, size - size / 6, FL_ALIGN_CENTER, nullptr, 0);
+}
+
+// --- IconPicture
+
+IconPicture::IconPicture(const IconResource& icon, int size) : pixels_(static_cast<std::size_t>(size) * size * 4, 0) {
+  for (int row = 0; row < size && icon.height > 0; ++row) {
+    const std::size_t sourceRow = static_cast<std::size_t>(row * icon.height / size);
+    if (sourceRow >= icon.rows.size()) continue;
+    const std::string& indexes = icon.rows[sourceRow];
+    for (int column = 0; column < size && icon.width > 0; ++column) {
+      const std::size_t sourceColumn = static_cast<std::size_t>(column * icon.width / size);
+      if (sourceColumn >= indexes.size()) continue;
+      const std::size_t index = static_cast<std::size_t>(indexes[sourceColumn] - '0');
+      if (index >= icon.palette.size()) continue;
+      const std::uint32_t argb = icon.palette[index];
+      unsigned char* pixel = &pixels_[(static_cast<std::size_t>(row) * size + column) * 4];
+      pixel[0] = static_cast<unsigned char>(argb >> 16);
+      pixel[1] = static_cast<unsigned char>(argb >> 8);
+      pixel[2] = static_cast<unsigned char>(argb);
+      pixel[3] = static_cast<unsigned char>(argb >> 24);
+    }
+  }
+  image_ = std::make_unique<Fl_RGB_Image>(pixels_.data(), size, size, 4);
+}
+
+// --- Placement and the message box
+
+void centreWindow(Fl_Window& window, Fl_Window* owner) {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  if (owner != nullptr && owner->shown() && owner->visible()) {
+    x = owner->x();
+    y = owner->y();
+    width = owner->w();
+    height = owner->h();
+  } else {
+    Fl::screen_xywh(x, y, width, height, 0);
+  }
+  window.position(std::max(0, x + (width - window.w()) / 2), std::max(0, y + (height - window.h()) / 2));
+}
+
+int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
+                  int fontSize) {
+  const std::vector<MessageBoxButton> buttons = messageBoxButtons(type);
+  const bool exclamation = (type & kMbIconMask) == kMbIconExclamation;
+
+  fl_font(FL_HELVETICA, fontSize);
+  int textWidth = kMaximumTextWidth;
+  int textHeight = 0;
+  fl_measure(text.c_str(), textWidth, textHeight, 0);
+  textWidth = std::max(textWidth, kMinimumTextWidth);
+  const int textLeft = kMargin + (exclamation ? kSignSize + kMargin : 0);
+  const int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+  const int bodyHeight = std::max(textHeight, exclamation ? kSignSize : 0);
+  fl_font(FL_HELVETICA_BOLD, fontSize);
+  const int captionWidth = std::min(static_cast<int>(fl_width(caption.c_str())) + kCaptionBarExtra, kMaximumWidth);
+  const int width = std::max({textLeft + textWidth + kMargin, rowWidth + 2 * kMargin, captionWidth});
+  const int height = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+
+  Fl_Group::current(nullptr);
+  MessageBoxWindow box(width, height, messageBoxEscapeAnswer(type));
+  box.copy_label(caption.c_str());
+  if (exclamation) new ExclamationSign(kMargin, kMargin + (bodyHeight - kSignSize) / 2, kSignSize);
+  auto* message = new StaticText(textLeft, kMargin + (bodyHeight - textHeight) / 2, textWidth, textHeight,
+                                 FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  message->labelsize(fontSize);
+  message->text(text);
+  int buttonLeft = (width - rowWidth) / 2;
+  for (const MessageBoxButton& choice : buttons) {
+    auto* button = new Fl_Button(buttonLeft, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+    button->copy_label(choice.label.c_str());
+    button->labelsize(fontSize);
+    box.addButton(button, choice.answer);
+    buttonLeft += kButtonWidth + kButtonGap;
+  }
+  box.end();
+  box.callback(onMessageBoxClose);
+  box.set_modal();
+  centreWindow(box, owner);
+  box.show();
+  if (owner != nullptr && owner->shown()) keepAbove(box, *owner);
+  box.focusFirstButton();
+  while (box.shown() && !box.answer()) Fl::wait();
+  box.hide();
+  // Without an answer the box was taken away by other means: the answer of
+  // its Escape key, else its first button.
+  return box.answer().value_or(box.escapeAnswer().value_or(buttons.front().answer));
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The widgets the graphical backend builds dialogs from: windows that let
+// Enter press the focused button, static texts drawn as they are, the
+// exclamation sign, pictures of icon resources, and the message box.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Widget.H>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/resource.h"
+
+namespace platform {
+
+// A top-level window of a dialog: Enter presses the button that has the
+// focus, as in the platform's dialogs (other keys as FLTK has them).
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(int x, int y, int width, int height);
+  int handle(int event) override;
+};
+
+// A static text control. FLTK's labels would read '@' as the start of a
+// symbol; a static text shows its text exactly. Its parent needs a box that
+// clears the background.
+class StaticText : public Fl_Widget {
+ public:
+  // `align` is FLTK's alignment inside the control.
+  StaticText(int x, int y, int width, int height, Fl_Align align);
+  void text(std::string utf8Text);
+  const std::string& text() const { return text_; }
+
+ protected:
+  void draw() override;
+
+ private:
+  std::string text_;
+};
+
+// The exclamation sign of message boxes: a yellow triangle with a '!'.
+class ExclamationSign : public Fl_Widget {
+ public:
+  ExclamationSign(int x, int y, int size);
+
+ protected:
+  void draw() override;
+};
+
+// An icon resource drawn at `size` pixels square (scaled, nearest pixel).
+class IconPicture {
+ public:
+  IconPicture(const IconResource& icon, int size);
+  IconPicture(const IconPicture&) = delete;
+  IconPicture& operator=(const IconPicture&) = delete;
+  Fl_RGB_Image& image() { return *image_; }
+
+ private:
+  std::vector<unsigned char> pixels_;  // RGBA, rows top down
+  std::unique_ptr<Fl_RGB_Image> image_;
+};
+
+// Shows a modal message box over `owner` (centred on it, or on the screen
+// without one) and waits for the answer: kIdYes, kIdNo, ... `text` and
+// `caption` are UTF-8; `fontSize` in pixels.
+int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
+                  int fontSize);
+
+// Places a window of that size centred on `owner` when there is one on the
+// screen, else on the screen; never beyond the screen's top left corner.
+void centreWindow(Fl_Window& window, Fl_Window* owner);
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// FLTK's display connection and raising another process's window on X11.
+#include "platform/fltkx11.h"
+
+// For FLTK's X11 side of a window (Fl_X): whether it still waits for its
+// first exposure.
+#define FL_INTERNALS 1
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Format-32 properties come back from Xlib as arrays of long.
+template <class Value>
+std::vector<Value> longProperty(Display* display, Window window, Atom property, Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 0x10000, False, type, &actualType, &format, &count, &remaining,
+                         &data) != Success ||
+      data == nullptr) {
+    return {};
+  }
+  std::vector<Value> values;
+  if (actualType == type && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) values.push_back(static_cast<Value>(items[i]));
+  }
+  XFree(data);
+  return values;
+}
+
+std::vector<Window> childrenOf(Display* display, Window window) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return {};
+  std::vector<Window> result(children, children + count);
+  if (children != nullptr) XFree(children);
+  return result;
+}
+
+// Top-level windows, the top of the stacking order first: the window
+// manager's list where it keeps one, else the root's children and their
+// children (the clients inside a window manager's frames).
+std::vector<Window> topLevelWindows(Display* display, Window root) {
+  std::vector<Window> windows;
+  Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", True);
+  if (stacking != None) windows = longProperty<Window>(display, root, stacking, XA_WINDOW);
+  if (!windows.empty()) return {windows.rbegin(), windows.rend()};
+  std::vector<Window> children = childrenOf(display, root);
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    windows.push_back(*child);
+    std::vector<Window> inner = childrenOf(display, *child);
+    windows.insert(windows.end(), inner.rbegin(), inner.rend());
+  }
+  return windows;
+}
+
+bool isViewable(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+void activate(Display* display, Window root, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // the request comes from a pager: window managers honour it
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XRaiseWindow(display, window);
+  XFlush(display);
+}
+
+}  // namespace
+
+bool openFltkDisplay(const char* displayName) {
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) return false;
+  fl_open_display(display);
+  return true;
+}
+
+void closeFltkDisplay() {
+  if (fl_display == nullptr) return;
+  fl_close_display();
+  fl_display = nullptr;
+}
+
+bool raiseWindowOfProcess(long processId) {
+  Display* display = fl_display;
+  if (display == nullptr || processId <= 0) return false;
+  Atom pidProperty = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidProperty == None) return false;
+  Window root = RootWindow(display, fl_screen);
+  for (Window window : topLevelWindows(display, root)) {
+    std::vector<long> owner = longProperty<long>(display, window, pidProperty, XA_CARDINAL);
+    if (owner.empty() || owner.front() != processId || !isViewable(display, window)) continue;
+    activate(display, root, window);
+    return true;
+  }
+  return false;
+}
+
+void keepAbove(Fl_Window& window, Fl_Window& owner) {
+  Window xid = fl_xid(&window);
+  Window ownerXid = fl_xid(&owner);
+  if (fl_display == nullptr || xid == 0 || ownerXid == 0) return;
+  XSetTransientForHint(fl_display, xid, ownerXid);
+  XFlush(fl_display);
+}
+
+bool waitUntilDrawn(Fl_Window& window, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    Fl_X* x = Fl_X::i(&window);
+    if (x == nullptr) return false;
+    if (!x->wait_for_expose) break;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Fl::wait(0.01);
+  }
+  Fl::flush();
+  return true;
+}
+
+}  // namespace platform

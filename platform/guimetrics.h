@@ -1,0 +1,57 @@
+// What the graphical backend computes without a display: dialog units to
+// pixels from a font's metrics, font sizes, the dialog font family, and the
+// buttons and keyboard answers of message boxes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace platform {
+
+// A dialog font's base units in pixels: its average character width and its
+// character height.
+struct DialogBaseUnits {
+  int averageWidth = 0;
+  int height = 0;
+  bool operator==(const DialogBaseUnits&) const = default;
+};
+
+// The base units of a font whose 52 letters A-Z a-z are `alphabetWidth`
+// pixels wide and whose characters are `characterHeight` high: the average
+// width is rounded to the nearest pixel.
+DialogBaseUnits dialogBaseUnits(int alphabetWidth, int characterHeight);
+
+// A rectangle in dialog units to pixels: a horizontal unit is a quarter of the
+// average character width, a vertical unit an eighth of the character height;
+// each value is rounded to the nearest pixel.
+WindowRect mapDialogRect(const DialogBaseUnits& units, int x, int y, int width, int height);
+
+// A font's character height in pixels for its size in points, at 96 dots per
+// inch.
+int fontPixelHeight(int pointSize);
+
+// The family that draws every dialog font: "IPAPGothic" when installed, else
+// the first (in byte order) whose name says Gothic or Sans, else the first;
+// empty when the list is.
+std::string chooseDialogFontFamily(std::vector<std::string> japaneseFamilies);
+
+struct MessageBoxButton {
+  std::string label;  // with '&' before the keyboard letter
+  int answer = 0;     // kIdYes, ...
+  bool operator==(const MessageBoxButton&) const = default;
+};
+
+// The buttons of a message-box type, left to right; the first is the default.
+std::vector<MessageBoxButton> messageBoxButtons(unsigned type);
+// The answer Escape and the close button give: Cancel where the box has it, OK
+// when OK is its only button, none otherwise (the box stays open).
+std::optional<int> messageBoxEscapeAnswer(unsigned type);
+
+// A Shift-JIS text as FLTK draws it: UTF-8, carriage returns dropped.
+std::string displayText(std::string_view sjisText);
+
+}  // namespace platform
