@@ -1,6 +1,7 @@
 // The pose parameter: its text form read and written, degrees and radians,
 // counts kept as read without any entry beyond count, and the copy rules.
 #include "mecha/parameter.h"
+#include "tests/support/scriptedui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,20 +17,12 @@ namespace {
 
 const double kPi = std::acos(-1.0);
 
-class ParameterTest : public ::testing::Test {
+class ParameterTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ladder-parameter-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    dir_ = platform::fromHostPath(host_) + "\\";
-  }
-  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
-
   std::string file(const std::string& bytes) {
     std::string name = "f" + std::to_string(files_++) + ".txt";
-    std::ofstream(host_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + name;
+    std::ofstream(temp.hostPath() + "/" + name, std::ios::binary) << bytes;
+    return temp.path() + name;
   }
 
   // Reads a parameter from the text; `rest` gets the token that follows it.
@@ -45,18 +38,16 @@ class ParameterTest : public ::testing::Test {
 
   std::string written(const MechanicParameter& parameter) {
     std::string name = "out" + std::to_string(files_++) + ".txt";
-    platform::TextWriter writer(dir_ + name);
+    platform::TextWriter writer(temp.path() + name);
     EXPECT_TRUE(writer.isOpen());
     parameter.write(writer);
     EXPECT_TRUE(writer.commit());
-    std::ifstream in(host_ + "/" + name, std::ios::binary);
+    std::ifstream in(temp.hostPath() + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
 
-  std::string host_;
-  std::string dir_;
   int files_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The "Info:" view-settings block: its grammar, the presence bits, the exact
 // lines written, and a read-write round trip.
 #include "motionfile/screeninfo.h"
+#include "tests/support/scriptedui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,24 +15,16 @@
 
 namespace {
 
-class ScreenInfoTest : public ::testing::Test {
+class ScreenInfoTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ladder-screeninfo-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    dir_ = platform::fromHostPath(host_) + "\\";
-  }
-  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
-
   std::string file(const std::string& bytes) {
     std::string name = "f" + std::to_string(files_++) + ".txt";
-    std::ofstream(host_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + name;
+    std::ofstream(temp.hostPath() + "/" + name, std::ios::binary) << bytes;
+    return temp.path() + name;
   }
 
   std::string slurp(const std::string& name) {
-    std::ifstream in(host_ + "/" + name, std::ios::binary);
+    std::ifstream in(temp.hostPath() + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -51,15 +44,13 @@ class ScreenInfoTest : public ::testing::Test {
 
   std::string written(const ScreenInfo& info) {
     std::string name = "out" + std::to_string(files_++) + ".txt";
-    platform::TextWriter writer(dir_ + name);
+    platform::TextWriter writer(temp.path() + name);
     EXPECT_TRUE(writer.isOpen());
     EXPECT_EQ(info.writeBlock(writer), 1);
     EXPECT_TRUE(writer.commit());
     return slurp(name);
   }
 
-  std::string host_;
-  std::string dir_;
   int files_ = 0;
 };
 

@@ -10,40 +10,19 @@
 #include <sstream>
 
 #include "platform/sjis.h"
+#include "tests/support/scriptedui.h"
 
 namespace {
 
-std::string slurp(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& host, const std::string& bytes) {
-  std::ofstream out(host, std::ios::binary);
-  out << bytes;
-}
-
-class FilesTest : public ::testing::Test {
+class FilesTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ladder-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    dir_ = platform::fromHostPath(host_) + "\\";
-  }
-  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
-
   // Names of the folder's entries, to see what a write left behind.
   std::string entries(const std::string& sub = "") {
     std::string names;
-    for (const auto& e : platform::listDirectory(dir_ + sub)) names += e.name + ";";
+    for (const auto& e : platform::listDirectory(temp.path() + sub)) names += e.name + ";";
     return names;
   }
 
-  std::string host_;
-  std::string dir_;  // program form, ends with a backslash
 };
 
 TEST_F(FilesTest, HostPathDropsDriveAndTurnsSeparators) {
@@ -58,89 +37,91 @@ TEST_F(FilesTest, HostPathDropsDriveAndTurnsSeparators) {
 }
 
 TEST_F(FilesTest, ResolvesComponentsIgnoringCase) {
-  ::mkdir((host_ + "/Mecha").c_str(), 0777);
-  spit(host_ + "/Mecha/robo.fsc", "x");
-  EXPECT_EQ(platform::toHostPath(dir_ + "MECHA\\ROBO.FSC"), host_ + "/Mecha/robo.fsc");
-  EXPECT_TRUE(platform::fileExists(dir_ + "mecha\\Robo.Fsc"));
+  ::mkdir((temp.hostPath() + "/Mecha").c_str(), 0777);
+  temp.write("Mecha/robo.fsc", "x");
+  EXPECT_EQ(platform::toHostPath(temp.path() + "MECHA\\ROBO.FSC"), temp.hostPath() + "/Mecha/robo.fsc");
+  EXPECT_TRUE(platform::fileExists(temp.path() + "mecha\\Robo.Fsc"));
   // The rest after the first missing component stays as spelled, under the resolved folder.
-  EXPECT_EQ(platform::toHostPath(dir_ + "MECHA\\New\\A.L2P"), host_ + "/Mecha/New/A.L2P");
+  EXPECT_EQ(platform::toHostPath(temp.path() + "MECHA\\New\\A.L2P"), temp.hostPath() + "/Mecha/New/A.L2P");
 }
 
 TEST_F(FilesTest, SeveralCaseMatchesTakeTheFirstInByteOrder) {
-  spit(host_ + "/body.suf", "lower");
-  spit(host_ + "/BODY.suf", "upper");
-  EXPECT_EQ(platform::toHostPath(dir_ + "Body.SUF"), host_ + "/BODY.suf");
+  // Written on the host directly: through program paths the second name would
+  // find the first file and overwrite it.
+  std::ofstream(temp.hostPath() + "/body.suf") << "lower";
+  std::ofstream(temp.hostPath() + "/BODY.suf") << "upper";
+  EXPECT_EQ(platform::toHostPath(temp.path() + "Body.SUF"), temp.hostPath() + "/BODY.suf");
 }
 
 TEST_F(FilesTest, CopyOntoAFileInAnotherCaseOverwritesIt) {
-  spit(host_ + "/a.fsc", "new content");
-  spit(host_ + "/b.l2p", "old");
-  ASSERT_TRUE(platform::copyFile(dir_ + "A.FSC", dir_ + "B.L2P"));
-  EXPECT_EQ(slurp(host_ + "/b.l2p"), "new content");
+  temp.write("a.fsc", "new content");
+  temp.write("b.l2p", "old");
+  ASSERT_TRUE(platform::copyFile(temp.path() + "A.FSC", temp.path() + "B.L2P"));
+  EXPECT_EQ(temp.read("b.l2p"), "new content");
   EXPECT_EQ(entries(), "a.fsc;b.l2p;");
 }
 
 TEST_F(FilesTest, CopyRefusesTheSameFileAndKeepsIt) {
-  spit(host_ + "/a.fsc", "content");
-  EXPECT_FALSE(platform::copyFile(dir_ + "a.fsc", dir_ + "A.FSC"));
-  EXPECT_EQ(slurp(host_ + "/a.fsc"), "content");
-  ::link((host_ + "/a.fsc").c_str(), (host_ + "/hard.fsc").c_str());
-  EXPECT_FALSE(platform::copyFile(dir_ + "a.fsc", dir_ + "hard.fsc"));
+  temp.write("a.fsc", "content");
+  EXPECT_FALSE(platform::copyFile(temp.path() + "a.fsc", temp.path() + "A.FSC"));
+  EXPECT_EQ(temp.read("a.fsc"), "content");
+  ::link((temp.hostPath() + "/a.fsc").c_str(), (temp.hostPath() + "/hard.fsc").c_str());
+  EXPECT_FALSE(platform::copyFile(temp.path() + "a.fsc", temp.path() + "hard.fsc"));
   EXPECT_EQ(entries(), "a.fsc;hard.fsc;");
 }
 
 TEST_F(FilesTest, FailedCopyKeepsTheOldTargetAndLeavesNoTemporary) {
-  spit(host_ + "/src", std::string(200000, 'n'));
-  spit(host_ + "/dst", "old");
+  temp.write("src", std::string(200000, 'n'));
+  temp.write("dst", "old");
   platform::failWriteAt(2);
-  EXPECT_FALSE(platform::copyFile(dir_ + "src", dir_ + "dst"));
+  EXPECT_FALSE(platform::copyFile(temp.path() + "src", temp.path() + "dst"));
   platform::failWriteAt(0);
-  EXPECT_EQ(slurp(host_ + "/dst"), "old");
+  EXPECT_EQ(temp.read("dst"), "old");
   EXPECT_EQ(entries(), "dst;src;");
   // A missing source fails as well, with errno telling why.
-  EXPECT_FALSE(platform::copyFile(dir_ + "missing", dir_ + "dst"));
+  EXPECT_FALSE(platform::copyFile(temp.path() + "missing", temp.path() + "dst"));
   EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(FilesTest, WriterTurnsLineFeedsIntoCrLfAndReplacesOnlyOnCommit) {
-  spit(host_ + "/out.l2m", "previous");
+  temp.write("out.l2m", "previous");
   {
-    platform::TextWriter writer(dir_ + "OUT.L2M");
+    platform::TextWriter writer(temp.path() + "OUT.L2M");
     ASSERT_TRUE(writer.isOpen());
     writer.print("Frame: %d %d\n", 1, 30);
     writer.write("a\nb");
-    EXPECT_EQ(slurp(host_ + "/out.l2m"), "previous");
+    EXPECT_EQ(temp.read("out.l2m"), "previous");
     ASSERT_TRUE(writer.commit());
   }
-  EXPECT_EQ(slurp(host_ + "/out.l2m"), "Frame: 1 30\r\na\r\nb");
+  EXPECT_EQ(temp.read("out.l2m"), "Frame: 1 30\r\na\r\nb");
   {
-    platform::TextWriter abandoned(dir_ + "out.l2m");
+    platform::TextWriter abandoned(temp.path() + "out.l2m");
     abandoned.print("%s\n", "never");
   }
-  EXPECT_EQ(slurp(host_ + "/out.l2m"), "Frame: 1 30\r\na\r\nb");
+  EXPECT_EQ(temp.read("out.l2m"), "Frame: 1 30\r\na\r\nb");
   EXPECT_EQ(entries(), "out.l2m;");
 }
 
 TEST_F(FilesTest, WriterFailureLeavesTheTargetAndReportsTheError) {
-  spit(host_ + "/out.l2m", "previous");
-  platform::TextWriter writer(dir_ + "out.l2m");
+  temp.write("out.l2m", "previous");
+  platform::TextWriter writer(temp.path() + "out.l2m");
   platform::failWriteAt(3);
   for (int i = 0; i < 10; ++i) writer.print("line %d\n", i);
   platform::failWriteAt(0);
   EXPECT_TRUE(writer.failed());
   EXPECT_EQ(writer.errorNumber(), EIO);
   EXPECT_FALSE(writer.commit());
-  EXPECT_EQ(slurp(host_ + "/out.l2m"), "previous");
+  EXPECT_EQ(temp.read("out.l2m"), "previous");
   EXPECT_EQ(entries(), "out.l2m;");
 
-  platform::TextWriter nowhere(dir_ + "no-such-folder\\out.l2m");
+  platform::TextWriter nowhere(temp.path() + "no-such-folder\\out.l2m");
   EXPECT_FALSE(nowhere.isOpen());
   EXPECT_FALSE(nowhere.commit());
 }
 
 TEST_F(FilesTest, TextReaderDropsCrBeforeLfAndCutsLongLines) {
-  spit(host_ + "/answer.txt", "C:\\a\\b.FRM\r\n\r\nlast");
-  platform::TextReader reader(dir_ + "answer.txt");
+  temp.write("answer.txt", "C:\\a\\b.FRM\r\n\r\nlast");
+  platform::TextReader reader(temp.path() + "answer.txt");
   ASSERT_TRUE(reader.isOpen());
   EXPECT_EQ(reader.readLine(259), "C:\\a\\b.FRM");
   EXPECT_EQ(reader.readLine(259), "");
@@ -157,22 +138,22 @@ TEST_F(FilesTest, FullPathNameCollapsesDotsAndSeparators) {
 }
 
 TEST_F(FilesTest, ProgramPathIsAbsoluteWithoutResolvingLinks) {
-  ::symlink("/bin/true", (host_ + "/ladder").c_str());
+  ::symlink("/bin/true", (temp.hostPath() + "/ladder").c_str());
   std::string previous = platform::currentDirectory();
-  ASSERT_EQ(::chdir(host_.c_str()), 0);
-  EXPECT_EQ(platform::programFilePath("./ladder"), dir_ + "ladder");
+  ASSERT_EQ(::chdir(temp.hostPath().c_str()), 0);
+  EXPECT_EQ(platform::programFilePath("./ladder"), temp.path() + "ladder");
   ASSERT_EQ(::chdir(platform::toHostPath(previous).c_str()), 0);
 }
 
 TEST_F(FilesTest, DirectoriesAndDeletion) {
-  EXPECT_TRUE(platform::createDirectory(dir_ + "sub"));
-  EXPECT_TRUE(platform::isDirectory(dir_ + "SUB"));
-  EXPECT_FALSE(platform::createDirectory(dir_ + "sub"));
-  spit(host_ + "/sub/x", "1");
-  EXPECT_FALSE(platform::isDirectory(dir_ + "sub\\x"));
-  EXPECT_TRUE(platform::deleteFile(dir_ + "sub\\X"));
-  EXPECT_TRUE(platform::deleteFile(dir_ + "sub\\x"));
-  EXPECT_FALSE(platform::fileExists(dir_ + "sub\\x"));
+  EXPECT_TRUE(platform::createDirectory(temp.path() + "sub"));
+  EXPECT_TRUE(platform::isDirectory(temp.path() + "SUB"));
+  EXPECT_FALSE(platform::createDirectory(temp.path() + "sub"));
+  temp.write("sub/x", "1");
+  EXPECT_FALSE(platform::isDirectory(temp.path() + "sub\\x"));
+  EXPECT_TRUE(platform::deleteFile(temp.path() + "sub\\X"));
+  EXPECT_TRUE(platform::deleteFile(temp.path() + "sub\\x"));
+  EXPECT_FALSE(platform::fileExists(temp.path() + "sub\\x"));
 }
 
 }  // namespace

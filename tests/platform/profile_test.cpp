@@ -12,46 +12,24 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "tests/support/scriptedui.h"
 
 namespace {
 
-std::string slurp(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& host, const std::string& bytes) {
-  std::ofstream out(host, std::ios::binary);
-  out << bytes;
-}
-
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ladder-profile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    dir_ = platform::fromHostPath(host_) + "\\";
-  }
-  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
-
   std::string entries() {
     std::string names;
-    for (const auto& e : platform::listDirectory(dir_)) names += e.name + ";";
+    for (const auto& e : platform::listDirectory(temp.path())) names += e.name + ";";
     return names;
   }
-
-  std::string host_;
-  std::string dir_;  // program form, ends with a backslash
 };
 
 TEST_F(ProfileTest, ReadsValuesByTheLookupRules) {
   std::string jp = platform::sjis("日本");
   std::string name = platform::sjis("名前");
   std::string value = platform::sjis("値ソ");  // "ソ" ends with the byte of a backslash
-  spit(host_ + "/t.ini",
+  temp.write("t.ini",
        "key=outside\n"
        "; comment\n"
        "[Main]\r\n"
@@ -76,7 +54,7 @@ TEST_F(ProfileTest, ReadsValuesByTheLookupRules) {
        "[" + jp + "]\n" + name + "=" + value + "\n"
        "[Open\n"
        "Cut=short\r");
-  std::string file = dir_ + "t.ini";
+  std::string file = temp.path() + "t.ini";
   struct Case {
     const char* section;
     std::string key;
@@ -109,14 +87,14 @@ TEST_F(ProfileTest, ReadsValuesByTheLookupRules) {
     EXPECT_EQ(platform::getProfileString(file, c.section, c.key, "(default)"), c.expected)
         << c.section << " / " << c.key;
   }
-  EXPECT_EQ(platform::getProfileString(dir_ + "none.ini", "Main", "Plain", "dflt"), "dflt");
-  EXPECT_EQ(platform::getProfileString(dir_ + "T.INI", "MAIN", "plain", ""), "value");
+  EXPECT_EQ(platform::getProfileString(temp.path() + "none.ini", "Main", "Plain", "dflt"), "dflt");
+  EXPECT_EQ(platform::getProfileString(temp.path() + "T.INI", "MAIN", "plain", ""), "value");
 }
 
 TEST_F(ProfileTest, CutsStringsToTheCapacityWithoutSplittingCharacters) {
   std::string hyo = platform::sjis("表");  // 0x95 0x5C
-  spit(host_ + "/t.ini", "[S]\nLong=" + std::string(300, 'a') + "\nJp=a" + hyo + hyo + "\n");
-  std::string file = dir_ + "t.ini";
+  temp.write("t.ini", "[S]\nLong=" + std::string(300, 'a') + "\nJp=a" + hyo + hyo + "\n");
+  std::string file = temp.path() + "t.ini";
   EXPECT_EQ(platform::getProfileString(file, "S", "Long", ""), std::string(259, 'a'));
   EXPECT_EQ(platform::getProfileString(file, "S", "Jp", "", 4), "a" + hyo);
   EXPECT_EQ(platform::getProfileString(file, "S", "Jp", "", 5), "a" + hyo + hyo);
@@ -124,11 +102,11 @@ TEST_F(ProfileTest, CutsStringsToTheCapacityWithoutSplittingCharacters) {
 }
 
 TEST_F(ProfileTest, ReadsIntegers) {
-  spit(host_ + "/t.ini",
+  temp.write("t.ini",
        "[N]\n"
        "Dec=42\nNeg=  -17\nPlus=+5\nHex=0x1F\nHexUpper=0X1f\nNegHex=-0x10\nTrail=12abc\n"
        "Letters=abc\nEmpty=\nBareX=0x\nBadHex=0xg\nQuoted=\"7\"\nWrap=4294967297\nSpaceSign=- 3\n");
-  std::string file = dir_ + "t.ini";
+  std::string file = temp.path() + "t.ini";
   struct Case {
     const char* key;
     int expected;
@@ -138,13 +116,13 @@ TEST_F(ProfileTest, ReadsIntegers) {
       {"BadHex", 0},  {"Quoted", 7},    {"Wrap", 1},     {"SpaceSign", 0}, {"Missing", -5},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::getProfileInt(file, "N", c.key, -5), c.expected) << c.key;
-  EXPECT_EQ(platform::getProfileInt(dir_ + "none.ini", "N", "Dec", 9), 9);
+  EXPECT_EQ(platform::getProfileInt(temp.path() + "none.ini", "N", "Dec", 9), 9);
 }
 
 TEST_F(ProfileTest, ListsTheKeysOfTheFirstMatchingSection) {
-  spit(host_ + "/t.ini", "[A]\nOne=1\n;x=2\n Two =2\nbare\n[B]\nThree=3\n[a]\nFour=4\n");
-  EXPECT_EQ(platform::getProfileKeys(dir_ + "t.ini", "a"), (std::vector<std::string>{"One", "Two"}));
-  EXPECT_TRUE(platform::getProfileKeys(dir_ + "t.ini", "C").empty());
+  temp.write("t.ini", "[A]\nOne=1\n;x=2\n Two =2\nbare\n[B]\nThree=3\n[a]\nFour=4\n");
+  EXPECT_EQ(platform::getProfileKeys(temp.path() + "t.ini", "a"), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(platform::getProfileKeys(temp.path() + "t.ini", "C").empty());
 }
 
 TEST_F(ProfileTest, ReplacesAValueInPlaceKeepingEveryOtherByte) {
@@ -157,9 +135,9 @@ TEST_F(ProfileTest, ReplacesAValueInPlaceKeepingEveryOtherByte) {
       "\n"
       "[Other]\n"
       "L1Dir=other";
-  spit(host_ + "/t.ini", before);
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "kiro-l2", "L1Dir", "D:\\L1\\"));
-  EXPECT_EQ(slurp(host_ + "/t.ini"),
+  temp.write("t.ini", before);
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "t.ini", "kiro-l2", "L1Dir", "D:\\L1\\"));
+  EXPECT_EQ(temp.read("t.ini"),
             "; settings\n"
             "[KIRO-L2]\r\n"
             "ExecDir = C:\\L2\\   \n"
@@ -168,21 +146,21 @@ TEST_F(ProfileTest, ReplacesAValueInPlaceKeepingEveryOtherByte) {
             "\n"
             "[Other]\n"
             "L1Dir=other");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "Other", "L1Dir", ""));
-  EXPECT_EQ(platform::getProfileString(dir_ + "t.ini", "Other", "L1Dir", "x"), "");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "t.ini", "Other", "L1Dir", ""));
+  EXPECT_EQ(platform::getProfileString(temp.path() + "t.ini", "Other", "L1Dir", "x"), "");
   EXPECT_EQ(entries(), "t.ini;");
 }
 
 TEST_F(ProfileTest, AddsAKeyAfterTheLastLineOfItsSection) {
-  spit(host_ + "/t.ini",
+  temp.write("t.ini",
        "[A]\n"
        "One=1\n"
        "; note\n"
        "\n"
        "[B]\n"
        "x=1\n");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "a", "Two", "2"));
-  EXPECT_EQ(slurp(host_ + "/t.ini"),
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "t.ini", "a", "Two", "2"));
+  EXPECT_EQ(temp.read("t.ini"),
             "[A]\n"
             "One=1\n"
             "; note\n"
@@ -191,39 +169,39 @@ TEST_F(ProfileTest, AddsAKeyAfterTheLastLineOfItsSection) {
             "[B]\n"
             "x=1\n");
   // A section that is the last thing of a file without a final line feed.
-  spit(host_ + "/u.ini", "[A]\r\nOne=1");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "u.ini", "A", "Two", "2"));
-  EXPECT_EQ(slurp(host_ + "/u.ini"), "[A]\r\nOne=1\r\nTwo=2\r\n");
+  temp.write("u.ini", "[A]\r\nOne=1");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "u.ini", "A", "Two", "2"));
+  EXPECT_EQ(temp.read("u.ini"), "[A]\r\nOne=1\r\nTwo=2\r\n");
   // An empty section directly before the next one.
-  spit(host_ + "/v.ini", "[A]\n[B]\n");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "v.ini", "A", "k", "v"));
-  EXPECT_EQ(slurp(host_ + "/v.ini"), "[A]\nk=v\r\n[B]\n");
+  temp.write("v.ini", "[A]\n[B]\n");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "v.ini", "A", "k", "v"));
+  EXPECT_EQ(temp.read("v.ini"), "[A]\nk=v\r\n[B]\n");
 }
 
 TEST_F(ProfileTest, AddsAMissingSectionAtTheEndOrCreatesTheFile) {
-  spit(host_ + "/t.ini", "[A]\nOne=1");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "t.ini", "KIRO-L2", "L1Dir", "C:\\L1\\"));
-  EXPECT_EQ(slurp(host_ + "/t.ini"), "[A]\nOne=1\r\n[KIRO-L2]\r\nL1Dir=C:\\L1\\\r\n");
+  temp.write("t.ini", "[A]\nOne=1");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "t.ini", "KIRO-L2", "L1Dir", "C:\\L1\\"));
+  EXPECT_EQ(temp.read("t.ini"), "[A]\nOne=1\r\n[KIRO-L2]\r\nL1Dir=C:\\L1\\\r\n");
 
-  spit(host_ + "/cr.ini", "[A]\r\nOne=1\r");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "cr.ini", "B", "k", "v"));
-  EXPECT_EQ(slurp(host_ + "/cr.ini"), "[A]\r\nOne=1\r\n[B]\r\nk=v\r\n");
-  EXPECT_EQ(platform::getProfileString(dir_ + "cr.ini", "A", "One", ""), "1");
+  temp.write("cr.ini", "[A]\r\nOne=1\r");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "cr.ini", "B", "k", "v"));
+  EXPECT_EQ(temp.read("cr.ini"), "[A]\r\nOne=1\r\n[B]\r\nk=v\r\n");
+  EXPECT_EQ(platform::getProfileString(temp.path() + "cr.ini", "A", "One", ""), "1");
 
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "new.ini", "S", "k", "v"));
-  EXPECT_EQ(slurp(host_ + "/new.ini"), "[S]\r\nk=v\r\n");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "new.ini", "S", "k", "v"));
+  EXPECT_EQ(temp.read("new.ini"), "[S]\r\nk=v\r\n");
 
   // A file that exists in another case is updated, not duplicated.
-  spit(host_ + "/rezir2.ini", "[S]\nk=old\n");
-  ASSERT_TRUE(platform::writeProfileString(dir_ + "REZIR2.INI", "S", "k", "new"));
-  EXPECT_EQ(slurp(host_ + "/rezir2.ini"), "[S]\nk=new\n");
+  temp.write("rezir2.ini", "[S]\nk=old\n");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "REZIR2.INI", "S", "k", "new"));
+  EXPECT_EQ(temp.read("rezir2.ini"), "[S]\nk=new\n");
   EXPECT_EQ(entries(), "cr.ini;new.ini;rezir2.ini;t.ini;");
 }
 
 TEST_F(ProfileTest, RefusedAndFailedWritesLeaveTheFileAsItWas) {
   std::string before = "[S]\nk=old\n";
-  spit(host_ + "/t.ini", before);
-  std::string file = dir_ + "t.ini";
+  temp.write("t.ini", before);
+  std::string file = temp.path() + "t.ini";
   EXPECT_FALSE(platform::writeProfileString(file, "S", "k", "two\nlines"));
   EXPECT_FALSE(platform::writeProfileString(file, "S", "a=b", "v"));
   EXPECT_FALSE(platform::writeProfileString(file, "S]", "k", "v"));
@@ -235,16 +213,16 @@ TEST_F(ProfileTest, RefusedAndFailedWritesLeaveTheFileAsItWas) {
   platform::failWriteAt(1);
   EXPECT_FALSE(platform::writeProfileString(file, "S", "k", "new"));
   platform::failWriteAt(0);
-  EXPECT_EQ(slurp(host_ + "/t.ini"), before);
+  EXPECT_EQ(temp.read("t.ini"), before);
   EXPECT_EQ(entries(), "t.ini;");
   // A folder in the file's place is neither read nor replaced.
-  ::mkdir((host_ + "/d.ini").c_str(), 0777);
-  EXPECT_FALSE(platform::writeProfileString(dir_ + "d.ini", "S", "k", "v"));
-  EXPECT_FALSE(platform::writeProfileString(dir_ + "missing\\t.ini", "S", "k", "v"));
+  ::mkdir((temp.hostPath() + "/d.ini").c_str(), 0777);
+  EXPECT_FALSE(platform::writeProfileString(temp.path() + "d.ini", "S", "k", "v"));
+  EXPECT_FALSE(platform::writeProfileString(temp.path() + "missing\\t.ini", "S", "k", "v"));
 }
 
 TEST_F(ProfileTest, ClearingASectionRemovesItsHeaderAndLines) {
-  spit(host_ + "/t.ini",
+  temp.write("t.ini",
        "top=1\n"
        "[Keep]\r\n"
        "a=1\r\n"
@@ -256,15 +234,15 @@ TEST_F(ProfileTest, ClearingASectionRemovesItsHeaderAndLines) {
        "c=3\n"
        "[GONE]\n"
        "d=4");
-  ASSERT_TRUE(platform::clearProfileSection(dir_ + "t.ini", "gone"));
-  EXPECT_EQ(slurp(host_ + "/t.ini"),
+  ASSERT_TRUE(platform::clearProfileSection(temp.path() + "t.ini", "gone"));
+  EXPECT_EQ(temp.read("t.ini"),
             "top=1\n"
             "[Keep]\r\n"
             "a=1\r\n"
             "[Keep2]\n"
             "c=3\n");
-  EXPECT_TRUE(platform::clearProfileSection(dir_ + "t.ini", "Absent"));
-  EXPECT_TRUE(platform::clearProfileSection(dir_ + "none.ini", "Gone"));
+  EXPECT_TRUE(platform::clearProfileSection(temp.path() + "t.ini", "Absent"));
+  EXPECT_TRUE(platform::clearProfileSection(temp.path() + "none.ini", "Gone"));
   EXPECT_EQ(entries(), "t.ini;");
 }
 

@@ -1,6 +1,7 @@
 // The token reader over files in a temporary folder: token rules, quotes,
 // two-byte characters, block boundaries, lines and shortening.
 #include "text/tokenreader.h"
+#include "tests/support/scriptedui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,21 +16,13 @@ namespace {
 
 using Tokens = std::vector<std::string>;
 
-class TokenReaderTest : public ::testing::Test {
+class TokenReaderTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ladder-tokens-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    dir_ = platform::fromHostPath(host_) + "\\";
-  }
-  void TearDown() override { std::system(("rm -rf '" + host_ + "'").c_str()); }
-
   // Writes the bytes to a new file and returns its program path.
   std::string file(const std::string& bytes) {
     std::string name = "f" + std::to_string(files_++) + ".txt";
-    std::ofstream(host_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + name;
+    std::ofstream(temp.hostPath() + "/" + name, std::ios::binary) << bytes;
+    return temp.path() + name;
   }
 
   // Every token of the bytes until the reader reports the end.
@@ -47,8 +40,6 @@ class TokenReaderTest : public ::testing::Test {
     return result;
   }
 
-  std::string host_;
-  std::string dir_;
   int files_ = 0;
 };
 
@@ -109,7 +100,7 @@ TEST_F(TokenReaderTest, TwoByteCharactersStayWhole) {
 }
 
 TEST_F(TokenReaderTest, EmptyOrMissingFileIsNotOpen) {
-  for (const std::string& path : {file(""), dir_ + "missing.txt", dir_}) {
+  for (const std::string& path : {file(""), temp.path() + "missing.txt", temp.path()}) {
     TokenReader reader(path);
     EXPECT_FALSE(reader.isOpen()) << path;
     char buffer[8] = "junk";
