@@ -83,6 +83,7 @@ class DesignReader {
   void placeShape();
   void placeUnit();
   void appendPart(Parts* part);
+  bool withinBudget(const Object& shape);
 
   struct SavedState {
     Transform transform;
@@ -102,6 +103,7 @@ class DesignReader {
   Parts* parent_ = nullptr;
   std::vector<SavedState> saved_;
   std::size_t depth_ = 0;  // open blocks, saved or not
+  long long placedVertices_ = 0;  // against kMaxPlacedVertices
 };
 
 void DesignReader::readHeader() {
@@ -266,6 +268,15 @@ double DesignReader::readAngle() {
   return value;
 }
 
+// Counts the vertices a part of shape would place; false (nothing counted)
+// when they would pass kMaxPlacedVertices.
+bool DesignReader::withinBudget(const Object& shape) {
+  long long vertices = std::max(1, shape.wireframe().vertexCount());
+  if (placedVertices_ + vertices > kMaxPlacedVertices) return false;
+  placedVertices_ += vertices;
+  return true;
+}
+
 void DesignReader::appendPart(Parts* part) {
   part->parent = parent_;
   design_.parts.append(part);
@@ -317,7 +328,7 @@ void DesignReader::placeShape() {
   std::optional<std::string> resolved = partsPath_.locateQuietly(shapeFile);
   if (!resolved) return;
   Ref<Object> shape = getShape(*resolved, objectName);
-  if (!shape) return;
+  if (!shape || !withinBudget(*shape)) return;
 
   Transform rotation = transform_;
   rotation.row[3] = Vec3d{};
@@ -359,7 +370,8 @@ void DesignReader::placeUnit() {
   const char* filter = connection ? platform::sjis("コネクションファイル(*.l2c)|*.l2c|")
                                   : platform::sjis("メカデザインファイル(*.l2p)|*.l2p|");
   if (std::optional<std::string> resolved = path.locate(nullptr, fileName, filter)) {
-    if (Ref<Mechanic> mecha = loadMecha(*resolved, path)) {
+    Ref<Mechanic> mecha = loadMecha(*resolved, path);
+    if (mecha && mecha->unitDepth() < Mechanic::kMaxUnitDepth && withinBudget(*mecha)) {
       Transform rotation = transform_;
       rotation.row[3] = Vec3d{};
       Parts* part = Parts::create(Mechanic::copyOf(*mecha), transform_.row[3], eulerAngles(rotation), scale_);

@@ -29,4 +29,12 @@ struct MechaDesign {
 // Tokens and header lines are read into buffers of 119 bytes (longer ones are
 // cut by the token reader, which consumes the rest); object names are then
 // significant to 31 bytes, as in shape files.
+//
+// Bounds against damaged or hostile files: a design places at most
+// kMaxPlacedVertices shape vertices in all (a unit counts with every vertex of
+// its own parts, a shape without vertices as one); a part that would pass the
+// bound is left out, and so is a unit that already has Mechanic::kMaxUnitDepth
+// levels of units below it. Either is dropped silently, as a missing shape is.
+inline constexpr long long kMaxPlacedVertices = 1000000;
+
 bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design);

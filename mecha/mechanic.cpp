@@ -2,6 +2,7 @@
 // the run-wide cache of mecha files behind loadMecha.
 #include "mecha/mechanic.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -108,8 +109,11 @@ Object* Mechanic::cloneForPart() { return new Mechanic(*this); }
 
 void Mechanic::computeHasUnits() {
   hasUnits_ = false;
+  unitDepth_ = 0;
   for (const Parts* part = parts_.first(); part != nullptr; part = part->next) {
-    if (part->shape() != nullptr && part->shape()->isMechanic()) hasUnits_ = true;
+    if (part->shape() == nullptr || !part->shape()->isMechanic()) continue;
+    hasUnits_ = true;
+    unitDepth_ = std::max(unitDepth_, 1 + static_cast<const Mechanic*>(part->shape())->unitDepth_);
   }
 }
 
@@ -260,6 +264,7 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
   MechaCache& cache = mechaCache();
   if (Mechanic* cached = cache.find(*located)) return Ref<Mechanic>::share(cached);
   if (cache.isBeingRead(*located)) return nullptr;
+  if (cache.readingDepth() > static_cast<std::size_t>(Mechanic::kMaxUnitDepth)) return nullptr;
   ReadingGuard reading(*located);
 
   Path filePath(searchPath);

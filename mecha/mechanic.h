@@ -28,6 +28,12 @@ class Mechanic : public Object {
  public:
   using Parameter = MechanicParameter;
 
+  // Units nest at most this many levels below a mecha. Every level holds deep
+  // copies of the levels below it, so a design whose units nest without end
+  // (a chain of a thousand files) would take the machine's memory; deeper
+  // units are left out as a missing unit is.
+  static constexpr int kMaxUnitDepth = 16;
+
   // The named poses of a design file: up to kSlots slots, each a name (or
   // none) and a parameter; count is the highest slot read + 1.
   struct PoseInfo {
@@ -67,6 +73,9 @@ class Mechanic : public Object {
 
   // True when at least one part's shape is itself a mecha (the mecha is posable).
   bool hasUnits() const { return hasUnits_; }
+  // Levels of units below this mecha: 0 without units, else 1 + the deepest
+  // of its units. Never more than kMaxUnitDepth (see loadMecha).
+  int unitDepth() const { return unitDepth_; }
   // The present pose: the positions of the root parts, then each part's
   // rotation (a root's own angles, a child's relative to its parent).
   Parameter defaultParameter() const;
@@ -94,6 +103,7 @@ class Mechanic : public Object {
   void computeHasUnits();
 
   bool hasUnits_ = false;
+  int unitDepth_ = 0;
   PoseInfo poses_;
   ScreenInfo viewSettings_;
   Ref<CameraParts> camera_;
@@ -119,6 +129,8 @@ class MechaCache {
   void clear() { files_.clear(); }
 
   bool isBeingRead(std::string_view fileName) const;
+  // Files being read at the moment, the outermost first.
+  std::size_t readingDepth() const { return reading_.size(); }
   void beginReading(std::string_view fileName) { reading_.emplace_back(fileName); }
   void endReading() {
     if (!reading_.empty()) reading_.pop_back();
@@ -138,6 +150,7 @@ MechaCache& mechaCache();
 // file is looked up without asking). Each file is read once per run; the
 // result carries one reference for the caller, the cache keeps its own. Nothing
 // when the file cannot be located or read, when its full name is longer than
-// 255 bytes, or when the file is already being read further up the present
-// chain of units (a cycle); nothing is cached then.
+// 255 bytes, when the file is already being read further up the present chain
+// of units (a cycle), or when that chain already holds kMaxUnitDepth files
+// below the outermost one; nothing is cached then.
 Ref<Mechanic> loadMecha(std::string_view name, const Path& path);

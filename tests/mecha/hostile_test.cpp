@@ -1,0 +1,118 @@
+// Hostile mecha input with a defined outcome: units nested a thousand levels
+// deep, a shape with 100,000 vertices in one primitive placed more often than a
+// mecha may hold, a design file ending in the first byte of a two-byte character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "mecha/designreader.h"
+#include "mecha/object.h"
+#include "mecha/mechanic.h"
+#include "mecha/parts.h"
+#include "mecha/suffile.h"
+#include "tests/mecha/mechafixture.h"
+#include "text/path.h"
+
+namespace {
+
+using HostileMechaTest = MechaFolderTest;
+
+// A design whose body places shape `upper` of ARM.SUF and, when unit is given,
+// that file as a unit below it.
+std::string design(const std::string& unit) {
+  std::string text = "/* KIRO-L1 Mecha Designer\r\nVersion 2.0 (:\r\n:)*/\r\n#func m( pose[], p )\r\n{\r\n"
+                     "\t{\r\n\t\tobj upper /* ARM.SUF */\r\n";
+  if (!unit.empty()) {
+    text += "\t\t{\r\n\t\t\tmov ( 0 0 10 )\r\n\t\t\t/* Unit */\r\n\t\t\t{\r\n\t\t\t\tscal ( 1 1 1 )\r\n"
+            "\t\t\t\tmov ( 0 0 0 )\r\n\t\t\t\t/* " + unit + " */\r\n\t\t\t}\r\n\t\t}\r\n";
+  }
+  return text + "\t}\r\n}\r\n";
+}
+
+const char* const kArmShape = "obj suf upper { prim poly ( 0 0 0 10 0 0 10 10 0 ) }\r\n";
+
+std::string unitName(int level) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U%04d.FSC", level);
+  return name;
+}
+
+// The depth of units below a mecha: 0 for one without units.
+int unitDepth(const Mechanic& mecha) {
+  int depth = 0;
+  for (const Parts* part = mecha.parts().first(); part != nullptr; part = part->next) {
+    if (part->shape() != nullptr && part->shape()->isMechanic()) {
+      depth = std::max(depth, 1 + unitDepth(static_cast<const Mechanic&>(*part->shape())));
+    }
+  }
+  return depth;
+}
+
+TEST_F(HostileMechaTest, UnitsNestedAThousandLevelsDeepAreCutAtTheDeepestLevelKept) {
+  constexpr int kLevels = 1000;
+  write("parts/ARM.SUF", kArmShape);
+  for (int level = 0; level < kLevels; ++level) {
+    write("mecha/" + unitName(level), design(level + 1 < kLevels ? unitName(level + 1) : ""));
+  }
+  Path path;
+  Ref<Mechanic> mecha = loadMecha(unitName(0), path);
+  ASSERT_TRUE(mecha);
+  EXPECT_EQ(mecha->unitDepth(), Mechanic::kMaxUnitDepth);
+  EXPECT_EQ(unitDepth(*mecha), Mechanic::kMaxUnitDepth);
+  // Each level kept has its shape and its unit; the deepest has its shape only.
+  EXPECT_EQ(mecha->wireframe().vertexCount(), 3 * (Mechanic::kMaxUnitDepth + 1));
+  EXPECT_EQ(mechaCache().size(), static_cast<std::size_t>(Mechanic::kMaxUnitDepth + 1));
+
+  // A level read on its own first gives a mecha that is itself cut; placed as
+  // a unit further up, it is not placed once it would pass the depth.
+  mechaCache().clear();
+  Ref<Mechanic> middle = loadMecha(unitName(10), path);
+  ASSERT_TRUE(middle);
+  EXPECT_EQ(middle->unitDepth(), Mechanic::kMaxUnitDepth);
+  Ref<Mechanic> top = loadMecha(unitName(0), path);
+  ASSERT_TRUE(top);
+  EXPECT_LE(top->unitDepth(), Mechanic::kMaxUnitDepth);
+  EXPECT_EQ(unitDepth(*top), top->unitDepth());
+}
+
+TEST_F(HostileMechaTest, AShapeOf100000VerticesInOnePrimitiveIsReadWholeAndPlacedWithinTheBound) {
+  constexpr int kVertices = 100000;
+  std::string shape = "obj suf big { prim poly (";
+  for (int i = 0; i < kVertices; ++i) shape += " " + std::to_string(i) + " " + std::to_string(i % 7) + " 0";
+  shape += " ) }\r\n";
+  write("parts/BIG.SUF", shape);
+  Ref<Object> big = getShape(path("parts/BIG.SUF"), "big");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->wireframe().vertexCount(), kVertices);
+  EXPECT_EQ(big->wireframe().edgeCount(), kVertices);
+  EXPECT_EQ(big->wireframe().triangleCount, kVertices - 2);
+  EXPECT_EQ(big->wireframe().box.maxX, kVertices - 1);
+
+  // Eleven placements of it: ten fit in the bound of placed vertices.
+  std::string body;
+  for (int i = 0; i < 11; ++i) body += "\t{ mov ( " + std::to_string(i) + " 0 0 ) obj big /* BIG.SUF */ }\r\n";
+  write("mecha/MANY.FSC", "/* t\r\nv (:\r\n:)*/\r\n#func many( pose[], p )\r\n{\r\n" + body + "}\r\n");
+  static_assert(10LL * kVertices <= kMaxPlacedVertices && 11LL * kVertices > kMaxPlacedVertices);
+  Path search;
+  Ref<Mechanic> many = loadMecha("MANY.FSC", search);
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->partCount(), 10);
+}
+
+TEST_F(HostileMechaTest, ADesignEndingInTheFirstByteOfACharacterIsReadToItsEnd) {
+  write("parts/ARM.SUF", kArmShape);
+  for (const std::string& tail : {std::string("obj upper /* ARM.SUF */ }\x83"), std::string("obj upper /* ARM.SUF \x83"),
+                                  std::string("obj \x83")}) {
+    SCOPED_TRACE(tail);
+    mechaCache().clear();
+    write("mecha/TAIL.FSC", "/* t\r\nv (:\r\n:)*/\r\n#func tail( pose[], p )\r\n{ " + tail);
+    Path search;
+    Ref<Mechanic> mecha = loadMecha("TAIL.FSC", search);
+    ASSERT_TRUE(mecha);
+    EXPECT_LE(mecha->partCount(), 1);
+  }
+}
+
+}  // namespace
