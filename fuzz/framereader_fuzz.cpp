@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/support.h"
+#include "mecha/mechanic.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -38,11 +39,16 @@ void evaluateAround(Motion& motion) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string& l1Mecha = fuzz::installation();
+  static const std::string file = fuzz::folder() + "L1\\motion\\SCENE.FRM";
+  static const std::string l2m = fuzz::folder() + "L2\\motion\\SCENE.L2M";
+  static const std::string txt = fuzz::folder() + "L2\\motion\\SCENE.TXT";
   fuzz::installUserInterface();
   fuzz::resetUserInterface();
-  fuzz::resetCaches();
-
-  std::string file = fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
+  // The sample mechas stay cached from one input to the next (they never
+  // change); a file of this run that was read as a mecha would not, so then
+  // everything is read afresh.
+  if (mechaCache().find(file) || mechaCache().find(l2m) || mechaCache().find(txt)) fuzz::resetCaches();
+  fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
   Path path;
   path.append(l1Mecha);
   Motion* objects = nullptr;
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (rows + count < kRowsWorthWriting) {
     bool frameByFrame = data[size - 1] % 2 == 1;
-    std::string target = fuzz::folder() + (frameByFrame ? "L2\\motion\\SCENE.TXT" : "L2\\motion\\SCENE.L2M");
+    const std::string& target = frameByFrame ? txt : l2m;
     bool written = WriteMotionFile(objects, *camera, light, &viewSettings, target);
     fuzz::check(written, "a motion of a readable frame file is written");
     fuzz::check(platform::fileExists(target), "the motion file is there after a successful write");

@@ -3,6 +3,7 @@
 #include "fuzz/support.h"
 
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,10 +37,10 @@ struct Folder {
   Folder() {
     // A memory file system where there is one: every input is written as a
     // file, and the writers sync what they commit.
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path();
+    // (Only where programs may be started from it: one target runs a script.)
+    struct statvfs shm;
+    bool memory = ::statvfs("/dev/shm", &shm) == 0 && (shm.f_flag & ST_NOEXEC) == 0 && ::access("/dev/shm", W_OK) == 0;
+    std::filesystem::path base = memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
     std::string pattern = (base / "ladder-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
@@ -49,6 +50,11 @@ struct Folder {
     program = platform::fromHostPath(host) + "\\";
   }
   ~Folder() {
+    // LADDER_FUZZ_KEEP=1 keeps the folder for a look at what an input left.
+    if (const char* keep = std::getenv("LADDER_FUZZ_KEEP"); keep != nullptr && *keep == '1') {
+      std::fprintf(stderr, "fuzz folder kept: %s\n", host.c_str());
+      return;
+    }
     std::error_code error;
     std::filesystem::remove_all(host, error);
   }
