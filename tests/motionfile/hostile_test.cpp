@@ -1,0 +1,222 @@
+// Hostile frame files with a defined outcome: 10 MB of random bytes, frame
+// numbers at the top of 32 bits, a lead byte as the last byte, mecha paths of
+// up to 300 characters and more, and a motion naming 500 distinct mechas.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "motionfile/framereader.h"
+#include "motionfile/motionwriter.h"
+#include "platform/sjis.h"
+#include "tests/motionfile/scenefixture.h"
+
+namespace {
+
+const char* const kCameraAndTarget =
+    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
+    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string withoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+class HostileFrameTest : public SceneTest {
+ protected:
+  void TearDown() override {
+    releaseFrameFileResults(objects, camera);
+    SceneTest::TearDown();
+  }
+
+  std::int32_t read(const std::string& body) {
+    releaseFrameFileResults(objects, camera);
+    viewSettings = ScreenInfo();
+    return ReadFrameFile(frameFile(body), l1Path(), objects, camera, light, viewSettings);
+  }
+
+  std::vector<Motion*> list() const {
+    std::vector<Motion*> motions;
+    for (Motion* o = objects; o != nullptr; o = o->next) motions.push_back(o);
+    return motions;
+  }
+
+  bool write(const std::string& name) {
+    return WriteMotionFile(objects, *camera, light, &viewSettings, temp.file(name));
+  }
+
+  Motion* objects = nullptr;
+  CameraMotion* camera = nullptr;
+  Vec3d light;
+  ScreenInfo viewSettings;
+};
+
+TEST_F(HostileFrameTest, TenMegabytesOfRandomBytesGiveAnUnusableFileOrTheBlocksBeforeThem) {
+  std::mt19937 random(20240229);
+  std::string noise(10 << 20, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+
+  // Anywhere before the camera and target: the file is unusable.
+  EXPECT_EQ(read(noise), -1);
+  EXPECT_EQ(objects, nullptr);
+  EXPECT_EQ(camera, nullptr);
+  EXPECT_EQ(read("Frame: 0 10\r\n" + noise), -1);
+  EXPECT_EQ(camera, nullptr);
+
+  // After them: the camera and target stand, the noise ends the list.
+  ASSERT_EQ(read(std::string("Frame: 0 10\r\n") + kCameraAndTarget + noise), 10);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(list().empty());
+  EXPECT_TRUE(write("NOISE.L2M"));
+}
+
+TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOverflow) {
+  const std::string block =
+      "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tFrame: 2147483600 2147483647\r\n"
+      "\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
+      "\tPosition:\r\n\t\t2147483600 0 -1\r\n\t\t2147483647 300 -1\r\n"
+      "\tDirection:\r\n\t\t2147483600 ( 0 0 0 ) 0 Forward\r\n\t\t2147483647 ( 0 0 90 ) 0\r\n"
+      "\tScale:\r\n\t\t2147483600 ( 1 1 1 )\r\n\t\t2147483647 ( 2 2 2 )\r\n"
+      "\tParameter:\r\n\t\t2147483647 ( 1 4 ( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ( -150 0 0 ) ( 0 0 0 ) )\r\n";
+  ASSERT_EQ(read("Frame: 2147483600 2147483647\r\n" + std::string(kCameraAndTarget) + block), INT32_MAX);
+  std::vector<Motion*> motions = list();
+  ASSERT_EQ(motions.size(), 1u);
+  Motion& robo = *motions[0];
+  EXPECT_EQ(robo.firstFrame, 2147483600);
+  EXPECT_EQ(robo.lastFrame, INT32_MAX);
+  EXPECT_EQ(robo.keyFrame(1.0), INT32_MAX);
+  ASSERT_TRUE(robo.data);
+  EXPECT_EQ(robo.data->scaleTrack().count(), 2);
+
+  ASSERT_TRUE(write("TOP.L2M")) << platform::toUtf8(LastWriteError());
+  const std::string file = temp.read("TOP.L2M");
+  EXPECT_NE(file.find("Frame: 1 2147483647\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\tFrame: 2147483600 2147483647\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\t\t2147483647 (     0 "), std::string::npos);  // the last direction key
+  EXPECT_NE(file.find("#if ( 2147483600 <= fno && fno < 2147483648)\r\n"), std::string::npos);
+  EXPECT_NE(file.find("#do \\q = (fix((fno-2147483600))) * "), std::string::npos);
+  EXPECT_EQ(occurrences(file, ",\r\n  "), 2u * 47u);  // two tables of 48 rows
+  EXPECT_EQ(robo.currentFrame, INT32_MAX);
+
+  // The same motion over frames 0 to 47 gives the same file, frame numbers apart.
+  std::string small = block;
+  replaceAll(small, "2147483600", "0");
+  replaceAll(small, "2147483647", "47");
+  ASSERT_EQ(read("Frame: 0 47\r\n" + std::string(kCameraAndTarget) + small), 47);
+  ASSERT_TRUE(write("SMALL.L2M"));
+  std::string top = file;
+  replaceAll(top, "2147483600", "0");
+  replaceAll(top, "2147483647", "47");
+  replaceAll(top, "2147483648", "48");
+  EXPECT_EQ(withoutBlanks(top), withoutBlanks(temp.read("SMALL.L2M")));
+  ASSERT_EQ(read("Frame: 2147483600 2147483647\r\n" + std::string(kCameraAndTarget) + block), INT32_MAX);
+
+  // Every frame written out, and the whole range in one table: refused, with
+  // nothing written, instead of two thousand million frames.
+  EXPECT_FALSE(write("TOP.TXT"));
+  EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                  platform::errorText(EFBIG));
+  EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("TOP.TXT"))));
+  ASSERT_EQ(read("Frame: 0 2147483647\r\n" + std::string(kCameraAndTarget) + block), INT32_MAX);
+  list()[0]->firstFrame = 0;
+  EXPECT_FALSE(write("WHOLE.L2M"));
+  EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("WHOLE.L2M"))));
+}
+
+TEST_F(HostileFrameTest, AFileEndingInTheFirstByteOfACharacterEndsWhereItEnds) {
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  struct Case {
+    std::string body;
+    std::int32_t result;
+    std::size_t objects;
+  } cases[] = {
+      {"Frame: 0 1\x83", -1, 0},
+      {head + "Motion: 0 Mechanic: \x83", 10, 0},
+      {head + "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 1 2 3\x83", 10, 1},
+      {head + "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 1 2 3 ) Parameter: 0 ( 1 4 ( 0 0 \x83", 10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(read(c.body), c.result);
+    EXPECT_EQ(list().size(), c.objects);
+    if (camera != nullptr) {
+      EXPECT_TRUE(write("END.L2M"));
+    }
+  }
+}
+
+TEST_F(HostileFrameTest, MechaPathsLongerThanAPathHoldsGiveObjectsWithoutAMecha) {
+  // A design copied as DEEP.FSC below folders six and seven levels of 40
+  // characters deep: a name of 254 characters whose full path passes 259, and
+  // a full path of more than 300 characters. (A name whose base name is found
+  // in the search folders would be found there.)
+  std::filesystem::path host = platform::toHostPath(l1MechaDir);
+  std::string relative;
+  std::vector<std::string> names;
+  for (int level = 1; level <= 7; ++level) {
+    relative += std::string(40, static_cast<char>('a' + level)) + "\\";
+    if (level < 6) continue;
+    std::filesystem::create_directories(platform::toHostPath(l1MechaDir + relative));
+    std::filesystem::copy_file(host / "ARM.FSC", platform::toHostPath(l1MechaDir + relative + "DEEP.FSC"));
+    names.push_back(relative + "DEEP.FSC");
+  }
+  ASSERT_EQ(names[0].size(), 254u);
+  ASSERT_GT(l1MechaDir.size() + names[0].size(), platform::kMaxPath);
+  ASSERT_GE(l1MechaDir.size() + names[1].size(), 300u);
+  names.push_back(l1MechaDir + names[1]);
+  names.push_back(std::string(300, 'r') + ".FSC");
+
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_EQ(read(head + "Motion: 0 Mechanic: " + name + " Bezier: ( 0 0 0 )\r\n"), 10);
+    ASSERT_EQ(list().size(), 1u);
+    EXPECT_FALSE(list()[0]->mecha);
+    EXPECT_TRUE(write("LONG.L2M"));
+  }
+  EXPECT_EQ(mechaCache().size(), 0u);
+}
+
+TEST_F(HostileFrameTest, AMotionNaming500DistinctMechasLoadsAndWritesEachOfThem) {
+  constexpr int kMechas = 500;
+  const std::string arm = temp.read("L1\\mecha\\ARM.FSC");
+  std::string blocks;
+  for (int i = 0; i < kMechas; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%03d.FSC", i);
+    temp.write(std::string("L1\\mecha\\") + name, arm);
+    blocks += std::string("Motion: 0\r\n\tMechanic: ") + name +
+              "\r\n\tFrame: 0 3\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 1 0 0 ) ( 2 0 0 ) ( 3 0 0 )\r\n";
+  }
+  ASSERT_EQ(read("Frame: 0 3\r\n" + std::string(kCameraAndTarget) + blocks), 3);
+  std::vector<Motion*> motions = list();
+  ASSERT_EQ(motions.size(), static_cast<std::size_t>(kMechas));
+  for (Motion* motion : motions) ASSERT_TRUE(motion->mecha);
+  EXPECT_EQ(mechaCache().size(), static_cast<std::size_t>(kMechas));
+
+  ASSERT_TRUE(write("MANY.L2M"));
+  const std::string file = temp.read("MANY.L2M");
+  EXPECT_EQ(occurrences(file, "\tMechanic: "), static_cast<std::size_t>(kMechas) + 2);
+  EXPECT_NE(file.find("\\M499\r\nLight:"), std::string::npos);
+  EXPECT_NE(file.find("(: m499 :)\r\n#init \\d500[]={"), std::string::npos);
+  EXPECT_NE(file.find(" obj     m000 }\r\n#endif\r\n"), std::string::npos);
+}
+
+}  // namespace
