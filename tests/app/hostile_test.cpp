@@ -1,0 +1,107 @@
+// Hostile input through the motion conversion: a motion whose path is 300
+// characters long, a frame file of frames at the top of 32 bits, and one whose
+// range is too long to write, which the user is told of.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/mechaconversion.h"
+#include "app/motionconversion.h"
+#include "app/progress.h"
+#include "config/l1installation.h"
+#include "mecha/mechanic.h"
+#include "mecha/suffile.h"
+#include "tests/app/appfixture.h"
+
+namespace {
+
+std::filesystem::path sourceTree() {
+  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+const char* const kCameraAndTarget =
+    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
+    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
+
+class HostileConversionTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    mechaCache().clear();
+    shapeCache().clear();
+    writeL1Installation("VIREV1");
+    writeSettings("");
+    std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
+    std::filesystem::create_directories(l1Mecha);
+    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
+    LoadToolsetSettings();
+    ASSERT_TRUE(LocateL1Installation());
+  }
+
+  void TearDown() override {
+    mechaCache().clear();
+    shapeCache().clear();
+    AppTest::TearDown();
+  }
+
+  // Writes VIREV1\motion\relative with the given header range and objects.
+  std::string frameFile(const std::string& relative, const std::string& range, const std::string& objects) const {
+    temp.write("VIREV1\\motion\\" + relative, "/*\tKIRO-L1 Motion Editor\r\nVersion 1.10(:\r\nFrame: " + range +
+                                                  "\r\n" + kCameraAndTarget + objects + ":)*/\r\n");
+    return temp.file("VIREV1\\motion\\" + relative);
+  }
+
+  int convert(const std::string& source) {
+    OpenProgressDialog();
+    int result = ConvertMotionFile(MotionTargetPath(source), source);
+    CloseProgressDialog();
+    return result;
+  }
+
+  std::vector<std::string> messageTexts() const {
+    std::vector<std::string> texts;
+    for (const platform::UiEvent& box : script.messageBoxes()) texts.push_back(utf8(box.text));
+    return texts;
+  }
+};
+
+TEST_F(HostileConversionTest, AMotionWhosePathIs300CharactersLongIsConvertedToItsPlace) {
+  std::string relative;
+  while (l1Installation().L1MotionDir.size() + relative.size() < 300) relative += std::string(50, 'p') + "\\";
+  temp.write("VIREV1\\motion\\" + relative + "SCENE.BMP", "deep thumbnail");
+  const std::string source = frameFile(relative + "SCENE.FRM", "0 10",
+                                       "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n");
+  ASSERT_GT(source.size(), 300u);
+  const std::string target = MotionTargetPath(source);
+  ASSERT_EQ(target, toolsetSettings().MotionDir + relative + "SCENE.L2M");
+
+  EXPECT_EQ(convert(source), 1);
+  EXPECT_TRUE(messageTexts().empty());
+  EXPECT_NE(temp.read("L2\\motion\\" + relative + "SCENE.L2M").find("\tMechanic: ROBO.L2P\r\n"), std::string::npos);
+  EXPECT_EQ(temp.read("L2\\motion\\" + relative + "SCENE.BMP"), "deep thumbnail");
+  EXPECT_TRUE(platform::fileExists(temp.file("L2\\mecha\\ROBO.L2P")));
+}
+
+TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWriteIsShown) {
+  const std::string moving = "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 1 0 0 ) ( 2 0 0 ) ( 3 0 0 )\r\n";
+  EXPECT_EQ(convert(frameFile("TOP.FRM", "2147483600 2147483647", moving)), 1);
+  EXPECT_TRUE(messageTexts().empty());
+  EXPECT_NE(temp.read("L2\\motion\\TOP.L2M").find("#if ( 2147483600 <= fno && fno < 2147483648)"), std::string::npos);
+
+  // The whole 32-bit range: the L2 file of an earlier conversion stays, and
+  // the user is told why nothing was written.
+  temp.write("L2\\motion\\WHOLE.L2M", "earlier motion");
+  script.answerMessageBox(platform::kIdYes);  // overwrite?
+  script.answerMessageBox(platform::kIdYes);  // the mecha's overwrite
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(convert(frameFile("WHOLE.FRM", "0 2147483647", moving)), 0);
+  ASSERT_EQ(messageTexts().size(), 3u);
+  EXPECT_EQ(messageTexts()[2], "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
+  EXPECT_EQ(temp.read("L2\\motion\\WHOLE.L2M"), "earlier motion");
+}
+
+}  // namespace
