@@ -23,8 +23,8 @@ build="${FUZZ_BUILD_DIR:-$fuzz_dir/build}"
 
 # clang with libFuzzer and the sanitizer runtimes.
 bash "$root/scripts/ensure-deps.sh" clang libclang-rt-14-dev
-if ! echo 'int main(){}' | clang++ -x c++ -fsanitize=fuzzer-no-link,address,undefined - -o /dev/null 2>/dev/null ||
-   ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
+if ! echo "$probe" | clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null 2>/dev/null; then
   echo "clang++ cannot build libFuzzer targets here (libclang-rt-14-dev missing?)" >&2
   exit 2
 fi
@@ -38,9 +38,17 @@ else
   mapfile -t targets < <(sed -e 's/_fuzz$//' -e '/^$/d' "$build/targets.txt")
 fi
 
-jobs="$(nproc)"
+cores="$(nproc)"
+jobs="$cores"
 [ "${#targets[@]}" -lt "$jobs" ] && jobs="${#targets[@]}"
 mkdir -p "$build/logs"
+
+# Cores left over once every target has one go to the slowest targets (those
+# that load mechas, reread profiles or start a chooser), as extra workers.
+slow=(designreader framereader profile chooseranswer)
+spare=$((cores - ${#targets[@]}))
+workers=1
+[ "$spare" -gt 0 ] && workers=$((1 + spare / ${#slow[@]}))
 
 # Runs one target; libFuzzer's exit status goes to logs/<target>.rc.
 run_target() {
@@ -53,6 +61,10 @@ run_target() {
                  -artifact_prefix="$artifacts/")
   [ -f "$fuzz_dir/dict/$name.dict" ] && options+=(-dict="$fuzz_dir/dict/$name.dict")
   [ "$name" = tokenreader ] && options+=(-max_len=12288)
+  if [ "$workers" -gt 1 ] && [[ " ${slow[*]} " == *" $name "* ]]; then
+    # Fork mode passes over crashes, timeouts and out-of-memory unless told not to.
+    options+=(-fork="$workers" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  fi
   local seeds=()
   [ -d "$fuzz_dir/corpus/$name" ] && seeds=("$fuzz_dir/corpus/$name")
   local code=0
@@ -81,6 +93,8 @@ printf '%-14s %12s %8s  %s\n' target executions status result
 for name in "${targets[@]}"; do
   log="$build/logs/$name.log"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1)"
+  # Fork mode reports its running total as "#N:" instead.
+  [ -z "$runs" ] && runs="$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" 2>/dev/null | tail -1)"
   code="$(cat "$build/logs/$name.rc" 2>/dev/null || echo 127)"
   if [ "$code" -eq 0 ]; then
     result=ok
