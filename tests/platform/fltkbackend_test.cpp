@@ -1,0 +1,716 @@
+// The graphical backend on a display of its own: an Xvfb server started for
+// the test program on a free display number (the tests are skipped where
+// Xvfb is not installed). The main window and its buttons in the dialog
+// font's units, message boxes and their keys, the progress dialog, the file
+// chooser, the chooser wait, raising another process's window, and the built
+// program opening its window and ending at the close button. Patterns of the
+// file chooser are checked without a display.
+#include <gtest/gtest.h>
+
+#ifdef LADDER_HAVE_FLTK
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/filename.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/filefilter.h"
+#include "platform/fltkbackend.h"
+#include "platform/fltkwidgets.h"
+#include "platform/sjis.h"
+#include "resources/resources.h"
+#include "tests/support/scriptedui.h"
+
+// What the X libraries and fontconfig keep for the rest of a run (font and
+// connection caches) is no leak of this program; under the leak checker of a
+// sanitizer build it is left out, here and in the program started below.
+#define LADDER_X_LIBRARY_LEAKS \
+  "leak:libfontconfig.so\n"    \
+  "leak:libX11.so\n"           \
+  "leak:libxcb.so\n"           \
+  "leak:libXft.so\n"           \
+  "leak:libXrender.so\n"       \
+  "leak:libXext.so\n"
+
+extern "C" const char* __lsan_default_suppressions() { return LADDER_X_LIBRARY_LEAKS; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FltkBackend;
+using platform::sjis;
+
+// --- An X server of the test program's own
+
+std::string xvfbProgram() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    fs::path candidate = fs::path(folders.substr(start, end - start)) / "Xvfb";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+// Xvfb picks a free display number itself and writes it to a pipe once it
+// accepts connections.
+class XvfbServer {
+ public:
+  explicit XvfbServer(const std::string& program) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(pipe[0]);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      const std::string fd = std::to_string(pipe[1]);
+      ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe[1]);
+    std::string number;
+    pollfd ready{pipe[0], POLLIN, 0};
+    while (pid_ > 0 && ::poll(&ready, 1, 20000) == 1) {
+      char ch = 0;
+      if (::read(pipe[0], &ch, 1) != 1 || ch == '\n') break;
+      number += ch;
+    }
+    ::close(pipe[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XvfbServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// --- Looking at and driving FLTK's windows
+
+Fl_Window* shownWindowLabelled(const std::string& label) {
+  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+    if (window->label() != nullptr && label == window->label()) return window;
+  }
+  return nullptr;
+}
+
+template <class Widget>
+std::vector<Widget*> widgetsIn(Fl_Group& group) {
+  std::vector<Widget*> found;
+  for (int i = 0; i < group.children(); ++i) {
+    if (auto* widget = dynamic_cast<Widget*>(group.child(i))) found.push_back(widget);
+    if (auto* inner = dynamic_cast<Fl_Group*>(group.child(i))) {
+      std::vector<Widget*> deeper = widgetsIn<Widget>(*inner);
+      found.insert(found.end(), deeper.begin(), deeper.end());
+    }
+  }
+  return found;
+}
+
+Fl_Button* buttonLabelled(Fl_Group& group, const std::string& label) {
+  for (Fl_Button* button : widgetsIn<Fl_Button>(group)) {
+    if (button->label() != nullptr && label == button->label()) return button;
+  }
+  return nullptr;
+}
+
+void pressKey(Fl_Window& window, int key, const char* text = "") {
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = const_cast<char*>(text);
+  Fl::e_length = static_cast<int>(std::char_traits<char>::length(text));
+  Fl::handle(FL_KEYBOARD, &window);
+}
+
+// Steps run one after the other from FLTK's loop, while the code under test
+// waits for the user: a step that returns false is tried again a little
+// later (its window is not there yet). A step that never succeeds fails the
+// test after a while and ends every modal wait it can.
+class UserSteps {
+ public:
+  explicit UserSteps(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+    Fl::add_timeout(kInterval, tick, this);
+  }
+  ~UserSteps() { Fl::remove_timeout(tick, this); }
+  UserSteps(const UserSteps&) = delete;
+  UserSteps& operator=(const UserSteps&) = delete;
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  static constexpr double kInterval = 0.05;
+  static constexpr int kMaximumTries = 200;
+
+  static void tick(void* data) {
+    auto* self = static_cast<UserSteps*>(data);
+    if (self->done()) return;
+    if (self->steps_[self->next_]()) {
+      ++self->next_;
+      self->tries_ = 0;
+    } else if (++self->tries_ > kMaximumTries) {
+      ADD_FAILURE() << "step " << self->next_ + 1 << " never found what it waited for";
+      self->next_ = self->steps_.size();
+      while (Fl_Window* window = Fl::first_window()) window->hide();
+      return;
+    }
+    Fl::repeat_timeout(kInterval, tick, data);
+  }
+
+  std::vector<std::function<bool()>> steps_;
+  std::size_t next_ = 0;
+  int tries_ = 0;
+};
+
+// --- Windows of the layer for the tests
+
+class MainDialog : public platform::TDialog {
+ public:
+  MainDialog(std::vector<int>& commands) : TDialog(nullptr, kMainDialogResource), commands_(commands) {}
+  bool Find(int commandId) override {
+    static const platform::ResponseTable<MainDialog> table{{101, &MainDialog::CmFirst}};
+    return table.dispatch(*this, commandId) || TDialog::Find(commandId);
+  }
+  void CmFirst() { commands_.push_back(101); }
+
+ private:
+  std::vector<int>& commands_;
+};
+
+class TestApp : public platform::TApplication {
+ public:
+  explicit TestApp(std::vector<int>& commands) : TApplication("KIRO-L1 to L2 Converter"), commands_(commands) {}
+  void InitMainWindow() override {
+    auto frame = std::make_unique<platform::TFrameWindow>(nullptr, GetName(), std::make_unique<MainDialog>(commands_),
+                                                          true);
+    frame->MoveWindow(262, 184);
+    frame->SetIcon(this, kApplicationIconResource);
+    SetMainWindow(std::move(frame));
+  }
+
+ private:
+  std::vector<int>& commands_;
+};
+
+// --- The fixture: one display and one backend for the test program
+
+// FLTK keeps one display for the process: the server and the backend are
+// started by the first test that needs them and stopped after the last test.
+class GuiSession : public ::testing::Environment {
+ public:
+  static GuiSession& get() {
+    static GuiSession* const session = [] {
+      auto* created = new GuiSession;
+      ::testing::AddGlobalTestEnvironment(created);  // owned by GoogleTest from here on
+      return created;
+    }();
+    return *session;
+  }
+
+  void start() {
+    if (started_) return;
+    started_ = true;
+    const std::string program = xvfbProgram();
+    if (program.empty()) return;
+    server_ = std::make_unique<XvfbServer>(program);
+    if (!server_->display().empty()) backend_ = FltkBackend::open(server_->display().c_str());
+  }
+  void TearDown() override {
+    backend_.reset();
+    server_.reset();
+  }
+
+  XvfbServer* server() const { return server_.get(); }
+  FltkBackend* backend() const { return backend_.get(); }
+
+ private:
+  bool started_ = false;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<FltkBackend> backend_;
+};
+
+class FltkBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GuiSession& session = GuiSession::get();
+    session.start();
+    if (session.server() == nullptr) GTEST_SKIP() << "Xvfb is not installed";
+    if (session.server()->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_NE(session.backend(), nullptr) << "the backend cannot open " << session.server()->display();
+    platform::setProgramResources(&ladderResources());
+    platform::setUiBackend(session.backend());
+  }
+  void TearDown() override {
+    platform::setUiBackend(nullptr);
+    platform::setProgramResources(nullptr);
+  }
+
+  FltkBackend& backend() { return *GuiSession::get().backend(); }
+  static const std::string& display() { return GuiSession::get().server()->display(); }
+};
+
+TEST_F(FltkBackendTest, MainWindowIsItsDialogInTheDialogFontsUnitsAndEndsWithItsExitButton) {
+  EXPECT_EQ(backend().dialogFontFamily(), "IPAPGothic") << "fonts-ipafont-gothic is not installed";
+  EXPECT_EQ(platform::screenSize().width, 1024);
+  EXPECT_EQ(platform::screenSize().height, 768);
+
+  std::vector<int> commands;
+  TestApp application(commands);
+  platform::TFrameWindow* frame = nullptr;
+  UserSteps user({[&] {
+                    frame = application.GetMainWindow();
+                    Fl_Window* window = backend().windowOf(*frame);
+                    if (window == nullptr || !window->shown()) return false;
+                    auto* dialog = static_cast<platform::TDialog*>(frame->GetClientWindow());
+                    const platform::DialogTemplate& source = *dialog->GetTemplate();
+                    const platform::DialogBaseUnits units = backend().baseUnits(source.fontPointSize);
+                    EXPECT_GT(units.averageWidth, 0);
+                    EXPECT_GT(units.height, 0);
+                    const platform::WindowRect size = platform::mapDialogRect(units, 0, 0, source.width, source.height);
+                    EXPECT_EQ(std::string(window->label()), "KIRO-L1 to L2 Converter");
+                    EXPECT_EQ(window->x(), 262);
+                    EXPECT_EQ(window->y(), 184);
+                    EXPECT_EQ(window->w(), size.width);
+                    EXPECT_EQ(window->h(), size.height);
+                    for (std::size_t i = 0; i < dialog->Controls().size(); ++i) {
+                      const platform::ControlTemplate& item = dialog->Controls()[i].source;
+                      const platform::WindowRect place = platform::mapDialogRect(units, item.x, item.y, item.width,
+                                                                                 item.height);
+                      Fl_Widget* widget = backend().controlOf(*dialog, i);
+                      EXPECT_NE(widget, nullptr);
+                      if (widget == nullptr) continue;
+                      EXPECT_EQ(widget->x(), place.x);
+                      EXPECT_EQ(widget->y(), place.y);
+                      EXPECT_EQ(widget->w(), place.width);
+                      EXPECT_EQ(widget->h(), place.height);
+                      EXPECT_EQ(widget->labelsize(), 16);  // 12 points
+                    }
+                    return true;
+                  },
+                  [&] {
+                    Fl_Button* convert = buttonLabelled(*backend().windowOf(*frame), "KIRO-L1のメカをコンバートする");
+                    if (convert == nullptr) return false;
+                    convert->do_callback();
+                    return true;
+                  },
+                  [&] {
+                    Fl_Button* exit = buttonLabelled(*backend().windowOf(*frame), "終了");
+                    if (exit == nullptr) return false;
+                    exit->do_callback();
+                    return true;
+                  }});
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(commands, std::vector<int>{101});
+  EXPECT_FALSE(application.GetMainWindow()->IsCreated());
+  EXPECT_EQ(backend().windowOf(*application.GetMainWindow()), nullptr);
+}
+
+TEST_F(FltkBackendTest, MessageBoxShowsCaptionTextAndSignAndAnswersTheKeysAsThePlatform) {
+  using platform::kIdCancel;
+  using platform::kIdOk;
+  using platform::kIdYes;
+  const struct {
+    unsigned type;
+    std::vector<int> keys;
+    std::vector<std::string> buttons;
+    int expected;
+  } cases[] = {
+      {platform::kMbYesNoCancel | platform::kMbIconExclamation, {FL_Enter}, {"&Yes", "&No", "Cancel"}, kIdYes},
+      {platform::kMbYesNoCancel, {FL_Escape}, {"&Yes", "&No", "Cancel"}, kIdCancel},
+      {platform::kMbYesNo, {FL_Escape, FL_Enter}, {"&Yes", "&No"}, kIdYes},  // no Cancel: Escape does nothing
+      {platform::kMbOk | platform::kMbIconExclamation, {FL_Escape}, {"OK"}, kIdOk},
+      {platform::kMbOkCancel, {FL_KP_Enter}, {"OK", "Cancel"}, kIdOk},
+  };
+  const std::string caption = "KIRO-L1 to L2 Converter";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&] {
+      Fl_Window* box = shownWindowLabelled(caption);
+      if (box == nullptr) return false;
+      EXPECT_EQ(Fl::modal(), box);
+      std::vector<platform::StaticText*> texts = widgetsIn<platform::StaticText>(*box);
+      EXPECT_EQ(texts.size(), 1u);
+      if (!texts.empty()) {
+        EXPECT_EQ(texts.front()->text(), "メカ ROBO.L2P はすでに存在します。\n上書きしますか?");
+      }
+      EXPECT_EQ(!widgetsIn<platform::ExclamationSign>(*box).empty(),
+                (c.type & platform::kMbIconMask) == platform::kMbIconExclamation);
+      std::vector<std::string> labels;
+      for (Fl_Button* button : widgetsIn<Fl_Button>(*box)) labels.emplace_back(button->label());
+      EXPECT_EQ(labels, c.buttons);
+      return true;
+    });
+    for (int key : c.keys) {
+      steps.push_back([&caption, key] {
+        Fl_Window* box = shownWindowLabelled(caption);
+        if (box == nullptr) return false;
+        pressKey(*box, key);
+        return true;
+      });
+    }
+    UserSteps user(std::move(steps));
+    EXPECT_EQ(platform::messageBox(nullptr, sjis("メカ ROBO.L2P はすでに存在します。\r\n上書きしますか?"), caption, c.type),
+              c.expected);
+    EXPECT_TRUE(user.done());
+    EXPECT_EQ(shownWindowLabelled(caption), nullptr);
+  }
+}
+
+TEST_F(FltkBackendTest, ProgressDialogShowsEachLineAtOnceAndCannotBeClosed) {
+  platform::TDialog progress(nullptr, kProgressDialogResource);
+  ASSERT_TRUE(progress.Create());
+  Fl_Window* window = backend().windowOf(progress);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->shown());
+  EXPECT_EQ(std::string(window->label()), "KIRO-L1→KIRO-L2 データコンバータ");
+  EXPECT_FALSE(window->modal());
+
+  ASSERT_TRUE(progress.SetControlText(258, sjis("vehicles\\CAR.FSC")));
+  auto* source = dynamic_cast<platform::StaticText*>(backend().controlOf(progress, 2));
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->text(), "vehicles\\CAR.FSC");
+  EXPECT_EQ(window->damage(), 0) << "the new line waits to be drawn";
+  auto* label = dynamic_cast<platform::StaticText*>(backend().controlOf(progress, 1));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "コピー元");
+
+  Fl::e_number = FL_CLOSE;
+  window->do_callback();
+  EXPECT_TRUE(progress.IsCreated());
+  EXPECT_TRUE(window->shown());
+
+  progress.Destroy();
+  EXPECT_EQ(backend().windowOf(progress), nullptr);
+}
+
+class FltkFileDialogTest : public FltkBackendTest {
+ protected:
+  void SetUp() override {
+    FltkBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    temp.write("ROBO.FSC", "robo");
+    temp.write("arm.fsc", "arm");
+    temp.write("note.txt", "note");
+    temp.write("vehicles\\CAR.FSC", "car");
+    data.Flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly;
+    data.Filter = sjis("KIRO-L1 メカ(*.FSC)|*.FSC|");
+    data.InitialDir = temp.path();
+    data.DefExt = "FSC";
+    data.Title = sjis("コンバートするメカデザインファイルを指定してください");
+  }
+
+  static constexpr const char* kTitle = "コンバートするメカデザインファイルを指定してください";
+
+  // Types a name into the chooser's name field as a user does, and confirms.
+  static std::function<bool()> typeAndConfirm(std::string name) {
+    return [name] {
+      Fl_Window* chooser = shownWindowLabelled(kTitle);
+      if (chooser == nullptr) return false;
+      std::vector<Fl_File_Input*> fields = widgetsIn<Fl_File_Input>(*chooser);
+      Fl_Button* ok = buttonLabelled(*chooser, "OK");
+      if (fields.empty() || ok == nullptr) return false;
+      fields.front()->value(name.c_str());
+      fields.front()->position(fields.front()->size());
+      fields.front()->do_callback();
+      ok->do_callback();
+      return true;
+    };
+  }
+
+  TemporaryFolder temp;
+  platform::TOpenSaveDialog::TData data;
+};
+
+TEST_F(FltkFileDialogTest, ListsTheFilesOfTheFilterIgnoringCaseAndAddsTheDefaultExtension) {
+  std::vector<std::string> listed;
+  UserSteps user({[&] {
+                    Fl_Window* chooser = shownWindowLabelled(kTitle);
+                    if (chooser == nullptr) return false;
+                    std::vector<Fl_File_Browser*> lists = widgetsIn<Fl_File_Browser>(*chooser);
+                    if (lists.empty() || lists.front()->size() == 0) return false;
+                    for (int line = 1; line <= lists.front()->size(); ++line) listed.emplace_back(lists.front()->text(line));
+                    return true;
+                  },
+                  // The chooser completes a typed prefix of a name in its own
+                  // case; "Arm" is none, and finds arm.fsc all the same.
+                  typeAndConfirm("Arm")});
+  platform::TFileOpenDialog dialog(nullptr, data);
+  EXPECT_EQ(dialog.Execute(), platform::kIdOk);
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(data.FileName, temp.file("Arm.FSC"));
+  EXPECT_EQ(listed, (std::vector<std::string>{"../", "vehicles/", "ROBO.FSC", "arm.fsc"}));
+}
+
+TEST_F(FltkFileDialogTest, AMissingFileIsReportedAndTheChooserComesBackUntilCancelled) {
+  std::string report;
+  UserSteps user({typeAndConfirm("nothing"),
+                  [&] {
+                    Fl_Window* box = shownWindowLabelled(kTitle);
+                    if (box == nullptr || widgetsIn<platform::StaticText>(*box).empty()) return false;
+                    report = widgetsIn<platform::StaticText>(*box).front()->text();
+                    pressKey(*box, FL_Enter);
+                    return true;
+                  },
+                  [&] {
+                    Fl_Window* chooser = shownWindowLabelled(kTitle);
+                    Fl_Button* cancel = chooser != nullptr ? buttonLabelled(*chooser, "Cancel") : nullptr;
+                    if (cancel == nullptr) return false;
+                    cancel->do_callback();
+                    return true;
+                  }});
+  platform::TFileOpenDialog dialog(nullptr, data);
+  EXPECT_EQ(dialog.Execute(), platform::kIdCancel);
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(report, "File not found: nothing.FSC");
+}
+
+TEST_F(FltkFileDialogTest, ANameInASubfolderIsReturnedAsAFullProgramPath) {
+  UserSteps user({typeAndConfirm("vehicles/car")});
+  platform::TFileOpenDialog dialog(nullptr, data);
+  EXPECT_EQ(dialog.Execute(), platform::kIdOk);
+  EXPECT_EQ(data.FileName, temp.file("vehicles\\car.FSC"));
+}
+
+// X events to the program's own window, as a user's clicks and keys would
+// arrive while a chooser runs.
+void sendPress(Fl_Window& window, int x, int y) {
+  XEvent event{};
+  event.xbutton.type = ButtonPress;
+  event.xbutton.display = fl_display;
+  event.xbutton.window = fl_xid(&window);
+  event.xbutton.root = RootWindow(fl_display, fl_screen);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.x_root = window.x() + x;
+  event.xbutton.y_root = window.y() + y;
+  event.xbutton.button = Button1;
+  event.xbutton.same_screen = True;
+  XSendEvent(fl_display, event.xbutton.window, False, ButtonPressMask, &event);
+  event.xbutton.type = ButtonRelease;
+  event.xbutton.state = Button1Mask;
+  XSendEvent(fl_display, event.xbutton.window, False, ButtonReleaseMask, &event);
+  XSync(fl_display, False);
+}
+
+TEST_F(FltkBackendTest, ChooserWaitCountsClicksAndDropsInput) {
+  std::vector<int> commands;
+  MainDialog dialog(commands);
+  platform::TFrameWindow frame(nullptr, "KIRO-L1 to L2 Converter",
+                               std::unique_ptr<platform::TWindow>(new MainDialog(commands)), true);
+  ASSERT_TRUE(frame.Create());
+  frame.Show(platform::kSwShowNormal);
+  Fl_Window* window = backend().windowOf(frame);
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < 200 && (!window->visible() || window->damage() != 0); ++i) Fl::wait(0.01);
+  auto* client = static_cast<platform::TDialog*>(frame.GetClientWindow());
+  Fl_Widget* convert = backend().controlOf(*client, 0);
+  ASSERT_NE(convert, nullptr);
+
+  sendPress(*window, convert->x() + convert->w() / 2, convert->y() + convert->h() / 2);
+  platform::WaitingMessages seen;
+  for (int i = 0; i < 100 && seen.clicks == 0; ++i) {
+    platform::WaitingMessages pumped = platform::pumpWaitingMessages(&frame);
+    seen.clicks += pumped.clicks;
+    seen.activated = seen.activated || pumped.activated;
+    if (seen.clicks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(seen.clicks, 1);
+  EXPECT_TRUE(seen.userReached());
+  EXPECT_TRUE(commands.empty()) << "the click reached the button";
+  EXPECT_EQ(Fl::event_dispatch(), nullptr) << "the waiting loop left its filter behind";
+
+  // Outside the wait the same click presses the button.
+  sendPress(*window, convert->x() + convert->w() / 2, convert->y() + convert->h() / 2);
+  for (int i = 0; i < 100 && commands.empty(); ++i) Fl::wait(0.01);
+  EXPECT_EQ(commands, std::vector<int>{101});
+  frame.Destroy();
+}
+
+std::vector<Window> stackingOrder() {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent, &children, &count);
+  std::vector<Window> order(children, children + count);
+  if (children != nullptr) XFree(children);
+  return order;
+}
+
+TEST_F(FltkBackendTest, BringsTheTopLevelWindowOfAProcessToTheFront) {
+  const long chooserProcess = 424242;  // no such process needs to run: the property names it
+  Display* display = fl_display;
+  Window root = RootWindow(display, fl_screen);
+  Window chooser = XCreateSimpleWindow(display, root, 10, 10, 100, 100, 0, 0, 0);
+  Window other = XCreateSimpleWindow(display, root, 20, 20, 100, 100, 0, 0, 0);
+  Atom pid = XInternAtom(display, "_NET_WM_PID", False);
+  XChangeProperty(display, chooser, pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&chooserProcess), 1);
+  XMapWindow(display, chooser);
+  XMapRaised(display, other);
+  XSync(display, False);
+  ASSERT_EQ(stackingOrder().back(), other);
+
+  EXPECT_TRUE(platform::bringProcessWindowToFront(chooserProcess));
+  XSync(display, False);
+  EXPECT_EQ(stackingOrder().back(), chooser);
+  EXPECT_FALSE(platform::bringProcessWindowToFront(chooserProcess + 1));
+
+  XDestroyWindow(display, chooser);
+  XDestroyWindow(display, other);
+  XSync(display, False);
+}
+
+// --- The built program on the display
+
+fs::path sourceTree() {
+  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+fs::path builtProgram() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error).parent_path() / "ladder";
+}
+
+// The first top-level window (or a window manager's client of one) named so.
+Window windowNamed(const std::string& name) {
+  for (Window window : stackingOrder()) {
+    char* title = nullptr;
+    if (XFetchName(fl_display, window, &title) != 0 && title != nullptr) {
+      const bool found = name == title;
+      XFree(title);
+      if (found) return window;
+    }
+  }
+  return 0;
+}
+
+TEST_F(FltkBackendTest, TheProgramOpensItsWindowOnTheDisplayAndEndsAtItsCloseButton) {
+  if (!fs::exists(builtProgram())) GTEST_SKIP() << "the program is not built: " << builtProgram();
+  TemporaryFolder temp;
+  const fs::path root = temp.hostPath();
+  fs::copy(sourceTree() / "examples", root, fs::copy_options::recursive);
+  fs::create_symlink(builtProgram(), root / "L2/ladder");
+  const fs::path output = root / "output.txt";
+  const fs::path suppressions = root / "lsan.supp";
+  std::ofstream(suppressions) << LADDER_X_LIBRARY_LEAKS;
+
+  pid_t program = ::fork();
+  if (program == 0) {
+    ::chdir((root / "L2").c_str());
+    int null = ::open("/dev/null", O_RDONLY);
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    ::setenv("DISPLAY", display().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+    ::execl("./ladder", "ladder", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(program, 0);
+
+  Window main = 0;
+  for (int i = 0; i < 1000 && main == 0; ++i) {
+    main = windowNamed("KIRO-L1 to L2 Converter");
+    if (main == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(main, 0u) << "no main window on the display";
+  if (main != 0) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = main;
+    close.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, main, False, NoEventMask, &close);
+    XSync(fl_display, False);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && ended == 0; ++i) {
+    ended = ::waitpid(program, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+    ADD_FAILURE() << "the program did not end at its close button";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::ifstream in(output);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(printed.find("> "), std::string::npos) << "the console ran instead:\n" << printed;
+}
+
+}  // namespace
+
+#endif  // LADDER_HAVE_FLTK
+
+namespace {
+
+#ifdef LADDER_HAVE_FLTK
+// The chooser's patterns as its file list applies them; no display needed.
+TEST(FltkPatternTest, ChooserPatternsMatchNamesRegardlessOfCase) {
+  const struct {
+    std::vector<std::string> patterns;
+    std::string name;
+    bool expected;
+  } cases[] = {
+      {{"*.FSC"}, "ROBO.FSC", true},   {{"*.FSC"}, "robo.fsc", true},  {{"*.FSC"}, "Arm.Fsc", true},
+      {{"*.FSC"}, "robo.fsd", false},  {{"*.FSC"}, "robofsc", false},  {{"*.FSC"}, "robo.fsc.bak", false},
+      {{"*.FRM", "*.L2M"}, "walk.l2m", true}, {{"*.FRM", "*.L2M"}, "walk.frm", true},
+      {{"*.FRM", "*.L2M"}, "walk.l2p", false}, {{"a[1].txt"}, "A[1].TXT", true}, {{"a[1].txt"}, "a1.txt", false},
+      {{"*.*"}, "README", true},       {{"ロボ*.fsc"}, "ロボット.FSC", true},
+  };
+  for (const auto& c : cases) {
+    const std::string pattern = platform::chooserPattern(c.patterns);
+    EXPECT_EQ(fl_filename_match(c.name.c_str(), pattern.c_str()) != 0, c.expected) << pattern << " " << c.name;
+  }
+}
+#else
+TEST(FltkPatternTest, ChooserPatternsMatchNamesRegardlessOfCase) { GTEST_SKIP() << "built without FLTK"; }
+#endif
+
+}  // namespace
