@@ -294,6 +294,42 @@ int createTemporaryBeside(const std::string& targetHost, std::string& temporaryH
   return fd;
 }
 
+// Opens a regular file for reading, nothing else: a device or a pipe that a
+// damaged or hand-edited file names (\dev\zero, a FIFO) would be read without
+// end or block the program. Directories give EISDIR, other kinds EINVAL.
+int openRegularDescriptor(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = EINVAL;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    errno = refused;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* openRegularFile(const std::string& host) {
+  int fd = openRegularDescriptor(host);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     if (injectedWriteFault()) return false;
@@ -313,11 +349,11 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 bool copyFile(std::string_view source, std::string_view target) {
   std::string sourceHost = toHostPath(source);
   std::string targetHost = toHostPath(target);
-  int in = ::open(sourceHost.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = openRegularDescriptor(sourceHost);
   if (in < 0) return false;
   struct stat sourceStat;
-  if (::fstat(in, &sourceStat) != 0 || S_ISDIR(sourceStat.st_mode)) {
-    int saved = S_ISDIR(sourceStat.st_mode) ? EISDIR : errno;
+  if (::fstat(in, &sourceStat) != 0) {
+    int saved = errno;
     ::close(in);
     errno = saved;
     return false;
@@ -388,15 +424,8 @@ std::vector<DirectoryEntry> listDirectory(std::string_view path) {
 
 bool BinaryFile::open(std::string_view path) {
   close();
-  std::string host = toHostPath(path);
-  file_ = std::fopen(host.c_str(), "rb");
-  if (!file_) return false;
-  struct stat st;
-  if (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-    close();
-    return false;
-  }
-  return true;
+  file_ = openRegularFile(toHostPath(path));
+  return file_ != nullptr;
 }
 
 std::size_t BinaryFile::read(void* buffer, std::size_t size) {
@@ -411,14 +440,8 @@ void BinaryFile::close() {
 
 bool TextReader::open(std::string_view path) {
   close();
-  std::string host = toHostPath(path);
-  file_ = std::fopen(host.c_str(), "rb");
+  file_ = openRegularFile(toHostPath(path));
   if (!file_) return false;
-  struct stat st;
-  if (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-    close();
-    return false;
-  }
   return true;
 }
 

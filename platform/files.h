@@ -44,7 +44,8 @@ bool deleteFile(std::string_view path);       // a missing file is no error
 
 // Copies source over target through a temporary file in the target's folder
 // that is renamed over the target: a failed copy leaves the old target as it
-// was. Fails when source and target are the same file. On failure errno tells.
+// was. Fails when source and target are the same file, and for a source that
+// is no regular file (a folder, a device, a pipe). On failure errno tells.
 bool copyFile(std::string_view source, std::string_view target);
 
 // The system's text for an error number (strerror), in Shift-JIS.
@@ -58,7 +59,8 @@ struct DirectoryEntry {
 // cannot be read.
 std::vector<DirectoryEntry> listDirectory(std::string_view path);
 
-// Reading a file's bytes as they are (the token reader's blocks).
+// Reading a file's bytes as they are (the token reader's blocks). Only regular
+// files open: a device or a pipe (\dev\zero, a FIFO) would never end or block.
 class BinaryFile {
  public:
   BinaryFile() = default;
@@ -77,7 +79,8 @@ class BinaryFile {
   std::FILE* file_ = nullptr;
 };
 
-// Reading text lines; a carriage return before a line feed is dropped.
+// Reading text lines; a carriage return before a line feed is dropped. Only
+// regular files open, as for BinaryFile.
 class TextReader {
  public:
   TextReader() = default;

@@ -145,6 +145,26 @@ TEST_F(FilesTest, ProgramPathIsAbsoluteWithoutResolvingLinks) {
   ASSERT_EQ(::chdir(platform::toHostPath(previous).c_str()), 0);
 }
 
+TEST_F(FilesTest, OnlyRegularFilesAreReadOrCopied) {
+  // A device that never ends and a pipe that no one writes to: neither is
+  // read (nor waited for) by the readers, nor copied.
+  const std::string fifo = temp.hostPath() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("\\dev\\zero"), temp.path() + "pipe", temp.path()}) {
+    SCOPED_TRACE(name);
+    platform::BinaryFile binary;
+    EXPECT_FALSE(binary.open(name));
+    platform::TextReader text;
+    EXPECT_FALSE(text.open(name));
+    EXPECT_FALSE(platform::copyFile(name, temp.path() + "copy"));
+  }
+  EXPECT_EQ(entries(), "pipe;");
+  temp.write("plain.txt", "plain");
+  platform::BinaryFile plain(temp.path() + "plain.txt");
+  char bytes[8];
+  EXPECT_EQ(plain.read(bytes, sizeof bytes), 5u);
+}
+
 TEST_F(FilesTest, DirectoriesAndDeletion) {
   EXPECT_TRUE(platform::createDirectory(temp.path() + "sub"));
   EXPECT_TRUE(platform::isDirectory(temp.path() + "SUB"));
