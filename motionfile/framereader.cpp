@@ -102,6 +102,8 @@ class FrameFileReader {
   Motion* readMotionBlock();
 
   std::int32_t lastFrame() const { return lastFrame_; }
+  // Whether the mecha copies made so far pass kMaxSceneVertices.
+  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices; }
 
  private:
   int next() {
@@ -120,6 +122,7 @@ class FrameFileReader {
   int length_ = 0;
   std::int32_t firstFrame_ = 0;
   std::int32_t lastFrame_ = 0;
+  long long copiedVertices_ = 0;
 };
 
 bool FrameFileReader::readHeader(Vec3d& light, ScreenInfo& viewSettings) {
@@ -168,6 +171,8 @@ Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length)
   }
   Ref<Mechanic> shared = loadMecha(text, mechaPath_);
   if (!shared) return nullptr;
+  copiedVertices_ += 1 + shared->wireframe().vertexCount();
+  if (tooLarge()) return nullptr;
   return Mechanic::copyOf(*shared);
 }
 
@@ -349,9 +354,18 @@ std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Mo
   cameraMotion->release();
 
   Motion** link = &objects;
+  int count = 0;
   while (Motion* motion = frameFile.readMotionBlock()) {
     *link = motion;
     link = &motion->next;
+    if (++count > kMaxFrameObjects || frameFile.tooLarge()) {
+      releaseFrameFileResults(objects, camera);
+      return -1;
+    }
+  }
+  if (frameFile.tooLarge()) {
+    releaseFrameFileResults(objects, camera);
+    return -1;
   }
   return frameFile.lastFrame();
 }

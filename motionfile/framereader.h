@@ -21,10 +21,19 @@ inline constexpr std::size_t kFrameTokenCapacity = 128;
 // not cut (a cut name would name another file) but gives the motion no mecha.
 inline constexpr std::size_t kMechaNameLength = 255;
 
+// Bounds of one frame file, against damaged or hostile files: at most this
+// many moving objects, and mecha copies of at most this many vertices in all
+// (each object holds its own deep copy of its mecha). A file that passes
+// either is unusable (-1): reading on would take the machine's memory, and the
+// writer and the conversion compare each object with the ones before it.
+inline constexpr int kMaxFrameObjects = 10000;
+inline constexpr long long kMaxSceneVertices = 4000000;
+
 // Reads the header of fileName. Returns the header's last frame, or -1 when the
 // file cannot be used (missing or empty, no "Frame:" after the two skipped
 // lines, an invalid frame range, the input ending before the first "Motion:",
-// no camera or no target block). Then objects is the list of the third and
+// no camera or no target block, more than kMaxFrameObjects objects, or mecha
+// copies of more than kMaxSceneVertices vertices). Then objects is the list of the third and
 // later motion blocks (linked by next, possibly empty) and camera the camera
 // with its target; the caller owns all of them, the camera's target included
 // (releaseFrameFileResults). On -1 both are null. Light and view settings may

@@ -219,4 +219,29 @@ TEST_F(HostileFrameTest, AMotionNaming500DistinctMechasLoadsAndWritesEachOfThem)
   EXPECT_NE(file.find(" obj     m000 }\r\n#endif\r\n"), std::string::npos);
 }
 
+TEST_F(HostileFrameTest, MoreObjectsOrLargerMechaCopiesThanAFileMayHoldMakeItUnusable) {
+  std::string still;
+  for (int i = 0; i < kMaxFrameObjects; ++i) still += "Motion: 0 Mechanic: NONE Bezier: ( 0 0 0 )\r\n";
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  EXPECT_EQ(read(head + still), 10);
+  EXPECT_EQ(list().size(), static_cast<std::size_t>(kMaxFrameObjects));
+  EXPECT_EQ(read(head + still + "Motion: 0 Mechanic: NONE Bezier: ( 0 0 0 )\r\n"), -1);
+  EXPECT_EQ(objects, nullptr);
+  EXPECT_EQ(camera, nullptr);
+
+  // A shape of 100,000 vertices named as the mecha: each object holds its own
+  // copy, and forty of them pass the bound.
+  std::string shape = "obj suf big { prim poly (";
+  for (int i = 0; i < 100000; ++i) shape += " " + std::to_string(i) + " 0 0";
+  temp.write("L1\\mecha\\BIG.SUF", shape + " ) }\r\n");
+  const std::string big = "Motion: 0 Mechanic: BIG.SUF Bezier: ( 0 0 0 )\r\n";
+  std::string blocks;
+  for (int i = 0; i < 39; ++i) blocks += big;
+  static_assert(39 * 100001LL <= kMaxSceneVertices && 40 * 100001LL > kMaxSceneVertices);
+  EXPECT_EQ(read(head + blocks), 10);
+  EXPECT_EQ(list().size(), 39u);
+  EXPECT_EQ(read(head + blocks + big), -1);
+  EXPECT_EQ(objects, nullptr);
+}
+
 }  // namespace
