@@ -91,6 +91,18 @@ double numberOf(const char* token) {
 // A token that may continue a position entry: a number or a lone "-".
 bool continuesEntry(int length, const char* token) { return length > 0 && (isDigit(token[0]) || token[0] == '-'); }
 
+// Parts of a mecha, those of its units (at every level) included.
+long long partsWithin(const Mechanic& mecha) {
+  long long parts = 0;
+  for (const Parts* part = mecha.parts().first(); part != nullptr; part = part->next) {
+    ++parts;
+    if (part->shape() != nullptr && part->shape()->isMechanic()) {
+      parts += partsWithin(static_cast<const Mechanic&>(*part->shape()));
+    }
+  }
+  return parts;
+}
+
 // Reads motion blocks from one frame file.
 class FrameFileReader {
  public:
@@ -171,7 +183,7 @@ Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length)
   }
   Ref<Mechanic> shared = loadMecha(text, mechaPath_);
   if (!shared) return nullptr;
-  copiedVertices_ += 1 + shared->wireframe().vertexCount();
+  copiedVertices_ += 1 + shared->wireframe().vertexCount() + partsWithin(*shared);
   if (tooLarge()) return nullptr;
   return Mechanic::copyOf(*shared);
 }

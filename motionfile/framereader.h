@@ -23,7 +23,8 @@ inline constexpr std::size_t kMechaNameLength = 255;
 
 // Bounds of one frame file, against damaged or hostile files: at most this
 // many moving objects, and mecha copies of at most this many vertices in all
-// (each object holds its own deep copy of its mecha). A file that passes
+// (each object holds its own deep copy of its mecha; every part counts as a
+// vertex more). A file that passes
 // either is unusable (-1): reading on would take the machine's memory, and the
 // writer and the conversion compare each object with the ones before it.
 inline constexpr int kMaxFrameObjects = 10000;

@@ -237,7 +237,7 @@ TEST_F(HostileFrameTest, MoreObjectsOrLargerMechaCopiesThanAFileMayHoldMakeItUnu
   const std::string big = "Motion: 0 Mechanic: BIG.SUF Bezier: ( 0 0 0 )\r\n";
   std::string blocks;
   for (int i = 0; i < 39; ++i) blocks += big;
-  static_assert(39 * 100001LL <= kMaxSceneVertices && 40 * 100001LL > kMaxSceneVertices);
+  static_assert(39 * 100002LL <= kMaxSceneVertices && 40 * 100002LL > kMaxSceneVertices);
   EXPECT_EQ(read(head + blocks), 10);
   EXPECT_EQ(list().size(), 39u);
   EXPECT_EQ(read(head + blocks + big), -1);
