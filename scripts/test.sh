@@ -2,7 +2,8 @@
 # Builds everything and runs every test. BUILD_DIR and CMAKE_ARGS may be set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-deps.sh
+# xvfb lets the graphical backend's tests run on an X server of their own.
+bash scripts/ensure-deps.sh xvfb
 build="${BUILD_DIR:-build}"
 jobs="$(nproc)"
 cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null

@@ -75,7 +75,9 @@ class EndToEndTest : public ::testing::Test {
   // Runs the program in its folder with the given console input; its exit status.
   int run(const std::string& input) {
     std::ofstream(root_ / "input.txt", std::ios::binary) << input;
-    std::string command = "cd '" + (root_ / "L2").string() + "' && ./ladder < ../input.txt > ../output.txt 2>&1";
+    // The console backend, also when the tests run on a desktop.
+    std::string command = "cd '" + (root_ / "L2").string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY ./ladder < ../input.txt > ../output.txt 2>&1";
     int status = std::system(command.c_str());
     output = contents(root_ / "output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
