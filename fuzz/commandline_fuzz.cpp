@@ -1,5 +1,7 @@
 // The command-line splitter: the arguments of any line, quoted again by the
-// platform's rules and joined, must split into the same arguments.
+// platform's rules and joined, must split into the same arguments; and the
+// command lines that start the choosers, built from folders the input names,
+// must split into the chooser program, "-vf" and the request file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "fuzz/support.h"
+#include "app/chooser.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -52,6 +56,37 @@ std::string quoted(std::string_view argument, bool last) {
   return text;
 }
 
+// A folder name from the input: no quote, tab or NUL (a folder of the toolset
+// never holds them), ending with a backslash.
+std::string folderFrom(std::string_view bytes) {
+  std::string folder;
+  for (char ch : bytes) {
+    if (ch != '"' && ch != '\t' && ch != '\0') folder += ch;
+  }
+  return folder + "\\";
+}
+
+void checkChooserCommandLines(std::string_view input) {
+  std::size_t half = input.size() / 2;
+  std::string dir = folderFrom(input.substr(0, half));
+  std::string request = folderFrom(input.substr(half)) + "__gtmp1.txt";
+  if (dir.size() + request.size() + 32 > platform::kMaxPath) return;  // the L2 line is cut to a path's length
+
+  using Arguments = std::vector<std::string>;
+  fuzz::check(platform::splitCommandLine(ChooserCommandLine(dir, request)) ==
+                  Arguments({dir + "\\PIK.EXE", "-vf", request}),
+              "the L1 chooser's command line gives its program and the request");
+  // The L2 line is quoted up to the first ".EXE -" of the folder.
+  std::string upper(dir);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  if (upper.find(".EXE -") != std::string::npos) return;
+  fuzz::check(platform::splitCommandLine(ChooserCommandLineL2(dir, request)) ==
+                  Arguments({dir + "REZIR2.EXE", "-vf", request}),
+              "the L2 chooser's command line gives its program and the request");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joined += quoted(arguments[i], i + 1 == arguments.size());
   }
   fuzz::check(platform::splitCommandLine(joined) == arguments, "quoted arguments split into themselves");
+  checkChooserCommandLines(line);
   return 0;
 }
