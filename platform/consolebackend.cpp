@@ -8,6 +8,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/filefilter.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -132,31 +133,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-// The first description and pattern list of a "description|pattern|" filter.
-struct FirstFilter {
-  std::string description;
-  std::vector<std::string> patterns;
-};
-
-FirstFilter firstFilter(std::string_view filter) {
-  FirstFilter result;
-  std::size_t bar = filter.find('|');
-  result.description = std::string(filter.substr(0, bar));
-  std::string_view patterns;
-  if (bar != std::string_view::npos) {
-    patterns = filter.substr(bar + 1);
-    patterns = patterns.substr(0, patterns.find('|'));
-  }
-  std::size_t i = 0;
-  while (i <= patterns.size()) {
-    std::size_t j = patterns.find(';', i);
-    if (j == std::string_view::npos) j = patterns.size();
-    std::string_view one = trimBlanks(patterns.substr(i, j - i));
-    if (!one.empty()) result.patterns.emplace_back(one);
-    i = j + 1;
-  }
-  if (result.patterns.empty()) result.patterns.emplace_back("*");
-  return result;
+// The first description and pattern list of a "description|pattern|" filter;
+// every name matches when the filter names no pattern.
+FileFilter firstFilter(std::string_view filter) {
+  std::vector<FileFilter> pairs = parseFileFilter(filter);
+  if (!pairs.empty()) return pairs.front();
+  return {std::string(filter.substr(0, findFirst(filter, '|'))), {"*"}};
 }
 
 std::string withTrailingBackslash(std::string path) {
@@ -345,7 +327,7 @@ int ConsoleBackend::messageBox(TWindow*, std::string_view text, std::string_view
 }
 
 int ConsoleBackend::openFileDialog(TWindow*, TOpenSaveDialog::TData& data) {
-  FirstFilter filter = firstFilter(data.Filter);
+  FileFilter filter = firstFilter(data.Filter);
   std::string folder = !data.InitialDir.empty() && isDirectory(data.InitialDir)
                            ? withTrailingBackslash(fullPathName(data.InitialDir))
                            : currentDirectory();
