@@ -1,0 +1,23 @@
+# Installs the build into a fresh prefix and checks that the program, its icon
+# and its desktop entry land where desktops look for them.
+set(prefix "${BUILD_DIR}/install-check")
+file(REMOVE_RECURSE "${prefix}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(file bin/ladder share/applications/ladder.desktop share/icons/hicolor/scalable/apps/ladder.svg)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(READ "${prefix}/share/applications/ladder.desktop" entry)
+foreach(line "Exec=ladder" "Icon=ladder" "Categories=Graphics;")
+  string(FIND "${entry}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "desktop entry lacks ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${prefix}")
+message(STATUS "installation complete")
