@@ -26,22 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/xserver.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 
-// What the X libraries and fontconfig keep until the program ends is no leak
-// of the program; a sanitizer build's leak checker leaves it out.
-const char* const kXLibraryLeaks =
-    "leak:libfontconfig.so\n"
-    "leak:libX11.so\n"
-    "leak:libxcb.so\n"
-    "leak:libXft.so\n"
-    "leak:libXrender.so\n"
-    "leak:libXext.so\n"
-    "leak:libfltk\n";
 
 fs::path sourceTree() {
   if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
@@ -54,71 +46,12 @@ fs::path buildFolder() {
   return fs::read_symlink("/proc/self/exe", error).parent_path();
 }
 
-std::string programOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
-
-// Xvfb picks a free display number itself and writes it to a pipe once it
-// accepts connections.
-class XvfbServer {
- public:
-  explicit XvfbServer(const std::string& program) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe[0]);
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      const std::string fd = std::to_string(pipe[1]);
-      ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe[1]);
-    std::string number;
-    pollfd ready{pipe[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&ready, 1, 20000) == 1) {
-      char ch = 0;
-      if (::read(pipe[0], &ch, 1) != 1 || ch == '\n') break;
-      number += ch;
-    }
-    ::close(pipe[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XvfbServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // A shown top-level window of the program.
 struct ShownWindow {
@@ -144,7 +77,7 @@ class GuiEndToEndTest : public ::testing::Test {
     root_ = pattern;
     fs::copy(sourceTree() / "examples", root_, fs::copy_options::recursive);
     fs::create_symlink(buildFolder() / "ladder", root_ / "L2/ladder");
-    std::ofstream(root_ / "lsan.supp") << kXLibraryLeaks;
+    std::ofstream(root_ / "lsan.supp") << kXLibraryLeaks << "leak:libfltk\n";
     for (const char* name : {"gui-main.png", "gui-filedialog.png", "gui-progress.png", "gui-messagebox.png"}) {
       std::error_code ignored;
       fs::remove(buildFolder() / name, ignored);

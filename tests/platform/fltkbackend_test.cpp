@@ -40,86 +40,17 @@
 #include "platform/sjis.h"
 #include "resources/resources.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/xserver.h"
 
-// What the X libraries and fontconfig keep for the rest of a run (font and
-// connection caches) is no leak of this program; under the leak checker of a
-// sanitizer build it is left out, here and in the program started below.
-#define LADDER_X_LIBRARY_LEAKS \
-  "leak:libfontconfig.so\n"    \
-  "leak:libX11.so\n"           \
-  "leak:libxcb.so\n"           \
-  "leak:libXft.so\n"           \
-  "leak:libXrender.so\n"       \
-  "leak:libXext.so\n"
-
-extern "C" const char* __lsan_default_suppressions() { return LADDER_X_LIBRARY_LEAKS; }
+// The X libraries' caches are left out of the leak checker, here and in the
+// program started below.
+extern "C" const char* __lsan_default_suppressions() { return kXLibraryLeaks; }
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::FltkBackend;
 using platform::sjis;
-
-// --- An X server of the test program's own
-
-std::string xvfbProgram() {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    fs::path candidate = fs::path(folders.substr(start, end - start)) / "Xvfb";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
-// Xvfb picks a free display number itself and writes it to a pipe once it
-// accepts connections.
-class XvfbServer {
- public:
-  explicit XvfbServer(const std::string& program) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe[0]);
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      const std::string fd = std::to_string(pipe[1]);
-      ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe[1]);
-    std::string number;
-    pollfd ready{pipe[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&ready, 1, 20000) == 1) {
-      char ch = 0;
-      if (::read(pipe[0], &ch, 1) != 1 || ch == '\n') break;
-      number += ch;
-    }
-    ::close(pipe[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XvfbServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // --- Looking at and driving FLTK's windows
 
@@ -244,7 +175,7 @@ class GuiSession : public ::testing::Environment {
   void start() {
     if (started_) return;
     started_ = true;
-    const std::string program = xvfbProgram();
+    const std::string program = programOnPath("Xvfb");
     if (program.empty()) return;
     server_ = std::make_unique<XvfbServer>(program);
     if (!server_->display().empty()) backend_ = FltkBackend::open(server_->display().c_str());
@@ -630,7 +561,7 @@ TEST_F(FltkBackendTest, TheProgramOpensItsWindowOnTheDisplayAndEndsAtItsCloseBut
   fs::create_symlink(builtProgram(), root / "L2/ladder");
   const fs::path output = root / "output.txt";
   const fs::path suppressions = root / "lsan.supp";
-  std::ofstream(suppressions) << LADDER_X_LIBRARY_LEAKS;
+  std::ofstream(suppressions) << kXLibraryLeaks;
 
   pid_t program = ::fork();
   if (program == 0) {
