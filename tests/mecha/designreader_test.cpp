@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "mechafixture.h"
+#include "tests/support/vec3dnear.h"
 
 namespace {
 
 const double kPi = std::acos(-1.0);
-
-void expectNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 std::vector<Parts*> partsOf(const PartsList& list) {
   std::vector<Parts*> parts;

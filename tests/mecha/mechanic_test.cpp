@@ -14,16 +14,11 @@
 #include "mechafixture.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
+#include "tests/support/vec3dnear.h"
 
 namespace {
 
 const double kPi = std::acos(-1.0);
-
-void expectNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 std::vector<Parts*> partsOf(const Mechanic& mecha) {
   std::vector<Parts*> parts;

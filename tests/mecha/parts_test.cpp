@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "mechafixture.h"
+#include "tests/support/vec3dnear.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ class PartsTest : public MechaFolderTest {
     return getShape(write("parts/" + name + ".SUF", triangleObject(name)), name);
   }
 };
-
-void expectNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST_F(PartsTest, AttributesOutsideTheirListsKeepTheStoredIndex) {
   ToolsetSettings& settings = toolsetSettings();

@@ -1,17 +1,12 @@
 // Path building and growth, sampling of points and tangents, and the arc-length lookup.
 #include "motion/bezier.h"
+#include "tests/support/vec3dnear.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-void expectVecNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // Path along X through the given anchors, each segment's handles at its thirds.
 Bezier straightPath(std::initializer_list<double> anchors) {
@@ -202,7 +197,7 @@ TEST(BezierTest, PointAtClampsAndHitsAnchors) {
   EXPECT_EQ(path.pointAt(3.0), (Vec3d{9, 5, 0}));
   EXPECT_EQ(path.pointAt(std::nan("")), (Vec3d{0, 0, 0}));
   // Midpoint of segment 0: (P0 + 3 P1 + 3 P2 + P3) / 8.
-  expectVecNear(path.pointAt(0.5), {1.5, 0.75, 0});
+  expectNear(path.pointAt(0.5), {1.5, 0.75, 0});
 }
 
 TEST(BezierTest, TangentAtEdgeCases) {
@@ -223,7 +218,7 @@ TEST(BezierTest, TangentAtEdgeCases) {
   for (double u : {0.25, 0.5, 1.7}) {
     double h = 1e-6;
     Vec3d numeric = (path.pointAt(u + h) - path.pointAt(u - h)) / (2 * h);
-    expectVecNear(path.tangentAt(u), numeric, 1e-5);
+    expectNear(path.tangentAt(u), numeric, 1e-5);
   }
 
   Bezier plain({0, 0, 0});

@@ -13,6 +13,7 @@
 
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
+#include "tests/support/vec3dnear.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ std::unique_ptr<Bezier> straightPath(double length = 3000.0) {
   auto path = std::make_unique<Bezier>(Vec3d{0.0, 0.0, 0.0});
   path->appendSegment({length / 3, 0, 0}, {2 * length / 3, 0, 0}, {length, 0, 0});
   return path;
-}
-
-void expectNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 using MotionTest = SceneTest;

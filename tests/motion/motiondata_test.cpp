@@ -1,6 +1,7 @@
 // Motion data: default tracks, "Forward" keys along the path, and evaluation of
 // position, orientation, scale and pose.
 #include "motion/motiondata.h"
+#include "tests/support/vec3dnear.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-void expectVecNear(const Vec3d& actual, const Vec3d& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 struct State {
   Vec3d position, rotation, scale;
@@ -64,8 +59,8 @@ TEST(MotionDataTest, DefaultTracksOnAStraightPath) {
   EXPECT_EQ(data.parameterTrack().capacity(), 2);
 
   State s = evaluateAt(data, 0.5);
-  expectVecNear(s.position, {1500, 0, 0}, 1e-6);
-  expectVecNear(s.rotation, {0, 0, 0}, 1e-15);
+  expectNear(s.position, {1500, 0, 0}, 1e-6);
+  expectNear(s.rotation, {0, 0, 0}, 1e-15);
   EXPECT_EQ(s.scale, (Vec3d{1, 1, 1}));
   EXPECT_NEAR(data.pathParameter(0.25), 0.25, 1e-12);
 }
@@ -89,14 +84,14 @@ TEST(MotionDataTest, ConstructionCompletesShortPaths) {
 
 TEST(MotionDataTest, PathStartingAlongYFacesThere) {
   MotionData data(segment({0, 0, 0}, {0, 500, 0}, {0, 1000, 0}, {0, 1500, 0}));
-  expectVecNear(data.directionTrack().value(0), {0, 0, kPi / 2}, 1e-15);
-  expectVecNear(evaluateAt(data, 0.3).rotation, {0, 0, kPi / 2}, 1e-12);
+  expectNear(data.directionTrack().value(0), {0, 0, kPi / 2}, 1e-15);
+  expectNear(evaluateAt(data, 0.3).rotation, {0, 0, kPi / 2}, 1e-12);
 }
 
 TEST(MotionDataTest, QuarterCircleTurnsWithTheTangent) {
   MotionData data(quarterCircle());
   // After the reset the end key holds the start orientation turned onto the end tangent.
-  expectVecNear(data.directionTrack().value(1), {0, 0, kPi / 2}, 1e-12);
+  expectNear(data.directionTrack().value(1), {0, 0, kPi / 2}, 1e-12);
 
   double previous = -1;
   for (double t = 0.05; t < 1; t += 0.05) {
@@ -121,14 +116,14 @@ TEST(MotionDataTest, FixedKeysBlendOrientation) {
   MotionData data(straightPath());
   data.directionTrack().setValue(0, {0, 0, 0}, MotionData::kFixed);
   data.directionTrack().setValue(1, {0, 0, kPi / 2}, MotionData::kFixed);
-  expectVecNear(evaluateAt(data, 0.5).rotation, {0, 0, kPi / 4}, 1e-12);
-  expectVecNear(evaluateAt(data, 0.25).rotation, {0, 0, kPi / 8}, 1e-12);
+  expectNear(evaluateAt(data, 0.5).rotation, {0, 0, kPi / 4}, 1e-12);
+  expectNear(evaluateAt(data, 0.25).rotation, {0, 0, kPi / 8}, 1e-12);
 
   // The up axis follows too: from level to rolled by 0.6 about the forward axis.
-  expectVecNear(MotionData::blendOrientation({0, 0, 0}, {0.6, 0, 0}, 0.5), {0.3, 0, 0}, 1e-12);
-  expectVecNear(MotionData::blendOrientation({0, 0, 0.2}, {0, 0, 1.0}, 0.25), {0, 0, 0.4}, 1e-12);
-  expectVecNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 0), {0.1, -0.4, 2.0}, 1e-12);
-  expectVecNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 1), {0.3, 0.5, -1.0}, 1e-12);
+  expectNear(MotionData::blendOrientation({0, 0, 0}, {0.6, 0, 0}, 0.5), {0.3, 0, 0}, 1e-12);
+  expectNear(MotionData::blendOrientation({0, 0, 0.2}, {0, 0, 1.0}, 0.25), {0, 0, 0.4}, 1e-12);
+  expectNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 0), {0.1, -0.4, 2.0}, 1e-12);
+  expectNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 1), {0.3, 0.5, -1.0}, 1e-12);
 }
 
 TEST(MotionDataTest, InteriorKeysAreReturnedAsStored) {
@@ -143,8 +138,8 @@ TEST(MotionDataTest, InteriorKeysAreReturnedAsStored) {
   EXPECT_EQ(at.rotation, stored);
   EXPECT_EQ(at.scale, (Vec3d{2, 3, 4}));
   // Scale blends per component.
-  expectVecNear(evaluateAt(data, 0.75).scale, {3, 4, 5}, 1e-15);
-  expectVecNear(evaluateAt(data, 0.25).scale, {1.5, 2, 2.5}, 1e-15);
+  expectNear(evaluateAt(data, 0.75).scale, {3, 4, 5}, 1e-15);
+  expectNear(evaluateAt(data, 0.25).scale, {1.5, 2, 2.5}, 1e-15);
 }
 
 TEST(MotionDataTest, EndsTakeAnchorsAndKeysWithoutInterpolation) {
@@ -158,7 +153,7 @@ TEST(MotionDataTest, EndsTakeAnchorsAndKeysWithoutInterpolation) {
     EXPECT_EQ(s.scale, (Vec3d{2, 2, 2}));
   }
   // Just after the start the speed curve already puts the object half way.
-  expectVecNear(evaluateAt(data, 1e-9).position, {1500, 0, 0}, 1e-3);
+  expectNear(evaluateAt(data, 1e-9).position, {1500, 0, 0}, 1e-3);
   for (double t : {1.0, 2.5}) {
     State s = evaluateAt(data, t);
     EXPECT_EQ(s.position, (Vec3d{3000, 0, 0}));
@@ -175,7 +170,7 @@ TEST(MotionDataTest, ForwardIntervalKeepsItsKeyOnStraightAndReversedStretches) {
   straight.directionTrack().setValue(0, k0, MotionData::kForward);
   straight.propagateDirections();
   EXPECT_EQ(evaluateAt(straight, 0.4).rotation, expected);
-  expectVecNear(evaluateAt(straight, 0.4).rotation, k0, 1e-12);
+  expectNear(evaluateAt(straight, 0.4).rotation, k0, 1e-12);
 
   // Out along +X and back: past the turning point the tangent is exactly opposite to
   // the start's, and no half turn is made.
@@ -205,7 +200,7 @@ TEST(MotionDataTest, PropagationFollowsForwardKeysOnly) {
   // A Forward key after a Forward key is replaced: the read value does not survive.
   data.directionTrack().setValue(0, {0, 0, 0}, MotionData::kForward);
   data.propagateDirections();
-  expectVecNear(data.directionTrack().value(1), {0, 0, kPi / 4}, 1e-6);
+  expectNear(data.directionTrack().value(1), {0, 0, kPi / 4}, 1e-6);
 }
 
 TEST(MotionDataTest, ResetDirectionsFacesThePathAndKeepsTheRoll) {
@@ -221,13 +216,13 @@ TEST(MotionDataTest, ResetDirectionsFacesThePathAndKeepsTheRoll) {
   EXPECT_EQ(track.mode(2), 7);
   // Facing along +X, with the roll about X it had (its up axis projected).
   Transform start = fromEulerAngles(track.value(0));
-  expectVecNear(start.row[0], {1, 0, 0}, 1e-12);
+  expectNear(start.row[0], {1, 0, 0}, 1e-12);
   Transform before = fromEulerAngles({0.5, 0.4, -1.0});
-  expectVecNear(start.row[2], normalized(before.row[2] - dot(before.row[2], start.row[0]) * start.row[0]), 1e-12);
+  expectNear(start.row[2], normalized(before.row[2] - dot(before.row[2], start.row[0]) * start.row[0]), 1e-12);
   // The end key is the start orientation turned by a quarter about Z.
   Transform end = fromEulerAngles(track.value(2));
-  expectVecNear(end.row[0], {0, 1, 0}, 1e-9);
-  expectVecNear(end.row[2], applyToVector(rotationZ(kPi / 2), start.row[2]), 1e-9);
+  expectNear(end.row[0], {0, 1, 0}, 1e-9);
+  expectNear(end.row[2], applyToVector(rotationZ(kPi / 2), start.row[2]), 1e-9);
 }
 
 TEST(MotionDataTest, ParameterBlendOfDifferentShapes) {
@@ -245,10 +240,10 @@ TEST(MotionDataTest, ParameterBlendOfDifferentShapes) {
   EXPECT_EQ(result.rotationCount, 5);
   EXPECT_EQ(result.entryOrZero(0), (Vec3d{10, 0, 0}));
   EXPECT_EQ(result.entryOrZero(1), (Vec3d{10, 20, 30}));
-  expectVecNear(result.entryOrZero(2), {0, 0, 0.3}, 1e-12);
+  expectNear(result.entryOrZero(2), {0, 0, 0.3}, 1e-12);
   EXPECT_EQ(result.entryOrZero(3), (Vec3d{0, 0, 0.5}));  // equal entries are taken as they are
-  expectVecNear(result.entryOrZero(4), {0, 0, -0.2}, 1e-12);
-  expectVecNear(result.entryOrZero(5), {0, 0, 0.5}, 1e-12);
+  expectNear(result.entryOrZero(4), {0, 0, -0.2}, 1e-12);
+  expectNear(result.entryOrZero(5), {0, 0, 0.5}, 1e-12);
   EXPECT_EQ(result.entryOrZero(6), Vec3d{});
 
   // At a key and at the ends the set is the key's own.
@@ -284,9 +279,9 @@ TEST(MotionDataTest, ParameterBlendStaysWithinTheEntriesThatExist) {
   ASSERT_EQ(result.count, 3);
   EXPECT_EQ(result.positionCount, 0);
   EXPECT_EQ(result.rotationCount, 3);
-  expectVecNear(result.entryOrZero(0), {0, 0, 0.2}, 1e-12);
-  expectVecNear(result.entryOrZero(1), {0, 0, 0.4}, 1e-12);
-  expectVecNear(result.entryOrZero(2), {0, 0, 0.6}, 1e-12);  // missing entry blended as (0, 0, 0)
+  expectNear(result.entryOrZero(0), {0, 0, 0.2}, 1e-12);
+  expectNear(result.entryOrZero(1), {0, 0, 0.4}, 1e-12);
+  expectNear(result.entryOrZero(2), {0, 0, 0.6}, 1e-12);  // missing entry blended as (0, 0, 0)
 
   // Both sets damaged: no rotation entry is blended.
   data.parameterTrack().setValue(1, damaged);

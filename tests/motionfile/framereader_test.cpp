@@ -13,6 +13,7 @@
 
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
+#include "tests/support/vec3dnear.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ const char* const kCameraAndTarget =
 
 // A straight path of one segment along x, 3000 long.
 const char* const kStraightPath = "\tBezier:\r\n\t\t( 0 0 0 ) ( 1000 0 0 ) ( 2000 0 0 ) ( 3000 0 0 )\r\n";
-
-void expectNear(const Vec3d& actual, const Vec3d& expected, double tolerance = kTolerance) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class FrameReaderTest : public SceneTest {
  protected:
