@@ -118,6 +118,7 @@ void Mechanic::computeHasUnits() {
 }
 
 void Mechanic::updateWireframe() {
+  wireframeStale_ = false;
   Wireframe& wireframe = wireframe_;
   wireframe.clear();
   for (Parts* part = parts_.first(); part != nullptr; part = part->next) {
@@ -163,6 +164,7 @@ Mechanic::Parameter Mechanic::defaultParameter() const {
 
 void Mechanic::applyParameter(const Parameter& parameter) {
   if (parameter.count <= 0) return;
+  wireframeStale_ = true;
 
   std::vector<Parts*> parts;
   for (Parts* part = parts_.first(); part != nullptr; part = part->next) parts.push_back(part);

@@ -80,8 +80,8 @@ class Mechanic : public Object {
   // rotation (a root's own angles, a child's relative to its parent).
   Parameter defaultParameter() const;
   // Poses the parts from parameter (root positions, relative rotations);
-  // entries it lacks keep the present values. Call updateWireframe() after it
-  // when the display wireframe matters.
+  // entries it lacks keep the present values. The display wireframe follows
+  // when it is next looked at.
   void applyParameter(const Parameter& parameter);
   // Rebuilds the wireframe from the parts' present placement.
   void updateWireframe();
@@ -101,6 +101,7 @@ class Mechanic : public Object {
   Mechanic(const Mechanic& source);
 
   void computeHasUnits();
+  void rebuildWireframe() override { updateWireframe(); }
 
   bool hasUnits_ = false;
   int unitDepth_ = 0;

@@ -73,7 +73,12 @@ class Object {
   const std::string& name() const { return name_; }
   const std::string& sourceFile() const { return sourceFile_; }
   void setSourceFile(std::string_view fileName);
-  const Wireframe& wireframe() const { return wireframe_; }
+  // The wireframe of the present placement; one that a pose change left stale
+  // is rebuilt here, when somebody looks at it, rather than at every change.
+  const Wireframe& wireframe() const {
+    if (wireframeStale_) const_cast<Object*>(this)->rebuildWireframe();
+    return wireframe_;
+  }
   int referenceCount() const { return referenceCount_; }
 
   // name cut to the significant length of object names.
@@ -87,10 +92,13 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   void setName(std::string_view name) { name_ = significantName(name); }
+  // Rebuilds wireframe_ and clears wireframeStale_; a plain shape never goes stale.
+  virtual void rebuildWireframe() { wireframeStale_ = false; }
 
   std::string name_;
   std::string sourceFile_;
   Wireframe wireframe_;
+  bool wireframeStale_ = false;
   bool valid_ = false;
 
  private:

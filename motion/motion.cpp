@@ -48,7 +48,6 @@ void Motion::setMechanic(Ref<Mechanic> newMecha) {
 void Motion::applyParameter() {
   if (!mecha || !mecha->hasUnits()) return;
   mecha->applyParameter(parameter);
-  mecha->updateWireframe();
 }
 
 double Motion::pathTime(std::int32_t frame) const {

@@ -294,6 +294,16 @@ TEST_F(PosedMechanicTest, TheDefaultParameterAppliedBackChangesNothing) {
   }
 }
 
+TEST_F(PosedMechanicTest, TheWireframeFollowsAPoseWhenItIsNextLookedAt) {
+  ASSERT_EQ(robo_->wireframe().z[0], 100);
+  Mechanic::Parameter raised = robo_->defaultParameter();
+  raised.entries[0].z += 50;  // the body, the first root
+  robo_->applyParameter(raised);
+  EXPECT_EQ(robo_->wireframe().z[0], 150);
+  robo_->applyParameter(robo_->defaultParameter());
+  EXPECT_EQ(robo_->wireframe().z[0], 150);
+}
+
 TEST_F(PosedMechanicTest, TheWireframeJoinsThePartsPlacedShapes) {
   const Wireframe& w = robo_->wireframe();
   // Three triangles and the arm unit's triangle.
