@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/format.h"
+#include "platform/format.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -34,7 +34,7 @@ ProjectRCVersion::ProjectRCVersion(const platform::TModule* module) {
 
 std::optional<std::string> ProjectRCVersion::Query(std::string_view name) const {
   if (!data_) return std::nullopt;
-  const std::string key = FormatText("\\StringFileInfo\\%08lx\\%s", static_cast<unsigned long>(translation_),
+  const std::string key = platform::formatText("\\StringFileInfo\\%08lx\\%s", static_cast<unsigned long>(translation_),
                                      std::string(name).c_str());
   return platform::queryVersionValue(*data_, key);
 }
@@ -58,7 +58,7 @@ void ladderAboutDlg::SetupWindow() {
   if (productName && productVersion) {
     platform::TStatic line(this, kAboutVersionId);
     const std::string label = line.GetText(kVersionLabelCapacity);
-    line.SetText(FormatText("%s %s %s", productName->c_str(), label.c_str(), productVersion->c_str()));
+    line.SetText(platform::formatText("%s %s %s", productName->c_str(), label.c_str(), productVersion->c_str()));
   }
   if (const std::optional<std::string> copyright = version.QueryCopyright()) {
     platform::TStatic(this, kAboutCopyrightId).SetText(*copyright);

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/appstate.h"
-#include "app/format.h"
+#include "platform/format.h"
 #include "app/ladderapp.h"
 #include "config/settings.h"
 #include "platform/files.h"
@@ -195,18 +195,18 @@ std::string ChooserCommandLine(std::string_view l1Dir, std::string_view requestP
   const std::string request(requestPath);
   // L1Dir ends with a backslash already; the doubled one counts as one.
   if (containsSpace(dir) || containsSpace(request)) {
-    return FormatText("\"%s\\PIK.EXE\" -vf \"%s\"", dir.c_str(), request.c_str());
+    return platform::formatText("\"%s\\PIK.EXE\" -vf \"%s\"", dir.c_str(), request.c_str());
   }
-  return FormatText("%s\\PIK.EXE -vf %s", dir.c_str(), request.c_str());
+  return platform::formatText("%s\\PIK.EXE -vf %s", dir.c_str(), request.c_str());
 }
 
 std::string ChooserCommandLineL2(std::string_view execDir, std::string_view requestPath) {
   const std::string dir(execDir);
   const std::string request(requestPath);
   if (containsSpace(dir) || containsSpace(request)) {
-    return FormatText("%s \"%s\"", QuoteProgramPath(dir + "REZIR2.EXE -vf").c_str(), request.c_str());
+    return platform::formatText("%s \"%s\"", QuoteProgramPath(dir + "REZIR2.EXE -vf").c_str(), request.c_str());
   }
-  return FormatText("%s%s %s", dir.c_str(), "REZIR2.EXE -vf", request.c_str());
+  return platform::formatText("%s%s %s", dir.c_str(), "REZIR2.EXE -vf", request.c_str());
 }
 
 bool LaunchAndWait(platform::TWindow* owner, std::string_view commandLine, int showCommand,

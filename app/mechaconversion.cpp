@@ -5,7 +5,7 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
-#include "app/format.h"
+#include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
 #include "config/l1installation.h"
@@ -56,7 +56,7 @@ std::string targetPath(std::string_view source, std::string_view l1Folder, std::
 }
 
 void reportCopyFailure(std::string_view target, int errorNumber) {
-  const std::string text = FormatText(platform::sjis("メカ %s のコピーに失敗しました : %s"), std::string(target).c_str(),
+  const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"), std::string(target).c_str(),
                                       platform::errorText(errorNumber).c_str());
   platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
 }
@@ -121,7 +121,7 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
 
   if (platform::fileExists(target)) {
     const std::string question =
-        FormatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"), std::string(target).c_str());
+        platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"), std::string(target).c_str());
     const int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;

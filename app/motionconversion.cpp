@@ -7,7 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
-#include "app/format.h"
+#include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
 #include "app/progress.h"
@@ -89,7 +89,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (slash != std::string::npos) CreateDirectories(targetPath.substr(0, slash));
 
   if (platform::fileExists(targetPath)) {
-    std::string question = FormatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
+    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
     int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
@@ -99,7 +99,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   Path searchPath;
   searchPath.append(l1Installation().L1MechaDir);
   if (ReadFrameFile(sourcePath, searchPath, scene.objects, scene.camera, scene.light, scene.viewSettings) < 0) {
-    showFailure(FormatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
+    showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
     return 1;
   }
 
@@ -127,7 +127,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail)) {
-      showFailure(FormatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"), targetThumbnail.c_str(),
+      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"), targetThumbnail.c_str(),
                              platform::errorText(errorNumber).c_str()));
     }
   }

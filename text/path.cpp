@@ -1,10 +1,9 @@
 // Search paths and the question for a replacement of a missing file.
 #include "text/path.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "config/settings.h"
+#include "platform/format.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
@@ -41,24 +40,6 @@ std::string baseNameOf(std::string_view name) {
   if (slash != std::string_view::npos) return std::string(name.substr(slash + 1));
   if (name.size() >= 2 && name[1] == ':' && !platform::isLeadByte(name[0])) return std::string(name.substr(2));
   return std::string(name);
-}
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  va_end(again);
-  return text;
 }
 
 }  // namespace
@@ -167,12 +148,12 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
 
   std::string nameText(name);
   std::string question =
-      formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"), nameText.c_str());
+      platform::formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"), nameText.c_str());
   int answer = platform::messageBox(owner, question, userInterface->applicationName(),
                                     platform::kMbYesNo | platform::kMbIconExclamation);
   if (answer != platform::kIdYes) return std::nullopt;
 
-  std::string title = formatText(platform::sjis("'%s' の替わりとなるファイルを指定してください"), baseName.c_str());
+  std::string title = platform::formatText(platform::sjis("'%s' の替わりとなるファイルを指定してください"), baseName.c_str());
   std::string chosen;
   int result = userInterface->chooseFileL2(owner, chosen, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
                                            *filterText, std::string_view(), initialDirectory, extension, title);

@@ -1,10 +1,12 @@
 // printf-style formatting of the program's message texts into a string.
-#include "app/format.h"
+#include "platform/format.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-std::string FormatText(const char* format, ...) {
+namespace platform {
+
+std::string formatText(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::va_list measure;
@@ -20,3 +22,5 @@ std::string FormatText(const char* format, ...) {
   va_end(args);
   return text;
 }
+
+}  // namespace platform

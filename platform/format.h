@@ -5,4 +5,8 @@
 
 // The text of format and its arguments (Shift-JIS formats stay as they are:
 // no trail byte of a two-byte character is a '%').
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+namespace platform {
+
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform
