@@ -77,8 +77,8 @@ inline std::optional<double> strtodReal(const char* token) {
 }
 
 // strtodReal, where a value that is not finite (an infinity, NaN, a value
-// beyond the range of a double) counts as no number. The rule of design and
-// shape files.
+// beyond the range of a double) counts as no number. The rule of the vectors
+// and angles of design files.
 inline std::optional<double> finiteStrtodReal(const char* token) {
   std::optional<double> value = strtodReal(token);
   if (!value || !std::isfinite(*value)) return std::nullopt;
