@@ -12,9 +12,10 @@
 // text gives one empty field.
 std::vector<std::string> SplitFields(std::string_view text, int maxFields);
 
-// Decimal real: leading white space skipped, conversion up to the first
-// character that does not belong to the number; 0 when nothing converts.
+// Decimal real: leading white space skipped, then fromCharsReal
+// (text/numbers.h): conversion up to the first character that does not belong
+// to the number; 0 when nothing converts.
 double ParseReal(std::string_view text);
-// Decimal integer with an optional sign, converted the same way; values beyond
-// 32 bits are held at the nearest limit.
+// Decimal integer with an optional sign, converted the same way
+// (leadingInteger); values beyond 32 bits are held at the nearest limit.
 std::int32_t ParseInteger(std::string_view text);

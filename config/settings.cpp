@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ ProfileSection settingsFile(std::string_view section) {
 }
 
 bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The highest n for which the section holds the key `prefix` followed by n as
 // "%d" writes it. Numbered entries are read from 1 up to their count, and no

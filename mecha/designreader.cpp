@@ -11,6 +11,7 @@
 #include "mecha/token.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
+#include "text/numbers.h"
 #include "text/path.h"
 #include "text/tokenreader.h"
 
@@ -229,22 +230,18 @@ void DesignReader::readLight() {
 // whose expression the body loop passes over. Values missing or not numbers
 // stay 0.
 Vec3d DesignReader::readVector() {
-  Vec3d vector;
-  if (!next() || !token_.is("(")) return vector;
-  if (!next()) return vector;
+  if (!next() || !token_.is("(")) return {};
+  if (!next()) return {};
+  // In the plain form the token after "(" is the first number's; in the
+  // annotated form the ":" takes the place of the "(".
+  TripleStart start = TripleStart::atCurrentToken;
   if (token_.is("(")) {
-    if (!next() || !token_.is(":")) return vector;
-    if (!next()) return vector;
+    if (!next() || !token_.is(":")) return {};
+    start = TripleStart::afterOpening;
   }
-  double* components[3] = {&vector.x, &vector.y, &vector.z};
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0 && !next()) return vector;
-    if (token_.is(")")) return vector;
-    std::optional<double> value = leadingNumber(token_.view());
-    if (!value) return vector;
-    *components[i] = *value;
-  }
-  next();  // the ")", or the ":" of the annotated form
+  // The token after the third number is the ")", or the ":" of the annotated form.
+  Vec3d vector = toVec3d(readTriple(reader_, token_.text, kTokenCapacity, finiteStrtodReal, start));
+  token_.refresh();
   return vector;
 }
 
@@ -254,15 +251,15 @@ double DesignReader::readAngle() {
   if (!next() || !token_.is("(")) return 0.0;
   if (!next()) return 0.0;
   char first = token_.text[0];
-  if ((first >= '0' && first <= '9') || first == '-' || first == '.') {
-    double value = leadingNumber(token_.view()).value_or(0.0);
+  if (isDigit(first) || first == '-' || first == '.') {
+    double value = finiteStrtodReal(token_.text).value_or(0.0);
     if (!next() || !token_.is(")")) return 0.0;
     return value;
   }
   if (!token_.is("(")) return 0.0;
   if (!next() || !token_.is(":")) return 0.0;
   if (!next()) return 0.0;
-  double value = leadingNumber(token_.view()).value_or(0.0);
+  double value = finiteStrtodReal(token_.text).value_or(0.0);
   skipThrough(")");
   skipThrough(")");
   return value;

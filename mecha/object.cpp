@@ -8,6 +8,7 @@
 
 #include "mecha/token.h"
 #include "platform/sjis.h"
+#include "text/numbers.h"
 #include "text/tokenreader.h"
 
 namespace {

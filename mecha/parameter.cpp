@@ -2,9 +2,11 @@
 #include "mecha/parameter.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "text/numbers.h"
 
 namespace {
 
@@ -18,34 +20,13 @@ double toRadians(double degrees) { return degrees * kPi * (1.0 / 180.0); }
 // Tokens of the text form: 127 bytes plus terminator.
 constexpr std::size_t kTokenCapacity = 128;
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// The decimal number the token begins with (it begins with a digit); values
-// beyond the 32-bit range stay at its top.
-int leadingInteger(const char* token) {
-  long long number = 0;
-  for (const char* p = token; isDigit(*p); ++p) {
-    number = std::min<long long>(number * 10 + (*p - '0'), INT_MAX);
-  }
-  return static_cast<int>(number);
-}
-
 bool isToken(const char* token, std::string_view text) { return std::string_view(token) == text; }
 
-// A triple after its "(": up to three numbers, one per token. A ")" or a token
-// that is no number stops it early, the remaining values staying 0; after the
-// third value the closing ")" is consumed unseen.
-Vec3d readTriple(TokenReader& reader, char* token) {
-  Vec3d triple;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (reader.nextToken(token, kTokenCapacity) == 0 || isToken(token, ")")) return triple;
-    char* end = nullptr;
-    double value = std::strtod(token, &end);
-    if (end == token) return triple;
-    triple[axis] = value;
-  }
-  reader.nextToken(token, kTokenCapacity);
-  return triple;
+// A triple after its "(": a ")" or a token that is no number stops it early,
+// the remaining values staying 0; after the third value the closing ")" is
+// consumed unseen.
+Vec3d readEntry(TokenReader& reader, char* token) {
+  return toVec3d(readTriple(reader, token, kTokenCapacity, strtodReal));
 }
 
 }  // namespace
@@ -99,11 +80,11 @@ bool MechanicParameter::read(TokenReader& reader) {
   char token[kTokenCapacity];
   if (reader.nextToken(token, sizeof token) == 0 || !isToken(token, "(")) return fail();
   if (reader.nextToken(token, sizeof token) == 0) return fail();
-  if (isDigit(token[0])) {
-    positionCount = leadingInteger(token);
+  if (std::optional<std::int32_t> positions = leadingDigits(token)) {
+    positionCount = *positions;
     if (reader.nextToken(token, sizeof token) == 0) return fail();
-    if (isDigit(token[0])) {
-      rotationCount = leadingInteger(token);
+    if (std::optional<std::int32_t> rotations = leadingDigits(token)) {
+      rotationCount = *rotations;
       if (reader.nextToken(token, sizeof token) == 0) return fail();
     }
   }
@@ -112,11 +93,11 @@ bool MechanicParameter::read(TokenReader& reader) {
   // the end of the input simply ends the reading.
   bool more = true;
   while (more && count < positionCount && isToken(token, "(")) {
-    append(readTriple(reader, token));
+    append(readEntry(reader, token));
     more = reader.nextToken(token, sizeof token) != 0;
   }
   while (more && isToken(token, "(")) {
-    Vec3d degrees = readTriple(reader, token);
+    Vec3d degrees = readEntry(reader, token);
     append({toRadians(degrees.x), toRadians(degrees.y), toRadians(degrees.z)});
     more = reader.nextToken(token, sizeof token) != 0;
   }

@@ -2,6 +2,7 @@
 // angle triples (rotation about X, Y and Z in x, y and z).
 #pragma once
 
+#include <array>
 #include <cmath>
 
 // Lengths, determinants and matrix entries below this magnitude count as zero
@@ -48,6 +49,9 @@ struct Vec3d {
   // Exact comparison of all three components.
   friend bool operator==(const Vec3d&, const Vec3d&) = default;
 };
+
+// The vector of three components in x, y, z order, such as a triple read from text.
+inline Vec3d toVec3d(const std::array<double, 3>& components) { return {components[0], components[1], components[2]}; }
 
 inline Vec3d operator+(const Vec3d& a, const Vec3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3d operator-(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

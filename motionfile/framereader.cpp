@@ -3,16 +3,14 @@
 #include "motionfile/framereader.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
 #include "platform/sjis.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -26,67 +24,7 @@ constexpr std::size_t kSkippedLineCapacity = 256;
 // One byte more than the longest name kept, so that a longer one is noticed.
 constexpr std::size_t kMechaNameCapacity = kMechaNameLength + 6;
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 bool is(const char* token, std::string_view keyword) { return platform::equalsIgnoreCase(token, keyword); }
-
-// Optional sign and the digits after it; held within the 32-bit range.
-std::int32_t integerOf(const char* token) {
-  const char* p = token;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long number = 0;
-  constexpr long long kLimit = static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1;
-  for (; isDigit(*p); ++p) {
-    number = number * 10 + (*p - '0');
-    if (number > kLimit) number = kLimit;
-  }
-  if (negative) number = -number;
-  if (number > std::numeric_limits<std::int32_t>::max()) number = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(number);
-}
-
-// Length of the longest decimal number at the start of token: an optional sign,
-// digits with an optional point and fraction (at least one digit), and an
-// optional exponent; 0 when the token does not begin with a number.
-std::size_t decimalPrefix(const char* token) {
-  const char* p = token;
-  if (*p == '+' || *p == '-') ++p;
-  const char* digits = p;
-  while (isDigit(*p)) ++p;
-  bool whole = p != digits;
-  bool fraction = false;
-  if (*p == '.') {
-    const char* afterPoint = ++p;
-    while (isDigit(*p)) ++p;
-    fraction = p != afterPoint;
-    if (!whole && !fraction) return 0;
-  } else if (!whole) {
-    return 0;
-  }
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (isDigit(*q)) {
-      while (isDigit(*q)) ++q;
-      p = q;
-    }
-  }
-  return static_cast<std::size_t>(p - token);
-}
-
-bool beginsWithNumber(const char* token) { return decimalPrefix(token) > 0; }
-
-// The number token begins with, or 0 when it begins with none or when its value
-// is beyond the range of a double (such as 1e999): an infinity would reach the
-// L2 file as a word its readers take for no number.
-double numberOf(const char* token) {
-  std::size_t size = decimalPrefix(token);
-  if (size == 0) return 0.0;
-  std::string prefix(token, size);
-  double value = std::strtod(prefix.c_str(), nullptr);
-  return std::isfinite(value) ? value : 0.0;
-}
 
 // A token that may continue a position entry: a number or a lone "-".
 bool continuesEntry(int length, const char* token) { return length > 0 && (isDigit(token[0]) || token[0] == '-'); }
@@ -145,9 +83,9 @@ bool FrameFileReader::readHeader(Vec3d& light, ScreenInfo& viewSettings) {
   next();
   if (!is(token_, "Frame:")) return false;
   next();
-  firstFrame_ = integerOf(token_);
+  firstFrame_ = leadingInteger(token_);
   next();
-  lastFrame_ = integerOf(token_);
+  lastFrame_ = leadingInteger(token_);
   if (firstFrame_ < 0 || lastFrame_ < firstFrame_) return false;
 
   light = kDefaultLight;
@@ -202,9 +140,9 @@ Motion* FrameFileReader::readMotionBlock() {
   std::int32_t last = lastFrame_;
   if (is(token_, "Frame:")) {
     next();
-    first = integerOf(token_);
+    first = leadingInteger(token_);
     next();
-    last = integerOf(token_);
+    last = leadingInteger(token_);
     if (first < 0 || last < first) return nullptr;
     next();
   }
@@ -259,24 +197,24 @@ void FrameFileReader::readPositionList(Motion& motion) {
   double pathLength = motion.data ? motion.data->path().totalLength() : 0.0;
   if (pathLength == 0.0) pathLength = 1.0;
   while (isDigit(token_[0])) {
-    std::int32_t frame = integerOf(token_);
+    std::int32_t frame = leadingInteger(token_);
     if (!continuesEntry(next(), token_)) return;
-    double distance = numberOf(token_);
+    double distance = decimalReal(token_).value_or(0.0);
     if (!continuesEntry(next(), token_)) return;
-    std::int32_t mode = integerOf(token_);
+    std::int32_t mode = leadingInteger(token_);
     if (!continuesEntry(next(), token_)) return;
 
     double arriving = kAutomatic;
     double leaving = kAutomatic;
     if (mode == 0) {
       // One coefficient for both sides.
-      arriving = leaving = numberOf(token_);
+      arriving = leaving = decimalReal(token_).value_or(0.0);
       if (next() == 0) return;
     } else if (mode > 0) {
       // Two coefficients; here alone -1 means automatic.
-      arriving = numberOf(token_);
+      arriving = decimalReal(token_).value_or(0.0);
       if (next() == 0) return;
-      leaving = numberOf(token_);
+      leaving = decimalReal(token_).value_or(0.0);
       if (next() == 0) return;
       if (arriving == -1.0) arriving = kAutomatic;
       if (leaving == -1.0) leaving = kAutomatic;
@@ -289,7 +227,7 @@ void FrameFileReader::readPositionList(Motion& motion) {
 void FrameFileReader::readDirectionList(Motion& motion) {
   next();
   while (isDigit(token_[0])) {
-    std::int32_t frame = integerOf(token_);
+    std::int32_t frame = leadingInteger(token_);
     next();
     if (!is(token_, "(")) break;
     Vec3d angles = readVector(reader_, token_, sizeof token_);
@@ -309,7 +247,7 @@ void FrameFileReader::readDirectionList(Motion& motion) {
 void FrameFileReader::readScaleList(Motion& motion) {
   next();
   while (isDigit(token_[0])) {
-    std::int32_t frame = integerOf(token_);
+    std::int32_t frame = leadingInteger(token_);
     next();
     if (!is(token_, "(")) return;
     Vec3d scale = readVector(reader_, token_, sizeof token_);
@@ -321,7 +259,7 @@ void FrameFileReader::readScaleList(Motion& motion) {
 void FrameFileReader::readParameterList(Motion& motion) {
   next();
   while (isDigit(token_[0])) {
-    std::int32_t frame = integerOf(token_);
+    std::int32_t frame = leadingInteger(token_);
     Motion::Parameter parameter;
     parameter.read(reader_);
     motion.setParameterKey(frame, parameter);
@@ -332,15 +270,7 @@ void FrameFileReader::readParameterList(Motion& motion) {
 }  // namespace
 
 Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
-  Vec3d vector;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (reader.nextToken(token, capacity) == 0) return vector;
-    if (std::strcmp(token, ")") == 0) return vector;
-    if (!beginsWithNumber(token)) return vector;
-    vector[axis] = numberOf(token);
-  }
-  reader.nextToken(token, capacity);  // the closing ")"
-  return vector;
+  return toVec3d(readTriple(reader, token, capacity, decimalReal));
 }
 
 std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,

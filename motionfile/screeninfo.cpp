@@ -1,11 +1,11 @@
 // Reading and writing the "Info:" view-settings block.
 #include "motionfile/screeninfo.h"
 
-#include <climits>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -31,44 +31,13 @@ constexpr IntegerSetting kIntegerSettings[] = {
 // Token buffer of the vector value: 63 bytes plus terminator.
 constexpr std::size_t kVectorTokenCapacity = 64;
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// The decimal number the token begins with; false unless it begins with a
-// digit (so a sign is refused). Values beyond the 32-bit range stay at its top.
-bool parseInteger(const char* token, std::int32_t& value) {
-  if (!isDigit(token[0])) return false;
-  long long number = 0;
-  for (const char* p = token; isDigit(*p); ++p) {
-    number = number * 10 + (*p - '0');
-    if (number > INT32_MAX) number = INT32_MAX;
-  }
-  value = static_cast<std::int32_t>(number);
-  return true;
-}
-
-// The longest prefix of the token that reads as a floating-point number.
-bool parseReal(const char* token, double& value) {
-  char* end = nullptr;
-  double number = std::strtod(token, &end);
-  if (end == token) return false;
-  value = number;
-  return true;
-}
-
 // "( x y z )", each a token of its own; stops early at a missing "(", at a ")"
 // or at a token that is no number, keeping the components read so far.
 Vec3d readVector(TokenReader& reader) {
-  Vec3d vector;
   char token[kVectorTokenCapacity];
   reader.nextToken(token, sizeof token);
-  if (std::string_view(token) != "(") return vector;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (reader.nextToken(token, sizeof token) == 0) return vector;
-    if (std::string_view(token) == ")") return vector;
-    if (!parseReal(token, vector[axis])) return vector;
-  }
-  reader.nextToken(token, sizeof token);  // the closing ")"
-  return vector;
+  if (std::string_view(token) != "(") return {};
+  return toVec3d(readTriple(reader, token, sizeof token, strtodReal));
 }
 
 }  // namespace
@@ -84,7 +53,10 @@ bool ScreenInfo::readBlock(TokenReader& reader, char* token, std::size_t capacit
     }
     if (platform::equalsIgnoreCase(token, "DisplayScale:")) {
       reader.nextToken(token, capacity);
-      if (parseReal(token, DisplayScale)) presence |= kDisplayScale;
+      if (std::optional<double> scale = strtodReal(token)) {
+        DisplayScale = *scale;
+        presence |= kDisplayScale;
+      }
       continue;
     }
     const IntegerSetting* setting = nullptr;
@@ -93,7 +65,10 @@ bool ScreenInfo::readBlock(TokenReader& reader, char* token, std::size_t capacit
     }
     if (!setting) return true;  // the first token after the block
     reader.nextToken(token, capacity);
-    if (parseInteger(token, this->*setting->field)) presence |= setting->bit;
+    if (std::optional<std::int32_t> value = leadingDigits(token)) {
+      this->*setting->field = *value;
+      presence |= setting->bit;
+    }
   }
   return true;
 }
