@@ -5,8 +5,8 @@
 #   -> mecha -> motion objects -> motionfile -> app   (resources: beside, for app)
 #
 # Every source is listed by hand: a new .cpp joins the library it is added to
-# here, and configuring fails while one of the folders below holds a .cpp that
-# no library claims. Included by the top-level CMakeLists.txt and by
+# here, and configuring fails while a library folder holds a .cpp that no
+# library claims (checked at the end of this file). Included by the top-level CMakeLists.txt and by
 # fuzz/CMakeLists.txt; the includer sets LADDER_HAVE_FLTK (ON builds the
 # graphical backend into ladder_platform) and its compile options first.
 include_guard(GLOBAL)
