@@ -17,6 +17,8 @@ namespace platform {
 
 namespace {
 
+// The write-fault plan of failWriteAt and its count. They are process-wide
+// because a test arms them and then drives code that opens its files itself.
 long writeFaultCountdown = 0;
 long writeCount = 0;
 
@@ -187,6 +189,7 @@ std::string programFilePath(const char* argv0) {
 }
 
 namespace {
+// The path the program was started by: one per process, set at start-up.
 std::string& storedProgramPath() {
   static std::string path;
   return path;

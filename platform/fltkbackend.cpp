@@ -37,6 +37,7 @@ constexpr double kExposeWait = 2.0;  // seconds a modeless dialog may take to ap
 const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const char* const kDefaultOpenTitle = "Open";
 
+// FLTK holds one display per process, so at most one backend is open at a time.
 bool backendOpen = false;
 
 // The tally of the chooser wait's pump while it runs: FLTK's event dispatch

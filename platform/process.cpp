@@ -19,6 +19,8 @@ namespace platform {
 
 namespace {
 
+// A test's switch (setExitStatusQueryable). It is process-wide because it must
+// reach the processes the code under test starts, which the test never sees.
 bool exitStatusQueries = true;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
