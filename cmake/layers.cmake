@@ -58,7 +58,7 @@ ladder_library(ladder_config
   LINKS ladder_platform)
 
 ladder_library(ladder_text
-  SOURCES text/path.cpp text/tokenreader.cpp
+  SOURCES text/numbers.cpp text/path.cpp text/tokenreader.cpp
   LINKS ladder_config ladder_platform)
 
 ladder_library(ladder_pose
