@@ -97,6 +97,12 @@ ToolsetSettings& toolsetSettings() { return store(); }
 
 void resetToolsetSettings() { store() = ToolsetSettings(); }
 
+ConversionSettings conversionSettingsOf(const ToolsetSettings& settings) {
+  return ConversionSettings{settings.ExecDir,       settings.PartsDir,  settings.SimplePartsDir,
+                            settings.MechaDir,      settings.ConnectionDir, settings.MotionDir,
+                            settings.colors,        settings.textures,  settings.materials};
+}
+
 std::string ExpandDirMacros(std::string_view text) {
   const ToolsetSettings& settings = store();
   std::string expanded;

@@ -22,7 +22,7 @@ struct MechaDesign {
 // Reads fileName into design. path is the list with which the file was located
 // (beginning with the file's own directory); shapes are looked up along it
 // behind PartsDir and SimplePartsDir, units behind MechaDir (ConnectionDir for
-// *.L2C units). The default camera is made first, so it exists even when the
+// *.L2C units), the folders and attribute names of path's settings. The default camera is made first, so it exists even when the
 // file cannot be opened or is empty, which is the only failure. A file with no
 // body gives no parts.
 //
