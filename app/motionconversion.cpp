@@ -51,6 +51,22 @@ bool mechaDealtWith(const Motion* objects, const Motion* object, const std::stri
   return false;
 }
 
+// Converts every mecha file the scene's objects show, each once; every object's
+// copy then refers to the L2 file, also when the user kept an existing one.
+// False when the user cancelled or a copy failed.
+bool convertMechas(Scene& scene) {
+  for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    std::string recorded = object->mecha->fileName();
+    std::string mechaTarget = MechaTargetPath(recorded);
+    if (!mechaDealtWith(scene.objects(), object, mechaTarget)) {
+      if (CopyMechaFile(mechaTarget, recorded) == 0) return false;
+    }
+    pointAtCopy(*object->mecha, mechaTarget);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RunMotionConversion() {
@@ -94,18 +110,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   }
   Scene& scene = *read.scene;
 
-  // Each mecha file is converted once; every object's copy then refers to the
-  // L2 file, also when the user kept an existing one.
-  for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
-    if (!object->mecha) continue;
-    std::string recorded = object->mecha->fileName();
-    std::string mechaTarget = MechaTargetPath(recorded);
-    if (!mechaDealtWith(scene.objects(), object, mechaTarget)) {
-      if (CopyMechaFile(mechaTarget, recorded) == 0) return 0;
-    }
-    pointAtCopy(*object->mecha, mechaTarget);
-  }
-
+  if (!convertMechas(scene)) return 0;
   if (!WriteMotionFile(scene, settings, targetPath)) {
     showFailure(LastWriteError());
     return 0;

@@ -94,7 +94,7 @@ class Installation {
     frameFile = base + "SCENE.FRM";
     target = base + "L2\\motion\\SCENE.L2M";
     single = base + "L2\\motion\\SINGLE.TXT";
-    settings = conversionSettingsOf(toolsetSettings());
+    conversion = conversionSettingsOf(settings);
     writeFrameFile();
   }
   ~Installation() {
@@ -104,12 +104,12 @@ class Installation {
 
   Path searchPath() const {
     Path path;
-    path.useSettings(settings);
+    path.useSettings(conversion);
     path.append(l1MechaDir);
     return path;
   }
 
-  ConversionSettings settings;
+  ConversionSettings conversion;  // what the stages read and write with
   std::string l1MechaDir;
   std::string frameFile;
   std::string target;
@@ -162,7 +162,8 @@ Installation& installation() {
 // The scene the reader returns, released at the end of a stage.
 struct ReadScene {
   ReadScene() {
-    FrameFileResult read = ReadFrameFile(installation().frameFile, installation().searchPath(), installation().settings);
+    const Installation& files = installation();
+    FrameFileResult read = ReadFrameFile(files.frameFile, files.searchPath(), files.conversion);
     if (read.lastFrame != kFrames) std::abort();
     scene = std::move(read.scene);
   }
@@ -207,7 +208,7 @@ void BM_WriteMotionFile(benchmark::State& state) {
   // The high-water mark before and after the first write: streamed output
   // leaves it where reading put it, whatever the number of frames.
   long peakBefore = peakMemoryKiB();
-  if (!WriteMotionFile(*read.scene, installation().settings, installation().target)) std::abort();
+  if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
   long peakAfter = peakMemoryKiB();
   std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
 
@@ -215,7 +216,7 @@ void BM_WriteMotionFile(benchmark::State& state) {
   double singleSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!WriteMotionFile(*read.scene, installation().settings, installation().target)) std::abort();
+    if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
     writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     state.PauseTiming();
@@ -237,7 +238,7 @@ void BM_WriteMotionFile(benchmark::State& state) {
 // The same number of bytes in one write through the same committing writer.
 void BM_SingleWrite(benchmark::State& state) {
   ReadScene read;
-  if (!WriteMotionFile(*read.scene, installation().settings, installation().target)) std::abort();
+  if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
   std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
   for (auto _ : state) {
     platform::TextWriter out(installation().single);

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FrameFileResult back = ReadFrameFile(target, path, settings);
       fuzz::check(back.lastFrame == count && back.scene, "the written header gives the frame count");
       if (back.scene) {
-        fuzz::check(countObjects(back.scene->objects()) == countObjects(objects), "the written header gives every object");
+        fuzz::check(countObjects(back.scene->objects()) == countObjects(objects),
+                    "the written header gives every object");
         fuzz::check(back.scene->viewSettings.presence == scene.viewSettings.presence, "the view settings come back");
       }
     }

@@ -454,7 +454,8 @@ bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody)
 
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
-  LastWriteError() = platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
+  LastWriteError() =
+      platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
 }
 
 }  // namespace
