@@ -98,9 +98,17 @@ ToolsetSettings& toolsetSettings() { return store(); }
 void resetToolsetSettings() { store() = ToolsetSettings(); }
 
 ConversionSettings conversionSettingsOf(const ToolsetSettings& settings) {
-  return ConversionSettings{settings.ExecDir,       settings.PartsDir,  settings.SimplePartsDir,
-                            settings.MechaDir,      settings.ConnectionDir, settings.MotionDir,
-                            settings.colors,        settings.textures,  settings.materials};
+  ConversionSettings conversion;
+  conversion.ExecDir = settings.ExecDir;
+  conversion.PartsDir = settings.PartsDir;
+  conversion.SimplePartsDir = settings.SimplePartsDir;
+  conversion.MechaDir = settings.MechaDir;
+  conversion.ConnectionDir = settings.ConnectionDir;
+  conversion.MotionDir = settings.MotionDir;
+  conversion.colors = settings.colors;
+  conversion.textures = settings.textures;
+  conversion.materials = settings.materials;
+  return conversion;
 }
 
 std::string ExpandDirMacros(std::string_view text) {

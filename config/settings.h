@@ -111,6 +111,7 @@ struct ConversionSettings {
   std::vector<AttrMaterial> materials;
 };
 ConversionSettings conversionSettingsOf(const ToolsetSettings& settings);
+
 // Back to the state before loading (for tests).
 void resetToolsetSettings();
 

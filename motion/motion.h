@@ -19,8 +19,9 @@
 // values that the key setters overwrite.
 //
 // Reference counted: a new motion has one reference; release() destroys it when
-// none remain. Motions live on the heap only (makeRef<Motion>). Objects of a motion file are
-// linked by `next` in file order (releaseMotionList releases such a list).
+// none remain. Motions live on the heap only (makeRef<Motion> makes one).
+// Objects of a motion file are linked by `next` in file order (a Scene owns
+// them; releaseMotionList releases such a list).
 //
 // The toolset's wireframe viewers give a motion a placement transform, screen
 // projections and vertex arrays; this program never draws, so they are left out.

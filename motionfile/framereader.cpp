@@ -359,8 +359,9 @@ FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath,
   if (!cameraMotion) return {};
   Ref<Motion> target = frameFile.readMotionBlock();
   if (!target) return {};
-  // The camera is a copy of the camera motion read, which goes with this scope.
+  // The camera is a copy of the camera motion read, which is no longer needed.
   Scene scene(*cameraMotion, std::move(target));
+  cameraMotion.reset();
   scene.light = light;
   scene.viewSettings = viewSettings;
 
