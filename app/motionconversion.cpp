@@ -17,26 +17,13 @@
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
-#include "motionfile/screeninfo.h"
+#include "motionfile/scene.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
 namespace {
-
-// What the frame-file reader returns, released when the conversion ends.
-struct Scene {
-  Scene() = default;
-  Scene(const Scene&) = delete;
-  Scene& operator=(const Scene&) = delete;
-  ~Scene() { releaseFrameFileResults(objects, camera); }
-
-  Motion* objects = nullptr;
-  CameraMotion* camera = nullptr;
-  Vec3d light;
-  ScreenInfo viewSettings;
-};
 
 void showFailure(const std::string& text) {
   platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
@@ -62,6 +49,22 @@ bool mechaDealtWith(const Motion* objects, const Motion* object, const std::stri
     if (platform::equalsIgnoreCase(recorded, mechaTarget)) return true;
   }
   return false;
+}
+
+// Converts every mecha file the scene's objects show, each once; every object's
+// copy then refers to the L2 file, also when the user kept an existing one.
+// False when the user cancelled or a copy failed.
+bool convertMechas(Scene& scene) {
+  for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    std::string recorded = object->mecha->fileName();
+    std::string mechaTarget = MechaTargetPath(recorded);
+    if (!mechaDealtWith(scene.objects(), object, mechaTarget)) {
+      if (CopyMechaFile(mechaTarget, recorded) == 0) return false;
+    }
+    pointAtCopy(*object->mecha, mechaTarget);
+  }
+  return true;
 }
 
 }  // namespace
@@ -95,27 +98,20 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
     if (answer != platform::kIdYes) return 0;
   }
 
-  Scene scene;
+  // The folders this conversion reads and writes with, taken from the settings once.
+  const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
   Path searchPath;
+  searchPath.useSettings(settings);
   searchPath.append(l1Installation().L1MechaDir);
-  if (ReadFrameFile(sourcePath, searchPath, scene.objects, scene.camera, scene.light, scene.viewSettings) < 0) {
+  FrameFileResult read = ReadFrameFile(sourcePath, searchPath, settings);
+  if (!read.scene) {
     showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
     return 1;
   }
+  Scene& scene = *read.scene;
 
-  // Each mecha file is converted once; every object's copy then refers to the
-  // L2 file, also when the user kept an existing one.
-  for (Motion* object = scene.objects; object != nullptr; object = object->next) {
-    if (!object->mecha) continue;
-    std::string recorded = object->mecha->fileName();
-    std::string mechaTarget = MechaTargetPath(recorded);
-    if (!mechaDealtWith(scene.objects, object, mechaTarget)) {
-      if (CopyMechaFile(mechaTarget, recorded) == 0) return 0;
-    }
-    pointAtCopy(*object->mecha, mechaTarget);
-  }
-
-  if (!WriteMotionFile(scene.objects, *scene.camera, scene.light, &scene.viewSettings, targetPath)) {
+  if (!convertMechas(scene)) return 0;
+  if (!WriteMotionFile(scene, settings, targetPath)) {
     showFailure(LastWriteError());
     return 0;
   }

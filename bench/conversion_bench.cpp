@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -74,9 +75,9 @@ std::string polygon(const Bezier& path) {
 }
 
 // The generated installation: the sample mechas in an L1 folder and the scene.
-class Scene {
+class Installation {
  public:
-  Scene() {
+  Installation() {
     char pattern[] = "/tmp/ladder-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     root_ = pattern;
@@ -93,19 +94,22 @@ class Scene {
     frameFile = base + "SCENE.FRM";
     target = base + "L2\\motion\\SCENE.L2M";
     single = base + "L2\\motion\\SINGLE.TXT";
+    conversion = conversionSettingsOf(settings);
     writeFrameFile();
   }
-  ~Scene() {
+  ~Installation() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
 
   Path searchPath() const {
     Path path;
+    path.useSettings(conversion);
     path.append(l1MechaDir);
     return path;
   }
 
+  ConversionSettings conversion;  // what the stages read and write with
   std::string l1MechaDir;
   std::string frameFile;
   std::string target;
@@ -150,21 +154,20 @@ class Scene {
   fs::path root_;
 };
 
-Scene& scene() {
-  static Scene instance;
+Installation& installation() {
+  static Installation instance;
   return instance;
 }
 
-// What the reader returns, released at the end of a stage.
+// The scene the reader returns, released at the end of a stage.
 struct ReadScene {
   ReadScene() {
-    ScreenInfo info;
-    if (ReadFrameFile(scene().frameFile, scene().searchPath(), objects, camera, light, info) != kFrames) std::abort();
+    const Installation& files = installation();
+    FrameFileResult read = ReadFrameFile(files.frameFile, files.searchPath(), files.conversion);
+    if (read.lastFrame != kFrames) std::abort();
+    scene = std::move(read.scene);
   }
-  ~ReadScene() { releaseFrameFileResults(objects, camera); }
-  Motion* objects = nullptr;
-  CameraMotion* camera = nullptr;
-  Vec3d light;
+  std::optional<Scene> scene;
 };
 
 void setObjectFrames(benchmark::State& state) {
@@ -177,7 +180,7 @@ void BM_ReadFrameFile(benchmark::State& state) {
   { ReadScene warm; }  // the mecha cache holds the two designs from here on
   for (auto _ : state) {
     ReadScene read;
-    benchmark::DoNotOptimize(read.objects);
+    benchmark::DoNotOptimize(read.scene->objects());
   }
   setObjectFrames(state);
 }
@@ -187,15 +190,15 @@ void BM_ReadFrameFile(benchmark::State& state) {
 void BM_Evaluate(benchmark::State& state) {
   ReadScene read;
   for (auto _ : state) {
-    for (int f = 1; f <= kFrames; ++f) read.camera->evaluate(f);
-    for (Motion* o = read.objects; o != nullptr; o = o->next) {
+    for (int f = 1; f <= kFrames; ++f) read.scene->camera().evaluate(f);
+    for (Motion* o = read.scene->objects(); o != nullptr; o = o->next) {
       bool units = o->mecha && o->mecha->hasUnits();
       for (int f = o->firstFrame; f <= o->lastFrame; ++f) o->evaluate(f);
       if (units) {
         for (int f = o->firstFrame; f <= o->lastFrame; ++f) o->evaluate(f);
       }
     }
-    benchmark::DoNotOptimize(read.camera->position);
+    benchmark::DoNotOptimize(read.scene->camera().position);
   }
   setObjectFrames(state);
 }
@@ -205,20 +208,20 @@ void BM_WriteMotionFile(benchmark::State& state) {
   // The high-water mark before and after the first write: streamed output
   // leaves it where reading put it, whatever the number of frames.
   long peakBefore = peakMemoryKiB();
-  if (!WriteMotionFile(read.objects, *read.camera, read.light, nullptr, scene().target)) std::abort();
+  if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
   long peakAfter = peakMemoryKiB();
-  std::string block(fs::file_size(platform::toHostPath(scene().target)), 'x');
+  std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
 
   double writerSeconds = 0;
   double singleSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!WriteMotionFile(read.objects, *read.camera, read.light, nullptr, scene().target)) std::abort();
+    if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
     writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     state.PauseTiming();
     start = std::chrono::steady_clock::now();
-    platform::TextWriter out(scene().single);
+    platform::TextWriter out(installation().single);
     out.write(block);
     if (!out.commit()) std::abort();
     singleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -235,10 +238,10 @@ void BM_WriteMotionFile(benchmark::State& state) {
 // The same number of bytes in one write through the same committing writer.
 void BM_SingleWrite(benchmark::State& state) {
   ReadScene read;
-  if (!WriteMotionFile(read.objects, *read.camera, read.light, nullptr, scene().target)) std::abort();
-  std::string block(fs::file_size(platform::toHostPath(scene().target)), 'x');
+  if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
+  std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
   for (auto _ : state) {
-    platform::TextWriter out(scene().single);
+    platform::TextWriter out(installation().single);
     out.write(block);
     if (!out.commit()) std::abort();
   }

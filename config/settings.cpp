@@ -97,6 +97,20 @@ ToolsetSettings& toolsetSettings() { return store(); }
 
 void resetToolsetSettings() { store() = ToolsetSettings(); }
 
+ConversionSettings conversionSettingsOf(const ToolsetSettings& settings) {
+  ConversionSettings conversion;
+  conversion.ExecDir = settings.ExecDir;
+  conversion.PartsDir = settings.PartsDir;
+  conversion.SimplePartsDir = settings.SimplePartsDir;
+  conversion.MechaDir = settings.MechaDir;
+  conversion.ConnectionDir = settings.ConnectionDir;
+  conversion.MotionDir = settings.MotionDir;
+  conversion.colors = settings.colors;
+  conversion.textures = settings.textures;
+  conversion.materials = settings.materials;
+  return conversion;
+}
+
 std::string ExpandDirMacros(std::string_view text) {
   const ToolsetSettings& settings = store();
   std::string expanded;

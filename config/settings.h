@@ -93,6 +93,25 @@ struct ToolsetSettings {
 };
 
 ToolsetSettings& toolsetSettings();
+
+// What reading and writing a conversion's files take from the settings: the L2
+// folders mechas, connections and shapes are looked up in (and mecha paths are
+// written relative to), and the attribute names of design files. The
+// application builds it once from the store; a conversion given other values
+// runs with those instead.
+struct ConversionSettings {
+  std::string ExecDir;
+  std::string PartsDir;
+  std::string SimplePartsDir;
+  std::string MechaDir;
+  std::string ConnectionDir;
+  std::string MotionDir;
+  std::vector<AttrColor> colors;
+  std::vector<AttrTexture> textures;
+  std::vector<AttrMaterial> materials;
+};
+ConversionSettings conversionSettingsOf(const ToolsetSettings& settings);
+
 // Back to the state before loading (for tests).
 void resetToolsetSettings();
 

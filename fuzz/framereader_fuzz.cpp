@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.h"
 #include "fuzz/support.h"
 #include "mecha/mechanic.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
-#include "motionfile/screeninfo.h"
+#include "motionfile/scene.h"
 #include "platform/files.h"
 #include "text/path.h"
 
@@ -49,18 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // everything is read afresh.
   if (mechaCache().find(file) || mechaCache().find(l2m) || mechaCache().find(txt)) fuzz::resetCaches();
   fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
+  // The settings of the fuzz installation, as the application takes them.
+  const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
   Path path;
+  path.useSettings(settings);
   path.append(l1Mecha);
-  Motion* objects = nullptr;
-  CameraMotion* camera = nullptr;
-  Vec3d light;
-  ScreenInfo viewSettings;
-  std::int32_t last = ReadFrameFile(file, path, objects, camera, light, viewSettings);
-  if (last < 0) {
-    fuzz::check(last == -1 && objects == nullptr && camera == nullptr, "an unusable file gives -1 and nothing");
+  FrameFileResult read = ReadFrameFile(file, path, settings);
+  if (!read.scene) {
+    fuzz::check(read.lastFrame == -1, "an unusable file gives -1 and no scene");
     return 0;
   }
-  fuzz::check(camera != nullptr && camera->target != nullptr, "a usable file has a camera and a target");
+  fuzz::check(read.lastFrame >= 0, "a usable file gives its last frame");
+  Scene& scene = *read.scene;
+  CameraMotion* camera = &scene.camera();
+  Motion* objects = scene.objects();
+  fuzz::check(camera->target == &scene.target(), "the camera looks at the scene's target");
 
   long long rows = static_cast<long long>(camera->lastFrame) - camera->firstFrame + 1;
   long long count = camera->lastFrame;
@@ -74,24 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rows + count < kRowsWorthWriting) {
     bool frameByFrame = data[size - 1] % 2 == 1;
     const std::string& target = frameByFrame ? txt : l2m;
-    bool written = WriteMotionFile(objects, *camera, light, &viewSettings, target);
+    bool written = WriteMotionFile(scene, settings, target);
     fuzz::check(written, "a motion of a readable frame file is written");
     fuzz::check(platform::fileExists(target), "the motion file is there after a successful write");
 
     // The header of the written file is in the grammar of the frame file; when
     // its range is one the reader accepts, it gives back every object.
     if (count >= 1) {
-      Motion* backObjects = nullptr;
-      CameraMotion* backCamera = nullptr;
-      Vec3d backLight;
-      ScreenInfo backSettings;
-      std::int32_t backLast = ReadFrameFile(target, path, backObjects, backCamera, backLight, backSettings);
-      fuzz::check(backLast == count, "the written header gives the frame count");
-      fuzz::check(countObjects(backObjects) == countObjects(objects), "the written header gives every object");
-      fuzz::check(backSettings.presence == viewSettings.presence, "the view settings come back");
-      releaseFrameFileResults(backObjects, backCamera);
+      FrameFileResult back = ReadFrameFile(target, path, settings);
+      fuzz::check(back.lastFrame == count && back.scene, "the written header gives the frame count");
+      if (back.scene) {
+        fuzz::check(countObjects(back.scene->objects()) == countObjects(objects),
+                    "the written header gives every object");
+        fuzz::check(back.scene->viewSettings.presence == scene.viewSettings.presence, "the view settings come back");
+      }
     }
   }
-  releaseFrameFileResults(objects, camera);
   return 0;
 }

@@ -51,7 +51,7 @@ class DesignReader {
  public:
   DesignReader(TokenReader& reader, const Path& path, MechaDesign& design)
       : reader_(reader), design_(design), mechaPath_(path), partsPath_(path), connectionPath_(path) {
-    const ToolsetSettings& settings = toolsetSettings();
+    const ConversionSettings& settings = path.settings();
     mechaPath_.prepend(settings.MechaDir);
     partsPath_.prepend(settings.SimplePartsDir);
     partsPath_.prepend(settings.PartsDir);
@@ -299,7 +299,7 @@ void DesignReader::placeShape() {
   int texture = 0;
   int material = 0;
   if (closing != 0) {
-    const ToolsetSettings& settings = toolsetSettings();
+    const ConversionSettings& settings = partsPath_.settings();
     // An empty comment ("/* */") has no shape file: its closing word ends it.
     bool closed = !next() || token_.startsWith(closing);
     if (!closed) {
@@ -330,7 +330,7 @@ void DesignReader::placeShape() {
   Transform rotation = transform_;
   rotation.row[3] = Vec3d{};
   Parts* part = Parts::create(std::move(shape), transform_.row[3], eulerAngles(rotation), scale_);
-  part->setAttributes(color, texture, material);
+  part->setAttributes(color, texture, material, partsPath_.settings());
   appendPart(part);
 }
 

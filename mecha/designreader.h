@@ -22,9 +22,10 @@ struct MechaDesign {
 // Reads fileName into design. path is the list with which the file was located
 // (beginning with the file's own directory); shapes are looked up along it
 // behind PartsDir and SimplePartsDir, units behind MechaDir (ConnectionDir for
-// *.L2C units). The default camera is made first, so it exists even when the
-// file cannot be opened or is empty, which is the only failure. A file with no
-// body gives no parts.
+// *.L2C units): the folders of path's settings, whose attribute names the
+// parts' colours, textures and materials are looked up in. The default camera
+// is made first, so it exists even when the file cannot be opened or is empty,
+// which is the only failure. A file with no body gives no parts.
 //
 // Tokens and header lines are read into buffers of 119 bytes (longer ones are
 // cut by the token reader, which consumes the rest); object names are then

@@ -248,7 +248,7 @@ MechaCache& mechaCache() {
 }
 
 Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
-  const ToolsetSettings& settings = toolsetSettings();
+  const ConversionSettings& settings = path.settings();
   Path searchPath(path);
   searchPath.append(settings.MechaDir);
   searchPath.append(settings.ConnectionDir);

@@ -146,7 +146,7 @@ class MechaCache {
 MechaCache& mechaCache();
 
 // The mecha of the design, connection or shape file name, located along a
-// copy of path with the L2 MechaDir and ConnectionDir appended (a missing
+// copy of path with the MechaDir and ConnectionDir of path's settings appended (a missing
 // design or connection file may bring up the missing-file question; a shape
 // file is looked up without asking). Each file is read once per run; the
 // result carries one reference for the caller, the cache keeps its own. Nothing

@@ -101,8 +101,7 @@ const std::vector<std::int32_t>& Parts::edgeFrom() const {
 
 const std::vector<std::int32_t>& Parts::edgeTo() const { return shape_ ? shape_->wireframe().edgeTo : kNoEdges; }
 
-void Parts::setAttributes(int color, int texture, int material) {
-  const ToolsetSettings& settings = toolsetSettings();
+void Parts::setAttributes(int color, int texture, int material, const ConversionSettings& settings) {
   if (withinList(color, settings.colors.size())) colorIndex = color;
   if (withinList(texture, settings.textures.size())) textureIndex = texture;
   if (withinList(material, settings.materials.size())) materialIndex = material;

@@ -11,6 +11,8 @@
 #include "motion/transform.h"
 #include "motion/vec3d.h"
 
+struct ConversionSettings;
+
 // A placed shape. Parts of a mecha are linked in design-file order by next;
 // parent is the part this one hangs from (none for a root part). A part holds
 // one reference to its shape. Reference counted (1 when created); parts live
@@ -26,9 +28,9 @@ class Parts {
   // Releases every part of the list starting at first.
   static void releaseList(Parts* first);
 
-  // Stores each index that lies within its list of the toolset's colours,
-  // textures and materials; an index out of range keeps the stored one.
-  virtual void setAttributes(int color, int texture, int material);
+  // Stores each index that lies within its list of the colours, textures and
+  // materials of settings; an index out of range keeps the stored one.
+  virtual void setAttributes(int color, int texture, int material, const ConversionSettings& settings);
   // Display only: each shape vertex minus the offset, mapped by transform and
   // truncated to integers.
   virtual void transformVertices(const Transform& transform);

@@ -57,3 +57,9 @@ class Ref {
  private:
   T* object_ = nullptr;
 };
+
+// A new object of type T made from args, held by the reference it starts with.
+template <class T, class... Args>
+Ref<T> makeRef(Args&&... args) {
+  return Ref<T>::adopt(new T(std::forward<Args>(args)...));
+}

@@ -30,7 +30,7 @@ Motion::Motion(const Motion& source)
 Motion::~Motion() = default;
 
 void Motion::release() {
-  if (--references <= 0) delete this;
+  if (--references_ <= 0) delete this;
 }
 
 void Motion::setMechanic(Ref<Mechanic> newMecha) {

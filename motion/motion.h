@@ -19,8 +19,9 @@
 // values that the key setters overwrite.
 //
 // Reference counted: a new motion has one reference; release() destroys it when
-// none remain. Motions live on the heap only. Objects of a motion file are
-// linked by `next` in file order (releaseMotionList releases such a list).
+// none remain. Motions live on the heap only (makeRef<Motion> makes one).
+// Objects of a motion file are linked by `next` in file order (a Scene owns
+// them; releaseMotionList releases such a list).
 //
 // The toolset's wireframe viewers give a motion a placement transform, screen
 // projections and vertex arrays; this program never draws, so they are left out.
@@ -43,9 +44,10 @@ class Motion {
   // a mecha (Shift-JIS).
   virtual std::string objectName() const;
   Motion* addRef() {
-    ++references;
+    ++references_;
     return this;
   }
+  std::int32_t referenceCount() const { return references_; }
   // Drops one reference; destroys the motion when none remain.
   virtual void release();
 
@@ -82,12 +84,14 @@ class Motion {
   Vec3d position;
   Vec3d direction;                   // radians about x, y and z
   Vec3d scale{1.0, 1.0, 1.0};
-  std::int32_t references = 1;
   Parameter parameter;
   Motion* next = nullptr;
 
  protected:
   virtual ~Motion();
+
+ private:
+  std::int32_t references_ = 1;
 };
 
 // The camera: its own position track, and a target (held, not owned: the

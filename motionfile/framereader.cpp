@@ -47,9 +47,9 @@ class FrameFileReader {
   FrameFileReader(TokenReader& reader, const Path& mechaPath) : reader_(reader), mechaPath_(mechaPath) {}
 
   bool readHeader(Vec3d& light, ScreenInfo& viewSettings);
-  // The motion of the block at the current token, or null when there is none
+  // The motion of the block at the current token, or none when there is none
   // (the current token is no "Motion:", or the block is malformed).
-  Motion* readMotionBlock();
+  Ref<Motion> readMotionBlock();
 
   std::int32_t lastFrame() const { return lastFrame_; }
   // Whether the mecha copies made so far pass kMaxSceneVertices.
@@ -126,7 +126,7 @@ Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length)
   return Mechanic::copyOf(*shared);
 }
 
-Motion* FrameFileReader::readMotionBlock() {
+Ref<Motion> FrameFileReader::readMotionBlock() {
   if (!is(token_, "Motion:")) return nullptr;
   next();  // the block's number
   next();
@@ -177,11 +177,11 @@ Motion* FrameFileReader::readMotionBlock() {
   }
   path->computeLengths();
 
-  Motion* motion;
+  Ref<Motion> motion;
   if (segments >= 1) {
-    motion = new Motion(std::move(mecha), first, last, std::move(path));
+    motion = makeRef<Motion>(std::move(mecha), first, last, std::move(path));
   } else {
-    motion = new Motion(std::move(mecha), first, last, nullptr);
+    motion = makeRef<Motion>(std::move(mecha), first, last, nullptr);
     motion->position = start;
   }
 
@@ -273,52 +273,32 @@ Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
   return toVec3d(readTriple(reader, token, capacity, decimalReal));
 }
 
-std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,
-                           CameraMotion*& camera, Vec3d& light, ScreenInfo& viewSettings) {
-  objects = nullptr;
-  camera = nullptr;
+FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings) {
   TokenReader reader(fileName);
-  if (!reader.isOpen()) return -1;
+  if (!reader.isOpen()) return {};
 
   Path mechaPath(searchPath);
-  mechaPath.append(toolsetSettings().MechaDir);
+  mechaPath.useSettings(settings);
+  mechaPath.append(settings.MechaDir);
   FrameFileReader frameFile(reader, mechaPath);
-  if (!frameFile.readHeader(light, viewSettings)) return -1;
+  Vec3d light;
+  ScreenInfo viewSettings;
+  if (!frameFile.readHeader(light, viewSettings)) return {};
 
-  Motion* cameraMotion = frameFile.readMotionBlock();
-  if (cameraMotion == nullptr) return -1;
-  Motion* target = frameFile.readMotionBlock();
-  if (target == nullptr) {
-    cameraMotion->release();
-    return -1;
-  }
-  camera = new CameraMotion(*cameraMotion, target);
-  cameraMotion->release();
+  Ref<Motion> cameraMotion = frameFile.readMotionBlock();
+  if (!cameraMotion) return {};
+  Ref<Motion> target = frameFile.readMotionBlock();
+  if (!target) return {};
+  // The camera is a copy of the camera motion read, which is no longer needed.
+  Scene scene(*cameraMotion, std::move(target));
+  cameraMotion.reset();
+  scene.light = light;
+  scene.viewSettings = viewSettings;
 
-  Motion** link = &objects;
-  int count = 0;
-  while (Motion* motion = frameFile.readMotionBlock()) {
-    *link = motion;
-    link = &motion->next;
-    if (++count > kMaxFrameObjects || frameFile.tooLarge()) {
-      releaseFrameFileResults(objects, camera);
-      return -1;
-    }
+  while (Ref<Motion> motion = frameFile.readMotionBlock()) {
+    scene.add(std::move(motion));
+    if (scene.objectCount() > kMaxFrameObjects || frameFile.tooLarge()) return {};
   }
-  if (frameFile.tooLarge()) {
-    releaseFrameFileResults(objects, camera);
-    return -1;
-  }
-  return frameFile.lastFrame();
-}
-
-void releaseFrameFileResults(Motion*& objects, CameraMotion*& camera) {
-  releaseMotionList(objects);
-  objects = nullptr;
-  if (camera != nullptr) {
-    if (camera->target != nullptr) camera->target->release();
-    camera->target = nullptr;
-    camera->release();
-  }
-  camera = nullptr;
+  if (frameFile.tooLarge()) return {};
+  return {frameFile.lastFrame(), std::move(scene)};
 }

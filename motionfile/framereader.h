@@ -4,13 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "motion/motion.h"
 #include "motion/vec3d.h"
-#include "motionfile/screeninfo.h"
+#include "motionfile/scene.h"
 #include "text/path.h"
 #include "text/tokenreader.h"
+
+struct ConversionSettings;
 
 // Token buffers of the header and the motion blocks: 127 bytes and the
 // terminator. A longer token is kept cut to 127 bytes (the token reader
@@ -30,33 +32,35 @@ inline constexpr std::size_t kMechaNameLength = 255;
 inline constexpr int kMaxFrameObjects = 10000;
 inline constexpr long long kMaxSceneVertices = 4000000;
 
-// Reads the header of fileName. Returns the header's last frame, or -1 when the
-// file cannot be used (missing or empty, no "Frame:" after the two skipped
-// lines, an invalid frame range, the input ending before the first "Motion:",
-// no camera or no target block, more than kMaxFrameObjects objects, or mecha
-// copies of more than kMaxSceneVertices vertices). Then objects is the list of the third and
-// later motion blocks (linked by next, possibly empty) and camera the camera
-// with its target; the caller owns all of them, the camera's target included
-// (releaseFrameFileResults). On -1 both are null. Light and view settings may
-// hold what was read before a failure.
+// What ReadFrameFile gives: the header's last frame and the scene read, or -1
+// and no scene when the file cannot be used.
+struct FrameFileResult {
+  std::int32_t lastFrame = -1;
+  std::optional<Scene> scene;  // present exactly when lastFrame is not -1
+};
+
+// Reads the header of fileName into a scene: the third and later motion blocks
+// are its objects (possibly none), the first two its camera and the camera's
+// target, and the light and the "Info:" blocks its light and view settings.
+// The file cannot be used (-1, no scene) when it is missing or empty, has no
+// "Frame:" after the two skipped lines or an invalid frame range, ends before
+// the first "Motion:", has no camera or no target block, more than
+// kMaxFrameObjects objects, or mecha copies of more than kMaxSceneVertices
+// vertices.
 //
-// Mecha names are looked up along a copy of searchPath with the L2 MechaDir
-// appended; each object gets its own copy of the mecha it names.
+// Mecha names are looked up along a copy of searchPath that carries settings
+// and has their MechaDir appended; each object gets its own copy of the mecha
+// it names.
 //
 // Numbers: an integer is an optional sign and the digits after it (no digits
 // give 0; values beyond 32 bits are held at the nearest 32-bit value); any
 // other number is the longest decimal prefix of its token (sign, digits, a
 // point, an exponent), and a token with no such prefix (such as "-" alone)
 // counts as 0, as does a number beyond the range of a double (such as 1e999).
-std::int32_t ReadFrameFile(std::string_view fileName, const Path& searchPath, Motion*& objects,
-                           CameraMotion*& camera, Vec3d& light, ScreenInfo& viewSettings);
+FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings);
 
 // Reads a vector whose "(" is the current token: up to three numbers, stopping
 // early at ")" or at a token that is no number (consumed); after the third
 // number one more token (the closing parenthesis) is read unseen. Components
 // not read stay 0. The buffer holds the last token read.
 Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity);
-
-// Releases what ReadFrameFile returned: every object, the camera's target and
-// the camera; both pointers become null.
-void releaseFrameFileResults(Motion*& objects, CameraMotion*& camera);

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -53,9 +53,8 @@ std::string withoutExtension(std::string text) {
 }
 
 // The mecha's file name with MechaDir (or else ConnectionDir) taken off its start.
-std::string relativePath(const Mechanic& mecha) {
+std::string relativePath(const Mechanic& mecha, const ConversionSettings& settings) {
   const std::string& file = mecha.fileName();
-  const ToolsetSettings& settings = toolsetSettings();
   if (!settings.MechaDir.empty() && platform::startsWithIgnoreCase(file, settings.MechaDir)) {
     return file.substr(settings.MechaDir.size());
   }
@@ -91,19 +90,25 @@ bool scaleChanges(const Motion& motion) {
 
 class MotionFileWriter {
  public:
-  MotionFileWriter(TextWriter& out, Motion* objects, CameraMotion& camera, const Vec3d& light)
-      : out_(out), objects_(objects), camera_(camera), light_(light * 100.0) {
+  MotionFileWriter(TextWriter& out, Scene& scene, const ConversionSettings& settings)
+      : out_(out),
+        scene_(scene),
+        settings_(settings),
+        objects_(scene.objects()),
+        camera_(scene.camera()),
+        light_(scene.light * 100.0) {
     // The file spans frames 1 to the last frame of the camera or of any object.
     count_ = camera_.lastFrame;
     for (Motion* o = objects_; o != nullptr; o = o->next) count_ = std::max(count_, o->lastFrame);
   }
 
-  void writeHeader(const ScreenInfo* viewSettings);
+  void writeHeader();
   void writeArrayBody();
   void writeFrameByFrameBody();
 
  private:
   bool isCameraOrTarget(const Motion* motion) const { return motion == &camera_ || motion == camera_.target; }
+  std::string relativePath(const Mechanic& mecha) const { return ::relativePath(mecha, settings_); }
 
   void writePolygon(const Motion& motion);
   void writePositionEntries(const Motion& motion, const Motion& frames);
@@ -114,6 +119,8 @@ class MotionFileWriter {
   void writeObjectFrameBlock(Motion& object, int index);
 
   TextWriter& out_;
+  Scene& scene_;
+  const ConversionSettings& settings_;
   Motion* objects_;
   CameraMotion& camera_;
   Vec3d light_;  // x 100, as the file carries it
@@ -235,24 +242,18 @@ void MotionFileWriter::writeObjectBlock(Motion& o) {
   }
 }
 
-void MotionFileWriter::writeHeader(const ScreenInfo* viewSettings) {
+void MotionFileWriter::writeHeader() {
   out_.print(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n"), 1,
              count_);
 
   out_.print("Mechanic:\n");
-  for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (!o->mecha) continue;
-    bool listed = false;
-    for (Motion* earlier = objects_; earlier != o; earlier = earlier->next) {
-      if (earlier->mecha.get() == o->mecha.get()) listed = true;
-    }
-    if (listed) continue;
-    std::string line = platform::cutText(withoutExtension(relativePath(*o->mecha)), kMechanicListLineLength);
+  for (const Mechanic* mecha : scene_.mechanicList()) {
+    std::string line = platform::cutText(withoutExtension(relativePath(*mecha)), kMechanicListLineLength);
     out_.print("\t%s\n", line.c_str());
   }
 
   out_.print("Light: ( %4.0lf %4.0lf %4.0lf )\n", light_.x, light_.y, light_.z);
-  if (viewSettings != nullptr) viewSettings->writeBlock(out_);
+  scene_.viewSettings.writeBlock(out_);
   writeCameraBlocks();
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (!isCameraOrTarget(o)) writeObjectBlock(*o);
@@ -453,11 +454,8 @@ bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody)
 
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
-  const char* format = platform::sjis("モーションファイルの保存に失敗しました : %s");
-  int size = std::snprintf(nullptr, 0, format, reason.c_str());
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, reason.c_str());
-  LastWriteError() = text;
+  LastWriteError() =
+      platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
 }
 
 }  // namespace
@@ -467,15 +465,10 @@ std::string& LastWriteError() {
   return text;
 }
 
-bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
-                     std::string_view fileName) {
+bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
   LastWriteError().clear();
-  if (camera.target == nullptr) {
-    reportFailure(EINVAL);
-    return false;
-  }
   const bool arrayBody = wantsArrayBody(fileName);
-  if (!rangesWritable(objects, camera, arrayBody)) {
+  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody)) {
     reportFailure(EFBIG);
     return false;
   }
@@ -484,8 +477,8 @@ bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, 
     reportFailure(out.errorNumber());
     return false;
   }
-  MotionFileWriter writer(out, objects, camera, light);
-  writer.writeHeader(viewSettings);
+  MotionFileWriter writer(out, scene, settings);
+  writer.writeHeader();
   if (arrayBody) {
     writer.writeArrayBody();
   } else {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "motion/motion.h"
-#include "motion/vec3d.h"
-#include "motionfile/screeninfo.h"
+#include "motionfile/scene.h"
+
+struct ConversionSettings;
 
 // The "Mechanic:" list of the header is built in a line of this many bytes: a
 // longer relative path is written cut to it (never inside a two-byte
@@ -24,19 +24,18 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // written (false, LastWriteError for EFBIG).
 inline constexpr long long kMaxWrittenFrames = 1000000;
 
-// Writes the motion of objects (linked by next; neither the camera nor its
-// target), camera and light with the view settings (may be null) to fileName.
-// A name ending in ".FSC" or ".L2M" (any case) gets the array body, any other
-// the frame-by-frame body. The motions are evaluated on the way and are left
-// at the last frame evaluated.
+// Writes the scene (its objects, camera with target, light and view settings)
+// to fileName. Mecha paths are written relative to the MechaDir or else the
+// ConnectionDir of settings. A name ending in ".FSC" or ".L2M" (any case) gets
+// the array body, any other the frame-by-frame body. The motions are evaluated
+// on the way and are left at the last frame evaluated.
 //
 // Output goes to a temporary file beside the target that replaces it only
 // once everything was written: on failure the result is false, LastWriteError
 // says why, no partial file is left and a file that existed under fileName is
 // untouched. Output is streamed; memory does not grow with the frame count.
 // Frame ranges longer than kMaxWrittenFrames are refused.
-bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
-                     std::string_view fileName);
+bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
 
 // The text of the last failed write: "モーションファイルの保存に失敗しました : "
 // and the system's text for the error (Shift-JIS); empty after a write that

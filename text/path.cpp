@@ -62,6 +62,15 @@ std::string Path::normalizeEntry(std::string_view name) {
   return full;
 }
 
+void Path::useSettings(const ConversionSettings& settings) {
+  settings_ = std::make_shared<const ConversionSettings>(settings);
+}
+
+const ConversionSettings& Path::settings() const {
+  if (!settings_) settings_ = std::make_shared<const ConversionSettings>(conversionSettingsOf(toolsetSettings()));
+  return *settings_;
+}
+
 void Path::append(std::string_view directory) { directories_.push_back(normalizeEntry(directory)); }
 
 void Path::prepend(std::string_view directory) {
@@ -134,7 +143,7 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
     extension = "???";
   }
 
-  const ToolsetSettings& settings = toolsetSettings();
+  const ConversionSettings& settings = this->settings();
   std::string initialDirectory;
   if (platform::equalsIgnoreCase(extension, "FSC") || platform::equalsIgnoreCase(extension, "L2P")) {
     initialDirectory = settings.MechaDir;

@@ -2,6 +2,7 @@
 // user chose for missing files, resolving the names that files give each other.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 namespace platform {
 class TWindow;
 }
+struct ConversionSettings;
 
 // What resolving a missing file needs from the application: the window that
 // owns the question when the caller names none, the caption of the question,
@@ -41,7 +43,8 @@ PathUserInterface* pathUserInterface();
 // A search list for one loading step. Each step copies the Path of its caller
 // and adds its own directories, so additions (and substitutions recorded while
 // the step runs) are seen by the steps below it and never by the one above.
-// Copies are deep (plain values).
+// Copies are deep (plain values), except for the settings, which every copy
+// shares and nobody changes.
 class Path {
  public:
   // One substitution: the name as asked for and the file chosen in its place.
@@ -80,6 +83,13 @@ class Path {
   // The replacement recorded for name, or null.
   const std::string* findConv(std::string_view name) const;
 
+  // The settings the loading steps read (the L2 folders they add to their
+  // copies, the attribute names of design files, the folder a question for a
+  // replacement opens in): the ones given to useSettings, or for a Path given
+  // none the toolset's process-wide settings as they are when first asked for.
+  void useSettings(const ConversionSettings& settings);
+  const ConversionSettings& settings() const;
+
   const std::vector<std::string>& directories() const { return directories_; }
   const std::vector<Conv>& substitutions() const { return substitutions_; }
 
@@ -94,4 +104,5 @@ class Path {
 
   std::vector<std::string> directories_;
   std::vector<Conv> substitutions_;
+  mutable std::shared_ptr<const ConversionSettings> settings_;
 };

@@ -31,12 +31,12 @@ TEST_F(PartsTest, AttributesOutsideTheirListsKeepTheStoredIndex) {
   part->textureIndex = 1;
   part->materialIndex = 1;
 
-  part->setAttributes(3, -1, 2);
+  part->setAttributes(3, -1, 2, conversionSettingsOf(settings));
   EXPECT_EQ(part->colorIndex, 3);
   EXPECT_EQ(part->textureIndex, 1);
   EXPECT_EQ(part->materialIndex, 1);
 
-  part->setAttributes(4, 0, 0);
+  part->setAttributes(4, 0, 0, conversionSettingsOf(settings));
   EXPECT_EQ(part->colorIndex, 3);
   EXPECT_EQ(part->textureIndex, 0);
   EXPECT_EQ(part->materialIndex, 0);

@@ -47,19 +47,19 @@ TEST_F(MotionTest, KeyFramesRoundHalfFramesUpAndStayWithin32Bits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " at " << c.time);
-    MotionHolder motion(new Motion(nullptr, c.first, c.last, nullptr));
+    Ref<Motion> motion = makeRef<Motion>(nullptr, c.first, c.last, nullptr);
     EXPECT_EQ(motion->keyFrame(c.time), c.frame);
   }
-  MotionHolder wide(new Motion(nullptr, 0, INT32_MAX, nullptr));
+  Ref<Motion> wide = makeRef<Motion>(nullptr, 0, INT32_MAX, nullptr);
   EXPECT_DOUBLE_EQ(wide->pathTime(INT32_MAX), 1.0);
-  MotionHolder single(new Motion(nullptr, 7, 7, nullptr));
+  Ref<Motion> single = makeRef<Motion>(nullptr, 7, 7, nullptr);
   EXPECT_EQ(single->pathTime(100), 0.0);
 }
 
 TEST_F(MotionTest, NewMotionStartsAtMinusOneWithDefaultTracksAndEvaluatesAlongItsPath) {
-  MotionHolder motion(new Motion(nullptr, 1, 11, straightPath()));
+  Ref<Motion> motion = makeRef<Motion>(nullptr, 1, 11, straightPath());
   EXPECT_EQ(motion->currentFrame, -1);
-  EXPECT_EQ(motion->references, 1);
+  EXPECT_EQ(motion->referenceCount(), 1);
   ASSERT_NE(motion->data, nullptr);
   EXPECT_EQ(motion->data->positionTrack().count(), 2);
   motion->evaluate(6);
@@ -71,7 +71,7 @@ TEST_F(MotionTest, NewMotionStartsAtMinusOneWithDefaultTracksAndEvaluatesAlongIt
 }
 
 TEST_F(MotionTest, KeySettersOfAMotionWithData) {
-  MotionHolder motion(new Motion(nullptr, 0, 10, straightPath()));
+  Ref<Motion> motion = makeRef<Motion>(nullptr, 0, 10, straightPath());
   motion->evaluate(5);
 
   // Position keys only inside the range; each setter re-evaluates at the current frame.
@@ -116,7 +116,7 @@ TEST_F(MotionTest, KeySettersOfAMotionWithData) {
 }
 
 TEST_F(MotionTest, AStillMotionKeepsTheLastValuesItIsGiven) {
-  MotionHolder motion(new Motion(nullptr, 0, 10, nullptr));
+  Ref<Motion> motion = makeRef<Motion>(nullptr, 0, 10, nullptr);
   motion->position = {5, 6, 7};
   motion->setPositionKey(5, 0.5, 1, 1);
   motion->setDirectionKey(3, {0.1, 0.2, 0.3}, MotionData::kForward);
@@ -134,7 +134,7 @@ TEST_F(MotionTest, AMechaWithUnitsGivesEveryParameterKeyItsDefaultPoseAndTakesPa
   Ref<Mechanic> robo = sampleMecha("ROBO.FSC");
   ASSERT_TRUE(robo && robo->hasUnits());
   const Motion::Parameter standing = robo->defaultParameter();
-  MotionHolder motion(new Motion(std::move(robo), 0, 10, straightPath()));
+  Ref<Motion> motion = makeRef<Motion>(std::move(robo), 0, 10, straightPath());
   const KeyParameter& track = motion->data->parameterTrack();
   ASSERT_EQ(track.count(), 2);
   EXPECT_EQ(track.value(0).count, standing.count);
@@ -150,12 +150,12 @@ TEST_F(MotionTest, AMechaWithUnitsGivesEveryParameterKeyItsDefaultPoseAndTakesPa
   expectNear(motion->mecha->defaultParameter().entries[standing.count - 1], {kPi / 2, 0, 0}, 1e-9);
 
   // Without data, a parameter key becomes the fixed parameter.
-  MotionHolder still(new Motion(sampleMecha("ROBO.FSC"), 0, 10, nullptr));
+  Ref<Motion> still = makeRef<Motion>(sampleMecha("ROBO.FSC"), 0, 10, nullptr);
   still->setParameterKey(3, waving);
   expectNear(still->parameter.entries[standing.count - 1], {kPi / 2, 0, 0});
 
   // A mecha without units: an empty parameter, parameter keys ignored.
-  MotionHolder car(new Motion(sampleMecha("vehicles\\CAR.FSC"), 0, 10, straightPath()));
+  Ref<Motion> car = makeRef<Motion>(sampleMecha("vehicles\\CAR.FSC"), 0, 10, straightPath());
   EXPECT_EQ(car->parameter.count, 0);
   car->setParameterKey(5, waving);
   EXPECT_EQ(car->data->parameterTrack().count(), 2);
@@ -166,7 +166,7 @@ TEST_F(MotionTest, SettingAnotherMechaReleasesTheOldOne) {
   Ref<Mechanic> first = sampleMecha("vehicles\\CAR.FSC");
   Mechanic* watched = first.get();
   watched->addRef();
-  MotionHolder motion(new Motion(std::move(first), 0, 10, nullptr));
+  Ref<Motion> motion = makeRef<Motion>(std::move(first), 0, 10, nullptr);
   EXPECT_EQ(watched->referenceCount(), 2);
   motion->setMechanic(nullptr);
   EXPECT_FALSE(motion->mecha);
@@ -175,18 +175,18 @@ TEST_F(MotionTest, SettingAnotherMechaReleasesTheOldOne) {
 }
 
 TEST_F(MotionTest, CopiesHaveTheirOwnMechaAndData) {
-  MotionHolder source(new Motion(sampleMecha("ROBO.FSC"), 2, 12, straightPath()));
+  Ref<Motion> source = makeRef<Motion>(sampleMecha("ROBO.FSC"), 2, 12, straightPath());
   source->setScaleKey(7, {2, 2, 2});
   source->evaluate(7);
   source->next = source.get();
-  MotionHolder copy(new Motion(*source));
+  Ref<Motion> copy = makeRef<Motion>(*source);
   source->next = nullptr;
 
   EXPECT_EQ(copy->firstFrame, 2);
   EXPECT_EQ(copy->lastFrame, 12);
   EXPECT_EQ(copy->currentFrame, -1);
   EXPECT_EQ(copy->next, nullptr);
-  EXPECT_EQ(copy->references, 1);
+  EXPECT_EQ(copy->referenceCount(), 1);
   expectNear(copy->position, source->position);
   expectNear(copy->scale, {2, 2, 2});
   ASSERT_TRUE(copy->mecha);
@@ -200,11 +200,11 @@ TEST_F(MotionTest, CopiesHaveTheirOwnMechaAndData) {
 }
 
 TEST_F(MotionTest, TheCameraLooksAtItsTargetFromItsDistance) {
-  MotionHolder target(new Motion(nullptr, 0, 10, nullptr));
+  Ref<Motion> target = makeRef<Motion>(nullptr, 0, 10, nullptr);
   target->position = {300, 0, 0};
-  MotionHolder cameraMotion(new Motion(nullptr, 0, 10, nullptr));
+  Ref<Motion> cameraMotion = makeRef<Motion>(nullptr, 0, 10, nullptr);
   cameraMotion->position = {100, 0, 0};
-  auto* camera = new CameraMotion(*cameraMotion, target.get());
+  Ref<CameraMotion> camera = makeRef<CameraMotion>(*cameraMotion, target.get());
   camera->evaluate(3);
   EXPECT_EQ(camera->currentFrame, 3);
   expectNear(camera->position, {100, 0, 0});
@@ -218,43 +218,43 @@ TEST_F(MotionTest, TheCameraLooksAtItsTargetFromItsDistance) {
   camera->evaluate(4);
   expectNear(camera->direction, {0, 0, kPi / 2});
   expectNear(camera->scale, {400, 400, 400});
-  camera->release();
-  EXPECT_EQ(target->references, 1);  // the camera does not release its target
+  camera.reset();
+  EXPECT_EQ(target->referenceCount(), 1);  // the camera does not release its target
 }
 
 TEST_F(MotionTest, TheCameraEvaluatesAMovingTargetOnTheTargetsOwnRange) {
-  MotionHolder target(new Motion(nullptr, 0, 100, straightPath()));
-  MotionHolder cameraMotion(new Motion(nullptr, 0, 10, nullptr));
+  Ref<Motion> target = makeRef<Motion>(nullptr, 0, 100, straightPath());
+  Ref<Motion> cameraMotion = makeRef<Motion>(nullptr, 0, 10, nullptr);
   cameraMotion->position = {0, 1000, 0};
-  auto* camera = new CameraMotion(*cameraMotion, target.get());
+  Ref<CameraMotion> camera = makeRef<CameraMotion>(*cameraMotion, target.get());
   camera->evaluate(50);
   EXPECT_EQ(target->currentFrame, 50);
   expectNear(target->position, {1500, 0, 0}, 1e-6);
   expectNear(camera->scale, Vec3d{1, 1, 1} * std::hypot(1500.0, 1000.0), 1e-6);
-  camera->release();
+  camera.reset();
 
   // A moving camera takes its position from its own track at its own times.
-  MotionHolder moving(new Motion(nullptr, 0, 10, straightPath()));
-  auto* flying = new CameraMotion(*moving, target.get());
+  Ref<Motion> moving = makeRef<Motion>(nullptr, 0, 10, straightPath());
+  Ref<CameraMotion> flying = makeRef<CameraMotion>(*moving, target.get());
   flying->evaluate(5);
   expectNear(flying->position, {1500, 0, 0}, 1e-6);
   EXPECT_EQ(target->currentFrame, 5);
-  flying->release();
+  flying.reset();
 }
 
 TEST_F(MotionTest, ObjectNamesAndReferenceCounts) {
-  MotionHolder none(new Motion(nullptr, 0, 1, nullptr));
+  Ref<Motion> none = makeRef<Motion>(nullptr, 0, 1, nullptr);
   EXPECT_EQ(none->objectName(), platform::sjis("なし"));
-  MotionHolder robo(new Motion(sampleMecha("ROBO.FSC"), 0, 1, nullptr));
+  Ref<Motion> robo = makeRef<Motion>(sampleMecha("ROBO.FSC"), 0, 1, nullptr);
   EXPECT_EQ(robo->objectName(), "robo");
 
-  Motion* list = new Motion(nullptr, 0, 1, nullptr);
-  list->next = new Motion(nullptr, 0, 1, nullptr);
-  list->next->next = new Motion(nullptr, 0, 1, nullptr);
+  Motion* list = makeRef<Motion>(nullptr, 0, 1, nullptr).detach();
+  list->next = makeRef<Motion>(nullptr, 0, 1, nullptr).detach();
+  list->next->next = makeRef<Motion>(nullptr, 0, 1, nullptr).detach();
   Motion* kept = list->next->addRef();
-  EXPECT_EQ(kept->references, 2);
+  EXPECT_EQ(kept->referenceCount(), 2);
   releaseMotionList(list);
-  EXPECT_EQ(kept->references, 1);
+  EXPECT_EQ(kept->referenceCount(), 1);
   EXPECT_EQ(kept->next, nullptr);
   kept->release();
 }

@@ -30,7 +30,7 @@ const char* const kStraightPath = "\tBezier:\r\n\t\t( 0 0 0 ) ( 1000 0 0 ) ( 200
 class FrameReaderTest : public SceneTest {
  protected:
   void TearDown() override {
-    releaseFrameFileResults(objects, camera);
+    scene.reset();
     SceneTest::TearDown();
   }
 
@@ -42,10 +42,16 @@ class FrameReaderTest : public SceneTest {
     return readText(body);
   }
 
+  // Reads the frame file of body; objects, camera, light and view settings
+  // then show what the scene read holds.
   std::int32_t readText(std::string_view body) {
-    releaseFrameFileResults(objects, camera);
-    viewSettings = ScreenInfo();
-    return ReadFrameFile(frameFile(body), l1Path(), objects, camera, light, viewSettings);
+    FrameFileResult read = ReadFrameFile(frameFile(body), l1Path(), conversionSettings());
+    scene = std::move(read.scene);
+    objects = scene ? scene->objects() : nullptr;
+    camera = scene ? &scene->camera() : nullptr;
+    light = scene ? scene->light : Vec3d();
+    viewSettings = scene ? scene->viewSettings : ScreenInfo();
+    return read.lastFrame;
   }
 
   std::vector<Motion*> list() const {
@@ -59,12 +65,13 @@ class FrameReaderTest : public SceneTest {
     std::vector<Motion*> motions = list();
     if (motions.size() != 1) {
       ADD_FAILURE() << "objects read: " << motions.size();
-      static Motion* none = new Motion(nullptr, 0, 0, nullptr);
+      static Ref<Motion> none = makeRef<Motion>(nullptr, 0, 0, nullptr);
       return *none;
     }
     return *motions[0];
   }
 
+  std::optional<Scene> scene;
   Motion* objects = nullptr;
   CameraMotion* camera = nullptr;
   Vec3d light;
@@ -115,11 +122,9 @@ TEST_F(FrameReaderTest, UnusableFilesGiveMinusOneAndNothingElse) {
   for (const char* body : cases) files.push_back(frameFile(body, "F" + std::to_string(files.size()) + ".FRM"));
   for (const std::string& file : files) {
     SCOPED_TRACE(platform::toUtf8(temp.read(file.substr(temp.path().size()))));
-    Motion* readObjects = reinterpret_cast<Motion*>(&files);
-    CameraMotion* readCamera = reinterpret_cast<CameraMotion*>(&files);
-    EXPECT_EQ(ReadFrameFile(file, l1Path(), readObjects, readCamera, light, viewSettings), -1);
-    EXPECT_EQ(readObjects, nullptr);
-    EXPECT_EQ(readCamera, nullptr);
+    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings());
+    EXPECT_EQ(read.lastFrame, -1);
+    EXPECT_FALSE(read.scene.has_value());
   }
 }
 

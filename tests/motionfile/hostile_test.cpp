@@ -42,14 +42,16 @@ std::string withoutBlanks(std::string text) {
 class HostileFrameTest : public SceneTest {
  protected:
   void TearDown() override {
-    releaseFrameFileResults(objects, camera);
+    scene.reset();
     SceneTest::TearDown();
   }
 
   std::int32_t read(const std::string& body) {
-    releaseFrameFileResults(objects, camera);
-    viewSettings = ScreenInfo();
-    return ReadFrameFile(frameFile(body), l1Path(), objects, camera, light, viewSettings);
+    FrameFileResult read = ReadFrameFile(frameFile(body), l1Path(), conversionSettings());
+    scene = std::move(read.scene);
+    objects = scene ? scene->objects() : nullptr;
+    camera = scene ? &scene->camera() : nullptr;
+    return read.lastFrame;
   }
 
   std::vector<Motion*> list() const {
@@ -58,14 +60,12 @@ class HostileFrameTest : public SceneTest {
     return motions;
   }
 
-  bool write(const std::string& name) {
-    return WriteMotionFile(objects, *camera, light, &viewSettings, temp.file(name));
-  }
+  // Writes the scene read last.
+  bool write(const std::string& name) { return WriteMotionFile(*scene, conversionSettings(), temp.file(name)); }
 
+  std::optional<Scene> scene;
   Motion* objects = nullptr;
   CameraMotion* camera = nullptr;
-  Vec3d light;
-  ScreenInfo viewSettings;
 };
 
 TEST_F(HostileFrameTest, TenMegabytesOfRandomBytesGiveAnUnusableFileOrTheBlocksBeforeThem) {

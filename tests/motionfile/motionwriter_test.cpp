@@ -62,38 +62,47 @@ class MotionWriterTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    setCamera(new Motion(nullptr, 1, 10, nullptr), {1000, -500, 300}, new Motion(nullptr, 1, 10, nullptr),
-              {0, 0, 50});
+    newScene();
   }
 
   void TearDown() override {
-    releaseMotionList(objects);
-    objects = nullptr;
-    dropCamera();
+    scene.reset();
     SceneTest::TearDown();
   }
 
-  void dropCamera() {
-    if (camera == nullptr) return;
-    camera->target->release();
-    camera->release();
-    camera = nullptr;
+  // A scene without objects and with the still camera and target every test starts from.
+  void newScene() {
+    scene.reset();
+    objects = nullptr;
+    setCamera(makeRef<Motion>(nullptr, 1, 10, nullptr), {1000, -500, 300}, makeRef<Motion>(nullptr, 1, 10, nullptr),
+              {0, 0, 50});
   }
 
-  // A camera made from cameraMotion (at cameraPosition when it stands still) looking at target.
-  void setCamera(Motion* cameraMotion, const Vec3d& cameraPosition, Motion* target, const Vec3d& targetPosition) {
-    dropCamera();
+  // The scene's camera becomes one made from cameraMotion (at cameraPosition
+  // when it stands still) looking at target; its objects stay.
+  void setCamera(Ref<Motion> cameraMotion, const Vec3d& cameraPosition, Ref<Motion> target,
+                 const Vec3d& targetPosition) {
     if (!cameraMotion->data) cameraMotion->position = cameraPosition;
     if (!target->data) target->position = targetPosition;
-    camera = new CameraMotion(*cameraMotion, target);
-    cameraMotion->release();
+    std::vector<Ref<Motion>> kept;
+    for (Motion* o = objects; o != nullptr; o = o->next) kept.push_back(Ref<Motion>::share(o));
+    scene.emplace(*cameraMotion, std::move(target));
+    camera = &scene->camera();
+    objects = nullptr;
+    for (Ref<Motion>& o : kept) add(std::move(o));
   }
 
-  Motion& add(Motion* motion) {
-    Motion** link = &objects;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = motion;
-    return *motion;
+  Motion& add(Ref<Motion> motion) {
+    Motion& added = scene->add(std::move(motion));
+    objects = scene->objects();
+    return added;
+  }
+
+  // Writes the scene with the light of the test and viewSettings (none: an empty block).
+  bool writeScene(std::string_view name, const ScreenInfo* viewSettings = nullptr) {
+    scene->light = light;
+    scene->viewSettings = viewSettings != nullptr ? *viewSettings : ScreenInfo();
+    return WriteMotionFile(*scene, conversionSettings(), temp.file(name));
   }
 
   // A sample mecha's copy pointed at its L2 file, as the conversion leaves it.
@@ -104,14 +113,15 @@ class MotionWriterTest : public SceneTest {
   }
 
   std::string write(std::string_view name = "OUT.L2M", const ScreenInfo* viewSettings = nullptr) {
-    bool written = WriteMotionFile(objects, *camera, light, viewSettings, temp.file(name));
+    bool written = writeScene(name, viewSettings);
     EXPECT_TRUE(written) << platform::toUtf8(LastWriteError());
     EXPECT_EQ(LastWriteError(), "");
     return temp.read(name);
   }
 
-  Motion* objects = nullptr;
-  CameraMotion* camera = nullptr;
+  std::optional<Scene> scene;
+  Motion* objects = nullptr;       // the scene's first object
+  CameraMotion* camera = nullptr;  // the scene's camera
   Vec3d light = Vec3d{-3.0, -2.0, -4.0} / std::sqrt(29.0);
 };
 
@@ -168,9 +178,8 @@ TEST_F(MotionWriterTest, StillObjectsAreWrittenAsConstantsWithRotationAndScaleOn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.direction.x << " " << c.direction.z << " " << c.scale.y);
-    releaseMotionList(objects);
-    objects = nullptr;
-    Motion& still = add(new Motion(nullptr, 0, 10, nullptr));
+    newScene();
+    Motion& still = add(makeRef<Motion>(nullptr, 0, 10, nullptr));
     still.position = {100, 200, 300};
     still.setDirectionKey(0, c.direction, MotionData::kFixed);
     still.setScaleKey(0, c.scale);
@@ -193,7 +202,7 @@ TEST_F(MotionWriterTest, StillObjectsAreWrittenAsConstantsWithRotationAndScaleOn
 }
 
 TEST_F(MotionWriterTest, AStillObjectWithUnitsGetsOneParameterRowAndAConstantPose) {
-  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 3, 8, nullptr));
+  Motion& robo = add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 3, 8, nullptr));
   robo.position = {10, 20, 30};
   Motion::Parameter pose = robo.parameter;
   ASSERT_EQ(pose.count, 5);
@@ -216,7 +225,7 @@ TEST_F(MotionWriterTest, AStillObjectWithUnitsGetsOneParameterRowAndAConstantPos
 }
 
 TEST_F(MotionWriterTest, AMovingObjectGetsItsTablesAndReadsThemInItsBlock) {
-  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
+  Motion& robo = add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
   robo.setScaleKey(5, {2, 2, 2});
   std::string file = write();
 
@@ -245,7 +254,7 @@ TEST_F(MotionWriterTest, AMovingObjectGetsItsTablesAndReadsThemInItsBlock) {
 }
 
 TEST_F(MotionWriterTest, APathWhosePointsCoincideStillHasATableButAConstantMove) {
-  Motion& object = add(new Motion(nullptr, 1, 4, pointPath({7, 8, 9})));
+  Motion& object = add(makeRef<Motion>(nullptr, 1, 4, pointPath({7, 8, 9})));
   std::string file = write();
   EXPECT_EQ(occurrences(section(file, "#init \\d1[]={", "}\\"), "\r\n  "), 4u);
   EXPECT_EQ(section(file, "#if", "#endif"),
@@ -259,7 +268,7 @@ TEST_F(MotionWriterTest, APathWhosePointsCoincideStillHasATableButAConstantMove)
 }
 
 TEST_F(MotionWriterTest, PositionEntriesInEveryForm) {
-  Motion& object = add(new Motion(nullptr, 0, 10, straightPath()));
+  Motion& object = add(makeRef<Motion>(nullptr, 0, 10, straightPath()));
   object.setPositionKey(0, kNotGiven, 0.5, 2.0);
   object.setPositionKey(3, 0.3, 0.5, 2.0);
   object.setPositionKey(5, 0.5, kAutomatic, 2.0);
@@ -279,7 +288,7 @@ TEST_F(MotionWriterTest, PositionEntriesInEveryForm) {
 }
 
 TEST_F(MotionWriterTest, DirectionKeysCarryForwardAndTheTargetsKeysUseTheCamerasFrames) {
-  Motion& object = add(new Motion(nullptr, 0, 10, straightPath()));
+  Motion& object = add(makeRef<Motion>(nullptr, 0, 10, straightPath()));
   object.setDirectionKey(0, {0, 0, 0}, MotionData::kFixed);
   object.setDirectionKey(5, {0, kPi / 2, 0}, MotionData::kForward);
   std::string directions = withoutNegativeZeros(section(write(), "\tDirection:", "\tScale:"));
@@ -292,9 +301,9 @@ TEST_F(MotionWriterTest, DirectionKeysCarryForwardAndTheTargetsKeysUseTheCameras
 
   // A still camera over frames 0 to 10 and a moving target over 0 to 100: the
   // target's key at half its range is written at the camera's frame 5.
-  Motion* target = new Motion(nullptr, 0, 100, straightPath());
+  Ref<Motion> target = makeRef<Motion>(nullptr, 0, 100, straightPath());
   target->setPositionKey(50, 0.25, kAutomatic, kAutomatic);
-  setCamera(new Motion(nullptr, 0, 10, nullptr), {0, 1000, 0}, target, {});
+  setCamera(makeRef<Motion>(nullptr, 0, 10, nullptr), {0, 1000, 0}, std::move(target), {});
   std::string file = write();
   EXPECT_EQ(section(file, "\tMechanic: TARGET", "Motion: 0"),
             "\tMechanic: TARGET\r\n\tBezier:\r\n"
@@ -312,13 +321,13 @@ TEST_F(MotionWriterTest, DirectionKeysCarryForwardAndTheTargetsKeysUseTheCameras
 }
 
 TEST_F(MotionWriterTest, TwoCopiesOfOneMechaWithUnitsGetOneIncludeButTwoListLines) {
-  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 3, nullptr));
-  add(new Motion(nullptr, 0, 3, nullptr));
-  add(new Motion(convertedMecha("ROBO.FSC", "robo.l2p"), 0, 3, straightPath()));
-  add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 0, 3, nullptr));
+  add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 3, nullptr));
+  add(makeRef<Motion>(nullptr, 0, 3, nullptr));
+  add(makeRef<Motion>(convertedMecha("ROBO.FSC", "robo.l2p"), 0, 3, straightPath()));
+  add(makeRef<Motion>(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 0, 3, nullptr));
   // The very same mecha object shown twice is listed once.
-  Motion& shared = add(new Motion(convertedMecha("ARM.FSC", "ARM.L2P"), 0, 3, nullptr));
-  add(new Motion(Ref<Mechanic>::share(shared.mecha.get()), 0, 3, nullptr));
+  Motion& shared = add(makeRef<Motion>(convertedMecha("ARM.FSC", "ARM.L2P"), 0, 3, nullptr));
+  add(makeRef<Motion>(Ref<Mechanic>::share(shared.mecha.get()), 0, 3, nullptr));
   std::string file = write();
 
   EXPECT_EQ(section(file, "Mechanic:\r\n", "Light:"),
@@ -336,7 +345,7 @@ TEST_F(MotionWriterTest, TwoCopiesOfOneMechaWithUnitsGetOneIncludeButTwoListLine
 }
 
 TEST_F(MotionWriterTest, FrameNumbersAtTheTopOf32BitsAreWrittenWithoutOverflow) {
-  add(new Motion(nullptr, 2147483600, 2147483647, straightPath()));
+  add(makeRef<Motion>(nullptr, 2147483600, 2147483647, straightPath()));
   std::string file = write();
   EXPECT_NE(file.find("Frame: 1 2147483647\r\n"), std::string::npos);
   EXPECT_NE(file.find("\tFrame: 2147483600 2147483647\r\n"), std::string::npos);
@@ -348,8 +357,8 @@ TEST_F(MotionWriterTest, FrameNumbersAtTheTopOf32BitsAreWrittenWithoutOverflow) 
 }
 
 TEST_F(MotionWriterTest, TheBodyFollowsTheFileName) {
-  Motion& moving = add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 2, 3, straightPath()));
-  add(new Motion(nullptr, 1, 12, nullptr));  // without a mecha: left out of frame-by-frame bodies
+  Motion& moving = add(makeRef<Motion>(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 2, 3, straightPath()));
+  add(makeRef<Motion>(nullptr, 1, 12, nullptr));  // without a mecha: left out of frame-by-frame bodies
   struct Case {
     const char* name;
     bool arrays;
@@ -375,7 +384,7 @@ TEST_F(MotionWriterTest, TheBodyFollowsTheFileName) {
 }
 
 TEST_F(MotionWriterTest, EveryLineEndsWithCarriageReturnAndLineFeed) {
-  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
+  add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 5, straightPath()));
   for (const char* name : {"OUT.L2M", "OUT.TXT"}) {
     std::string file = write(name);
     ASSERT_FALSE(file.empty());
@@ -395,8 +404,8 @@ TEST_F(MotionWriterTest, TheMechanicListLineIsCutToItsLineWithoutSplittingAChara
   first->setFileName("X:\\" + longName);
   Ref<Mechanic> second = sampleMecha("vehicles\\CAR.FSC");
   second->setFileName("X:\\" + japanese);
-  add(new Motion(std::move(first), 0, 1, nullptr));
-  add(new Motion(std::move(second), 0, 1, nullptr));
+  add(makeRef<Motion>(std::move(first), 0, 1, nullptr));
+  add(makeRef<Motion>(std::move(second), 0, 1, nullptr));
   std::string file = write();
   std::string list = section(file, "Mechanic:\r\n", "Light:");
   EXPECT_EQ(list, "Mechanic:\r\n\t" + ("X:\\" + longName).substr(0, 119) + "\r\n\t" + ("X:\\" + japanese).substr(0, 118) +
@@ -407,7 +416,7 @@ TEST_F(MotionWriterTest, TheMechanicListLineIsCutToItsLineWithoutSplittingAChara
 
 TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
   light = {0, 0, -1};
-  Motion& robo = add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 20, straightPath()));
+  Motion& robo = add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 20, straightPath()));
   robo.setPositionKey(10, 0.4, 0.5, 0.5);
   robo.setDirectionKey(0, {0, 0, kPi / 2}, MotionData::kFixed);
   robo.setDirectionKey(10, {0, 0, kPi}, MotionData::kFixed);
@@ -415,7 +424,7 @@ TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
   Motion::Parameter pose = robo.parameter;
   pose.entries[0] = {0, 0, 100};
   robo.setParameterKey(10, pose);
-  Motion& car = add(new Motion(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 5, 6, nullptr));
+  Motion& car = add(makeRef<Motion>(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 5, 6, nullptr));
   car.position = {-100, 50, 0};
   car.setDirectionKey(5, {0, 0, kPi / 4}, MotionData::kFixed);
   ScreenInfo info;
@@ -434,11 +443,13 @@ TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
   std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "vehicles\\CAR.SUF"),
                              platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles/CAR.SUF");
 
-  Motion* readObjects = nullptr;
-  CameraMotion* readCamera = nullptr;
-  Vec3d readLight;
-  ScreenInfo readInfo;
-  ASSERT_EQ(ReadFrameFile(temp.file("BACK.L2M"), Path(), readObjects, readCamera, readLight, readInfo), 20);
+  FrameFileResult read = ReadFrameFile(temp.file("BACK.L2M"), Path(), conversionSettings());
+  ASSERT_EQ(read.lastFrame, 20);
+  ASSERT_TRUE(read.scene);
+  Motion* readObjects = read.scene->objects();
+  CameraMotion* readCamera = &read.scene->camera();
+  const Vec3d& readLight = read.scene->light;
+  const ScreenInfo& readInfo = read.scene->viewSettings;
   EXPECT_NEAR(readLight.z, -1.0, 1e-12);
   EXPECT_EQ(readInfo.presence, ScreenInfo::kCurrentFrame);
   EXPECT_EQ(readInfo.CurrentFrame, 7);
@@ -475,11 +486,10 @@ TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
   EXPECT_NEAR(still.position.x, -100, 1e-12);
   EXPECT_NEAR(still.direction.z, kPi / 4, 1e-12);
   EXPECT_EQ(still.next, nullptr);
-  releaseFrameFileResults(readObjects, readCamera);
 }
 
 TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
-  add(new Motion(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 4, straightPath()));
+  add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 0, 4, straightPath()));
   temp.write("OUT.L2M", "old motion");
   platform::failWriteAt(0);
   write("PROBE.L2M");
@@ -492,7 +502,7 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE(n);
     platform::failWriteAt(n);
-    EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+    EXPECT_FALSE(writeScene("OUT.L2M"));
     EXPECT_EQ(LastWriteError(), expected);
     EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
   }
@@ -507,7 +517,7 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
   EXPECT_NE(write("OUT.L2M").find("#endframe"), std::string::npos);
 
   // A file that cannot be created: the folder is missing.
-  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("NOWHERE\\OUT.L2M")));
+  EXPECT_FALSE(writeScene("NOWHERE\\OUT.L2M"));
   EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
                                   platform::errorText(ENOENT));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("NOWHERE"))));
@@ -519,26 +529,26 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   const std::string refused = std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
                               platform::errorText(EFBIG);
   // A table over the whole 32-bit range; then a frame-by-frame body up to its top.
-  Motion& moving = add(new Motion(nullptr, 0, INT32_MAX, straightPath()));
-  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+  Motion& moving = add(makeRef<Motion>(nullptr, 0, INT32_MAX, straightPath()));
+  EXPECT_FALSE(writeScene("OUT.L2M"));
   EXPECT_EQ(LastWriteError(), refused);
   EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
   EXPECT_EQ(moving.currentFrame, -1);  // nothing was evaluated
 
   moving.firstFrame = INT32_MAX - 47;
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 2147483647)"), std::string::npos);
-  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.TXT")));
+  EXPECT_FALSE(writeScene("OUT.TXT"));
   EXPECT_EQ(LastWriteError(), refused);
   EXPECT_EQ(temp.read("OUT.TXT"), "old motion");
 
   // The longest range written, for a table and for the frames of the other body.
   moving.firstFrame = 1;
   moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
-  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")));
+  EXPECT_FALSE(writeScene("OUT.L2M"));
   moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames);
   moving.data.reset();  // a still object has no table
   camera->lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
-  EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.TXT")));
+  EXPECT_FALSE(writeScene("OUT.TXT"));
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
 }
 

@@ -80,6 +80,9 @@ class SceneTest : public ScriptedUiFolderTest {
     return temp.file(name);
   }
 
+  // The folders and attributes the settings of this test give a conversion.
+  static ConversionSettings conversionSettings() { return conversionSettingsOf(toolsetSettings()); }
+
   // The object's own copy of a sample mecha, as the frame-file reader gives it.
   Ref<Mechanic> sampleMecha(std::string_view name) const {
     Ref<Mechanic> shared = loadMecha(name, l1Path());
@@ -90,11 +93,3 @@ class SceneTest : public ScriptedUiFolderTest {
 
   std::string l1MechaDir;
 };
-
-// Owns a motion for the length of a test.
-struct MotionDeleter {
-  void operator()(Motion* motion) const {
-    if (motion != nullptr) motion->release();
-  }
-};
-using MotionHolder = std::unique_ptr<Motion, MotionDeleter>;

@@ -270,6 +270,35 @@ TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
   }
 }
 
+// A Path given settings of its own, and every copy of it, opens the chooser in
+// their folders whatever the process-wide settings hold.
+TEST_F(PathTest, ThePromptsStartingFolderComesFromTheSettingsThePathCarries) {
+  toolsetSettings().MechaDir = "C:\\PROCESS\\MECHA\\";
+  ConversionSettings own;
+  own.MechaDir = "D:\\OWN\\MECHA\\";
+  own.ConnectionDir = "D:\\OWN\\CONNECT\\";
+  Path top;
+  top.useSettings(own);
+  Path below(&top);
+  below.append("C:\\FIRST");
+  struct Case {
+    const char* name;
+    std::string initialDirectory;
+  } cases[] = {{"ROBO.FSC", own.MechaDir}, {"joint.L2C", own.ConnectionDir}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.calls.clear();
+    script.reset();
+    script.answerMessageBox(platform::kIdYes);
+    ui.result = 2;
+    EXPECT_EQ(below.locate(nullptr, c.name, "f|*.*|"), std::nullopt);
+    ASSERT_EQ(ui.calls.size(), 1u);
+    EXPECT_EQ(ui.calls[0].initialDirectory, c.initialDirectory);
+  }
+  EXPECT_EQ(below.settings().MechaDir, own.MechaDir);
+  EXPECT_EQ(Path().settings().MechaDir, "C:\\PROCESS\\MECHA\\");
+}
+
 TEST_F(PathTest, QuietLookupsNeverAskButUseRecordedSubstitutions) {
   Path path;
   path.setConv("ROBO.FSC", "C:\\OLD\\X.FSC");
