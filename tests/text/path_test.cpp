@@ -30,11 +30,10 @@ class FakePathUserInterface : public PathUserInterface {
 
   platform::TWindow* mainWindow() override { return main; }
   std::string applicationName() override { return "KIRO-L1 to L2 Converter"; }
-  int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                   std::string_view customFilter, std::string_view initialDirectory, std::string_view extension,
-                   std::string_view prompt) override {
-    calls.push_back({owner, flags, std::string(filter), std::string(customFilter), std::string(initialDirectory),
-                     std::string(extension), std::string(prompt)});
+  int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) override {
+    calls.push_back({request.owner, request.flags, std::string(request.filter), std::string(request.customFilter),
+                     std::string(request.initialDirectory), std::string(request.extension.value_or("")),
+                     std::string(request.prompt.value_or(""))});
     if (result == 1) chosen = choice;
     return result;
   }
