@@ -27,16 +27,12 @@
 #include "platform/ui.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
+#include "tests/support/sourcetree.h"
 #include "text/path.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

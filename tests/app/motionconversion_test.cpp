@@ -20,19 +20,12 @@
 #include "motionfile/motionwriter.h"
 #include "resources/resources.h"
 #include "tests/app/appfixture.h"
+#include "tests/support/framefiles.h"
+#include "tests/support/sourcetree.h"
 
 namespace {
 
 using platform::UiEvent;
-
-std::filesystem::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-const char* const kCameraAndTarget =
-    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
-    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
 
 // A still object showing mecha.
 std::string object(std::string_view mecha) {

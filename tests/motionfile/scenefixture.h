@@ -18,14 +18,8 @@
 #include "motion/motion.h"
 #include "platform/files.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcetree.h"
 #include "text/path.h"
-
-// The source tree: LADDER_SOURCE_DIR when set (ctest sets it), else the tree
-// this file was compiled from.
-inline std::filesystem::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 class SceneTest : public ScriptedUiFolderTest {
  protected:

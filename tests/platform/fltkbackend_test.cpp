@@ -40,6 +40,7 @@
 #include "platform/sjis.h"
 #include "resources/resources.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
 
 // The X libraries' caches are left out of the leak checker, here and in the
@@ -529,11 +530,6 @@ TEST_F(FltkBackendTest, BringsTheTopLevelWindowOfAProcessToTheFront) {
 }
 
 // --- The built program on the display
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 fs::path builtProgram() {
   std::error_code error;
