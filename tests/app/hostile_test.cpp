@@ -13,7 +13,6 @@
 #include "app/progress.h"
 #include "config/l1installation.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/framefiles.h"
 #include "tests/support/sourcetree.h"
@@ -24,8 +23,6 @@ class HostileConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    mechaCache().clear();
-    shapeCache().clear();
     writeL1Installation("VIREV1");
     writeSettings("");
     std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
@@ -33,12 +30,6 @@ class HostileConversionTest : public AppTest {
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
     LoadToolsetSettings();
     ASSERT_TRUE(LocateL1Installation());
-  }
-
-  void TearDown() override {
-    mechaCache().clear();
-    shapeCache().clear();
-    AppTest::TearDown();
   }
 
   // Writes VIREV1\motion\relative with the given header range and objects.

@@ -16,7 +16,6 @@
 #include "app/progress.h"
 #include "app/startup.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "motionfile/motionwriter.h"
 #include "resources/resources.h"
 #include "tests/app/appfixture.h"
@@ -39,28 +38,17 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // The program in temp\L2, the L1 installation in temp\VIREV1 with the sample
-// mechas; the run-wide mecha and shape caches are emptied around each case.
+// mechas.
 class MotionConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    clearCaches();
     writeL1Installation("VIREV1");
     writeSettings("");
     std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
     std::filesystem::create_directories(l1Mecha);
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
     temp.write("VIREV1\\motion\\SCENE.BMP", "scene thumbnail");
-  }
-
-  void TearDown() override {
-    clearCaches();
-    AppTest::TearDown();
-  }
-
-  static void clearCaches() {
-    mechaCache().clear();
-    shapeCache().clear();
   }
 
   // Writes VIREV1\motion\name with the objects after camera and target; its program path.

@@ -148,7 +148,8 @@ TEST_F(StartupTest, StartupShowRequestIsUsedForTheMainWindow) {
   writeSettings("");
   for (std::optional<int> request : {std::optional<int>(), std::optional<int>(platform::kSwShowMaximized)}) {
     script.reset();
-    resetShell();
+    startFreshProcess();
+    useProgramFolder();
     script.setStartupShowCommand(request);
     script.sendCommand(2);
     ASSERT_EQ(RunLadder(), 0);

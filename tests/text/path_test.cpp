@@ -48,16 +48,13 @@ class PathTest : public ScriptedUiFolderTest {
  protected:
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
-    resetToolsetSettings();
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(temp.hostPath());
     ui.main = &mainWindow;
     setPathUserInterface(&ui);
   }
   void TearDown() override {
-    setPathUserInterface(nullptr);
     std::filesystem::current_path(previousDirectory_);
-    resetToolsetSettings();
     ScriptedUiFolderTest::TearDown();
   }
 
