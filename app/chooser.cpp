@@ -65,9 +65,12 @@ void deleteExchangeFiles(const std::string& requestPath, const std::string& answ
   platform::deleteFile(answerPath);
 }
 
-int runExchange(Chooser chooser, platform::TWindow* owner, std::string& chosen, unsigned long flags,
-                std::string_view initialDirectory, std::optional<std::string_view> extension,
-                std::optional<std::string_view> prompt) {
+int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::string& chosen) {
+  platform::TWindow* const owner = asked.owner;
+  const unsigned long flags = asked.flags;
+  const std::string_view initialDirectory = asked.initialDirectory;
+  const std::optional<std::string_view> extension = asked.extension;
+  const std::optional<std::string_view> prompt = asked.prompt;
   const ToolsetSettings& settings = toolsetSettings();
   const std::string requestPath = settings.TempDir + kChooserRequestFile;
   const std::string answerPath = settings.TempDir + kChooserAnswerFile;
@@ -118,59 +121,38 @@ int runExchange(Chooser chooser, platform::TWindow* owner, std::string& chosen, 
 }
 
 // The standard file dialog in place of a chooser that could not be used.
-int runFallbackDialog(platform::TWindow* owner, std::string& chosen, unsigned long flags,
-                      std::string_view filter, std::string_view initialDirectory,
-                      std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
+int runFallbackDialog(const platform::ChooserRequest& request, std::string& chosen) {
   platform::TOpenSaveDialog::TData data;
-  data.Flags = flags;
-  data.Filter = filter;
-  data.InitialDir = initialDirectory;
-  data.DefExt = extension.value_or("");
-  data.Title = prompt.value_or("");
-  const int result = platform::TFileOpenDialog(owner, data).Execute();
+  data.Flags = request.flags;
+  data.Filter = request.filter;
+  data.InitialDir = request.initialDirectory;
+  data.DefExt = request.extension.value_or("");
+  data.Title = request.prompt.value_or("");
+  const int result = platform::TFileOpenDialog(request.owner, data).Execute();
   if (result == platform::kIdOk) chosen = platform::cutText(data.FileName, platform::kMaxPath);
   return result;
 }
 
 }  // namespace
 
-int RunChooser(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view /*filter*/,
-               std::string_view /*customFilter*/, std::string_view initialDirectory,
-               std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
-  return runExchange(Chooser::L1, owner, chosen, flags, initialDirectory, extension, prompt);
+int RunChooser(const platform::ChooserRequest& request, std::string& chosen) {
+  return runExchange(Chooser::L1, request, chosen);
 }
 
-int RunChooserL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view /*filter*/,
-                 std::string_view /*customFilter*/, std::string_view initialDirectory,
-                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
-  return runExchange(Chooser::L2, owner, chosen, flags, initialDirectory, extension, prompt);
+int RunChooserL2(const platform::ChooserRequest& request, std::string& chosen) {
+  return runExchange(Chooser::L2, request, chosen);
 }
 
-int ChooseFile(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-               std::string_view customFilter, std::string_view initialDirectory,
-               std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
-  const int result = RunChooser(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
+int ChooseFile(const platform::ChooserRequest& request, std::string& chosen) {
+  const int result = RunChooser(request, chosen);
   if (result == kChooserChosen || result == kChooserCancelled) return result;
-  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
+  return runFallbackDialog(request, chosen);
 }
 
-int ChooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                 std::string_view customFilter, std::string_view initialDirectory,
-                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
-  const int result = RunChooserL2(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
+int ChooseFileL2(const platform::ChooserRequest& request, std::string& chosen) {
+  const int result = RunChooserL2(request, chosen);
   if (result == kChooserChosen || result == kChooserCancelled) return result;
-  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
-}
-
-int ChooseSaveFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                     std::string_view customFilter, std::string_view initialDirectory,
-                     std::optional<std::string_view> extension, std::optional<std::string_view> prompt) {
-  const int result = RunChooserL2(owner, chosen, flags, filter, customFilter, initialDirectory, extension, prompt);
-  if (result == kChooserChosen || result == kChooserCancelled) return result;
-  // The layer has one file dialog for both directions: without the
-  // file-must-exist flag it takes the name of a file that does not exist yet,
-  // which is what saving needs.
-  return runFallbackDialog(owner, chosen, flags, filter, initialDirectory, extension, prompt);
+  return runFallbackDialog(request, chosen);
 }
 
 std::string QuoteProgramPath(std::string_view text) {

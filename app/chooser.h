@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/chooserrequest.h"
 #include "platform/ui.h"
 
 // Results of the chooser functions.
@@ -19,34 +20,19 @@ inline constexpr int kChooserUnusable = -1;
 inline constexpr const char* kChooserRequestFile = "__gtmp1.txt";
 inline constexpr const char* kChooserAnswerFile = "__gtmp2.txt";
 
-// The arguments every chooser function takes: the owner (a window of this
-// program; its application's name goes into the request), the open-file-dialog
-// flags, the filter (pairs of description and pattern, each ended by '|'), a
-// custom filter (unused), the initial directory, the extension without its dot
-// (may be absent) and the prompt (absent: a default one). On kChooserChosen
-// the chosen path, at most 259 characters, is in `chosen`; otherwise `chosen`
-// is unchanged.
-int RunChooser(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-               std::string_view customFilter, std::string_view initialDirectory,
-               std::optional<std::string_view> extension, std::optional<std::string_view> prompt);
-int RunChooserL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                 std::string_view customFilter, std::string_view initialDirectory,
-                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt);
+// Every chooser function takes the request (see platform/chooserrequest.h;
+// the owner's application names itself in the request file). On
+// kChooserChosen the chosen path, at most 259 characters, is in `chosen`;
+// otherwise `chosen` keeps what the caller had in it, which is why it stays an
+// out-parameter beside the result rather than part of it.
+int RunChooser(const platform::ChooserRequest& request, std::string& chosen);
+int RunChooserL2(const platform::ChooserRequest& request, std::string& chosen);
 
 // The chooser, and the standard open-file dialog when it answers neither
 // chosen nor cancelled: kChooserChosen, kChooserCancelled, or the dialog's
 // result (1 confirmed, 2 cancelled).
-int ChooseFile(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-               std::string_view customFilter, std::string_view initialDirectory,
-               std::optional<std::string_view> extension, std::optional<std::string_view> prompt);
-int ChooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                 std::string_view customFilter, std::string_view initialDirectory,
-                 std::optional<std::string_view> extension, std::optional<std::string_view> prompt);
-// The L2 chooser with the save-file dialog as fallback (not used by the
-// conversions).
-int ChooseSaveFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                     std::string_view customFilter, std::string_view initialDirectory,
-                     std::optional<std::string_view> extension, std::optional<std::string_view> prompt);
+int ChooseFile(const platform::ChooserRequest& request, std::string& chosen);
+int ChooseFileL2(const platform::ChooserRequest& request, std::string& chosen);
 
 // The command line's program part in quotes: a quotation mark, the text up to
 // (ignoring case) ".EXE -", ".EXE" and the closing mark, then the rest from the

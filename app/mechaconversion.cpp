@@ -65,9 +65,13 @@ void reportCopyFailure(std::string_view target, int errorNumber) {
 
 void RunMechaConversion() {
   std::string source;
-  const int chosen = ChooseFile(MainFrameWindow(), source, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                                platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"), {}, l1Installation().L1MechaDir, "FSC",
-                                platform::sjis("コンバートするメカデザインファイルを指定してください"));
+  const int chosen = ChooseFile({.owner = MainFrameWindow(),
+                                 .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                                 .filter = platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"),
+                                 .initialDirectory = l1Installation().L1MechaDir,
+                                 .extension = "FSC",
+                                 .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
+                                source);
   if (chosen != kChooserChosen) return;
 
   OpenProgressDialog();

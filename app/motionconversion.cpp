@@ -71,9 +71,13 @@ bool convertMechas(Scene& scene) {
 
 void RunMotionConversion() {
   std::string source;
-  int chosen = ChooseFile(MainFrameWindow(), source, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                          platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"), {}, l1Installation().L1MotionDir, "FRM",
-                          platform::sjis("コンバートするモーションファイルを指定してください"));
+  int chosen = ChooseFile({.owner = MainFrameWindow(),
+                           .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                           .filter = platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"),
+                           .initialDirectory = l1Installation().L1MotionDir,
+                           .extension = "FRM",
+                           .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
+                          source);
   if (chosen != kChooserChosen) return;
 
   OpenProgressDialog();

@@ -2,7 +2,6 @@
 #include "app/startup.h"
 
 #include <memory>
-#include <optional>
 
 #include "app/appstate.h"
 #include "app/chooser.h"
@@ -50,12 +49,6 @@ platform::TWindow* LadderPathUserInterface::mainWindow() { return MainFrameWindo
 
 std::string LadderPathUserInterface::applicationName() { return kApplicationName; }
 
-int LadderPathUserInterface::chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags,
-                                          std::string_view filter, std::string_view customFilter,
-                                          std::string_view initialDirectory, std::string_view extension,
-                                          std::string_view prompt) {
-  const auto given = [](std::string_view text) {
-    return text.empty() ? std::nullopt : std::optional<std::string_view>(text);
-  };
-  return ChooseFileL2(owner, chosen, flags, filter, customFilter, initialDirectory, given(extension), given(prompt));
+int LadderPathUserInterface::chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) {
+  return ChooseFileL2(request, chosen);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "text/path.h"
 
@@ -22,7 +21,5 @@ class LadderPathUserInterface : public PathUserInterface {
  public:
   platform::TWindow* mainWindow() override;
   std::string applicationName() override;
-  int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                   std::string_view customFilter, std::string_view initialDirectory, std::string_view extension,
-                   std::string_view prompt) override;
+  int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) override;
 };

@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view answer(reinterpret_cast<const char*>(data), size);
   fuzz::writeFile("answer.input", answer);
   std::string chosen = "unchanged";
-  int result = RunChooser(nullptr, chosen, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                          "KIRO-L1 motion(*.FRM)|*.FRM|", "", fuzz::folder(), "FRM", std::nullopt);
+  int result = RunChooser({.flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                           .filter = "KIRO-L1 motion(*.FRM)|*.FRM|",
+                           .initialDirectory = fuzz::folder(),
+                           .extension = "FRM"},
+                          chosen);
 
   // The first line, its line feed removed and a carriage return before it
   // dropped, cut to 259 bytes without splitting a character.

@@ -91,8 +91,8 @@ class FuzzPathUserInterface : public PathUserInterface {
  public:
   platform::TWindow* mainWindow() override { return window.get(); }
   std::string applicationName() override { return "KIRO-L1 to L2 Converter"; }
-  int chooseFileL2(platform::TWindow*, std::string& chosen, unsigned long, std::string_view filter,
-                   std::string_view, std::string_view, std::string_view, std::string_view) override {
+  int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) override {
+    const std::string_view filter = request.filter;
     if (++calls % 2 == 0) return 2;
     const std::string& dir = folder();
     if (filter.find("l2c") != std::string_view::npos) {

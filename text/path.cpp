@@ -164,8 +164,16 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
 
   std::string title = platform::formatText(platform::sjis("'%s' の替わりとなるファイルを指定してください"), baseName.c_str());
   std::string chosen;
-  int result = userInterface->chooseFileL2(owner, chosen, platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                                           *filterText, std::string_view(), initialDirectory, extension, title);
+  const platform::ChooserRequest request{
+      .owner = owner,
+      .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+      .filter = *filterText,
+      .initialDirectory = initialDirectory,
+      // A name ending in a full stop has no extension to give.
+      .extension = extension.empty() ? std::nullopt : std::optional<std::string_view>(extension),
+      .prompt = title,
+  };
+  int result = userInterface->chooseFileL2(request, chosen);
   if (result != 1 || chosen.empty()) return std::nullopt;
 
   std::string full = platform::cutText(platform::fullPathName(chosen), platform::kMaxPath);

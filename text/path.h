@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
-class TWindow;
-}
+#include "platform/chooserrequest.h"
+
 struct ConversionSettings;
 
 // What resolving a missing file needs from the application: the window that
@@ -28,11 +27,7 @@ class PathUserInterface {
   virtual std::string applicationName() = 0;
   // The L2 chooser (external program, standard dialog as fallback). On 1 the
   // chosen full path is in chosen; 2 means cancelled; anything else failed.
-  // flags are the open-file-dialog flags (platform::kOfn...); an empty initialDirectory means none.
-  virtual int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags,
-                           std::string_view filter, std::string_view customFilter,
-                           std::string_view initialDirectory, std::string_view extension,
-                           std::string_view prompt) = 0;
+  virtual int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) = 0;
 };
 
 // The interface registered for the run, or null. The object is not owned and

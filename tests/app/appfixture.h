@@ -1,7 +1,6 @@
 // Shared set-up of the application-shell tests: the script backend, a
 // temporary folder holding an L2 program folder and an L1 installation, and
-// the process-wide state of the shell, configuration and search paths reset
-// before and after each case.
+// the whole process-wide state reset before and after each case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,25 +23,11 @@ class AppTest : public ScriptedUiFolderTest {
  protected:
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
-    resetShell();
-    // The program lives in temp\L2\; its settings file is temp\L2\rezir2.ini.
-    platform::setProgramPath(temp.file("L2\\ladder"));
+    useProgramFolder();
   }
 
-  void TearDown() override {
-    resetShell();
-    platform::setExitStatusQueryable(true);
-    platform::failWriteAt(0);
-    platform::setProgramPath("");
-    ScriptedUiFolderTest::TearDown();
-  }
-
-  static void resetShell() {
-    resetAppState();
-    resetToolsetSettings();
-    resetL1Installation();
-    setPathUserInterface(nullptr);
-  }
+  // The program lives in temp\L2\; its settings file is temp\L2\rezir2.ini.
+  void useProgramFolder() const { platform::setProgramPath(temp.file("L2\\ladder")); }
 
   // rezir2.ini of the L2 folder with relative folders below it and the given
   // L1Dir; the temp folder of the exchange files exists.

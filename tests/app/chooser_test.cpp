@@ -96,8 +96,12 @@ TEST_F(ChooserTest, ChosenPathComesBackAndTheChooserSawTheRequestItExpects) {
   writeChooser("L1\\PIK.EXE", Answer::Path, "C:\\KIRO\\L1\\mecha\\ROBO.FSC");
   std::string chosen = "unchanged";
 
-  const int result = ChooseFile(nullptr, chosen, kOpenFlags, mechaFilter, {}, temp.file("L1\\mecha\\"), "FSC",
-                                std::string_view("convert which?"));
+  const int result = ChooseFile({.flags = kOpenFlags,
+                                 .filter = mechaFilter,
+                                 .initialDirectory = temp.file("L1\\mecha\\"),
+                                 .extension = "FSC",
+                                 .prompt = "convert which?"},
+                                chosen);
 
   EXPECT_EQ(result, kChooserChosen);
   EXPECT_EQ(chosen, "C:\\KIRO\\L1\\mecha\\ROBO.FSC");
@@ -129,7 +133,9 @@ TEST_F(ChooserTest, AnswersDecideBetweenChosenCancelledAndTheFallbackDialog) {
   for (const Case& c : cases) {
     writeChooser("L1\\PIK.EXE", c.answer, c.path);
     std::string chosen = "unchanged";
-    EXPECT_EQ(RunChooser(nullptr, chosen, kOpenFlags, mechaFilter, {}, "C:\\", "FSC", std::nullopt), c.chooserResult)
+    EXPECT_EQ(RunChooser({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"},
+                         chosen),
+              c.chooserResult)
         << c.name;
     EXPECT_EQ(chosen, c.chosen) << c.name;
     EXPECT_EQ(exists(requestPath()), c.requestLeftBehind) << c.name;
@@ -140,13 +146,17 @@ TEST_F(ChooserTest, AnswersDecideBetweenChosenCancelledAndTheFallbackDialog) {
   // Cancelled in the chooser: no dialog follows.
   writeChooser("L1\\PIK.EXE", Answer::Empty);
   std::string chosen;
-  EXPECT_EQ(ChooseFile(nullptr, chosen, kOpenFlags, mechaFilter, {}, "C:\\", "FSC", std::nullopt), kChooserCancelled);
+  EXPECT_EQ(
+      ChooseFile({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+      kChooserCancelled);
   EXPECT_TRUE(script.openFileDialogs().empty());
 
   // No answer: the standard dialog decides.
   writeChooser("L1\\PIK.EXE", Answer::None);
   script.answerOpenFile("C:\\PICKED.FSC");
-  EXPECT_EQ(ChooseFile(nullptr, chosen, kOpenFlags, mechaFilter, {}, "C:\\", "FSC", std::nullopt), kChooserChosen);
+  EXPECT_EQ(
+      ChooseFile({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+      kChooserChosen);
   EXPECT_EQ(chosen, "C:\\PICKED.FSC");
   EXPECT_EQ(script.openFileDialogs().size(), 1u);
 }
@@ -160,8 +170,13 @@ TEST_F(ChooserTest, MissingOrNonExecutableChooserFallsBackAfterDeletingBothExcha
     script.cancelOpenFile();
     std::string chosen = "unchanged";
 
-    EXPECT_EQ(ChooseFile(const_cast<platform::TWindow*>(&owner), chosen, kOpenFlags, mechaFilter, {},
-                         "C:\\L1\\mecha\\", "FSC", std::string_view("convert which?")),
+    EXPECT_EQ(ChooseFile({.owner = const_cast<platform::TWindow*>(&owner),
+                          .flags = kOpenFlags,
+                          .filter = mechaFilter,
+                          .initialDirectory = "C:\\L1\\mecha\\",
+                          .extension = "FSC",
+                          .prompt = "convert which?"},
+                         chosen),
               kChooserCancelled);
 
     EXPECT_EQ(chosen, "unchanged");
@@ -198,7 +213,11 @@ TEST_F(ChooserTest, UnacceptedExtensionOrFlagsGoStraightToTheDialogWithoutLaunch
     writeStaleExchangeFiles();
     script.answerOpenFile("C:\\DIALOG.FSC");
     std::string chosen;
-    EXPECT_EQ(ChooseFile(nullptr, chosen, c.flags, mechaFilter, {}, "C:\\", c.extension, std::nullopt), 1) << c.name;
+    EXPECT_EQ(
+        ChooseFile({.flags = c.flags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = c.extension},
+                   chosen),
+        1)
+        << c.name;
     EXPECT_EQ(chosen, "C:\\DIALOG.FSC") << c.name;
     EXPECT_TRUE(argumentsSeen("L1\\").empty()) << c.name << ": the chooser never ran";
     EXPECT_EQ(temp.read("L2\\temp\\" + std::string(kChooserRequestFile)), "stale request") << c.name;
@@ -227,8 +246,9 @@ TEST_F(ChooserTest, L2ChooserSavesWithoutMustExistAndChoosesTheDefaultPrompt) {
   writeChooser("L2\\bin\\REZIR2.EXE", Answer::Path, "C:\\B");
   for (const Case& c : cases) {
     std::string chosen;
-    const int result = c.l2 ? RunChooserL2(nullptr, chosen, c.flags, {}, {}, "D:\\", c.extension, std::nullopt)
-                            : RunChooser(nullptr, chosen, c.flags, {}, {}, "D:\\", c.extension, std::nullopt);
+    const int result =
+        c.l2 ? RunChooserL2({.flags = c.flags, .initialDirectory = "D:\\", .extension = c.extension}, chosen)
+             : RunChooser({.flags = c.flags, .initialDirectory = "D:\\", .extension = c.extension}, chosen);
     EXPECT_EQ(result, kChooserChosen) << c.extension;
     EXPECT_EQ(chosen, c.l2 ? "C:\\B" : "C:\\A");
     const std::vector<std::string> request = requestSeen(c.l2 ? "L2\\bin\\" : "L1\\");
@@ -245,11 +265,12 @@ TEST_F(ChooserTest, SpacesInTheFoldersQuoteTheCommandLine) {
   writeChooser("KIRO L2\\bin\\REZIR2.EXE", Answer::Path, "C:\\L2.L2P");
   std::string chosen;
 
-  EXPECT_EQ(RunChooser(nullptr, chosen, kOpenFlags, {}, {}, "C:\\", "FSC", std::nullopt), kChooserChosen);
+  EXPECT_EQ(RunChooser({.flags = kOpenFlags, .initialDirectory = "C:\\", .extension = "FSC"}, chosen), kChooserChosen);
   EXPECT_EQ(chosen, "C:\\L1.FSC");
   EXPECT_EQ(argumentsSeen("KIRO L1\\"), "-vf\n" + requestPath() + "\n");
 
-  EXPECT_EQ(RunChooserL2(nullptr, chosen, kOpenFlags, {}, {}, "C:\\", "L2P", std::nullopt), kChooserChosen);
+  EXPECT_EQ(RunChooserL2({.flags = kOpenFlags, .initialDirectory = "C:\\", .extension = "L2P"}, chosen),
+            kChooserChosen);
   EXPECT_EQ(chosen, "C:\\L2.L2P");
   EXPECT_EQ(argumentsSeen("KIRO L2\\bin\\"), "-vf\n" + requestPath() + "\n");
 }
@@ -292,7 +313,8 @@ TEST_F(ChooserTest, ClickingWhileTheChooserRunsBeepsAndBringsTheChooserToTheFron
   script.queueWaitingMessages(0, /*activated=*/true);
   std::string chosen;
 
-  EXPECT_EQ(RunChooser(owner, chosen, kOpenFlags, {}, {}, "C:\\", "FSC", std::nullopt), kChooserChosen);
+  EXPECT_EQ(RunChooser({.owner = owner, .flags = kOpenFlags, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+            kChooserChosen);
 
   EXPECT_EQ(requestSeen("L1\\").at(2), "Other Program") << "the owner's application names the request";
   EXPECT_EQ(events(UiEvent::Kind::Beep).size(), 2u) << script.transcript();
@@ -313,7 +335,8 @@ TEST_F(ChooserTest, WithoutExitStatusTheAnswerFileEndsTheWait) {
   std::string chosen;
 
   writeChooser("L1\\PIK.EXE", Answer::Path, "C:\\A.FSC");
-  EXPECT_EQ(RunChooser(owner, chosen, kOpenFlags, {}, {}, "C:\\", "FSC", std::nullopt), kChooserChosen);
+  EXPECT_EQ(RunChooser({.owner = owner, .flags = kOpenFlags, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+            kChooserChosen);
   EXPECT_EQ(chosen, "C:\\A.FSC");
   const auto activations = events(UiEvent::Kind::Activated);
   ASSERT_EQ(activations.size(), 2u) << script.transcript();
@@ -322,7 +345,8 @@ TEST_F(ChooserTest, WithoutExitStatusTheAnswerFileEndsTheWait) {
 
   // A chooser that ends without answering does not leave the wait running.
   writeChooser("L1\\PIK.EXE", Answer::None);
-  EXPECT_EQ(RunChooser(owner, chosen, kOpenFlags, {}, {}, "C:\\", "FSC", std::nullopt), kChooserUnusable);
+  EXPECT_EQ(RunChooser({.owner = owner, .flags = kOpenFlags, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+            kChooserUnusable);
 }
 
 TEST_F(ChooserTest, LaunchFailsOnlyWhenTheProgramCannotBeStarted) {

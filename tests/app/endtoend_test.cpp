@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sourcetree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 // The program is built beside the test programs.
 fs::path programPath() {

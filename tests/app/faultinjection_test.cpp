@@ -19,24 +19,19 @@
 #include "app/progress.h"
 #include "config/l1installation.h"
 #include "config/settings.h"
-#include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/resource.h"
 #include "platform/scriptbackend.h"
 #include "platform/ui.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
+#include "tests/support/processstate.h"
+#include "tests/support/sourcetree.h"
 #include "text/path.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -125,9 +120,9 @@ class AnsweringBackend : public platform::ScriptBackend {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetProcessState();
     platform::setProgramResources(&ladderResources());
     platform::setUiBackend(&user);
-    reset();
     ASSERT_FALSE(scratch.host().empty());
     root = scratch.host();
     fs::copy(sourceTree() / "examples", root, fs::copy_options::recursive);
@@ -138,21 +133,7 @@ class FaultInjectionTest : public ::testing::Test {
     target = MotionTargetPath(source);
   }
 
-  void TearDown() override {
-    platform::failWriteAt(0);
-    reset();
-    platform::setProgramPath("");
-    platform::setUiBackend(nullptr);
-    platform::setProgramResources(nullptr);
-  }
-
-  static void reset() {
-    mechaCache().clear();
-    shapeCache().clear();
-    resetToolsetSettings();
-    resetL1Installation();
-    setPathUserInterface(nullptr);
-  }
+  void TearDown() override { resetProcessState(); }
 
   int convert() {
     user.boxes.clear();

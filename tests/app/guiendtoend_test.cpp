@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -34,11 +35,6 @@ namespace fs = std::filesystem;
 
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 // The program is built beside the test programs; the screenshots go there too.
 fs::path buildFolder() {

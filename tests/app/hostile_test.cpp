@@ -13,26 +13,16 @@
 #include "app/progress.h"
 #include "config/l1installation.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "tests/app/appfixture.h"
+#include "tests/support/framefiles.h"
+#include "tests/support/sourcetree.h"
 
 namespace {
-
-std::filesystem::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-const char* const kCameraAndTarget =
-    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
-    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
 
 class HostileConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    mechaCache().clear();
-    shapeCache().clear();
     writeL1Installation("VIREV1");
     writeSettings("");
     std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
@@ -40,12 +30,6 @@ class HostileConversionTest : public AppTest {
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
     LoadToolsetSettings();
     ASSERT_TRUE(LocateL1Installation());
-  }
-
-  void TearDown() override {
-    mechaCache().clear();
-    shapeCache().clear();
-    AppTest::TearDown();
   }
 
   // Writes VIREV1\motion\relative with the given header range and objects.

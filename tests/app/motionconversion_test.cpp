@@ -16,23 +16,15 @@
 #include "app/progress.h"
 #include "app/startup.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "motionfile/motionwriter.h"
 #include "resources/resources.h"
 #include "tests/app/appfixture.h"
+#include "tests/support/framefiles.h"
+#include "tests/support/sourcetree.h"
 
 namespace {
 
 using platform::UiEvent;
-
-std::filesystem::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-const char* const kCameraAndTarget =
-    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
-    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
 
 // A still object showing mecha.
 std::string object(std::string_view mecha) {
@@ -46,28 +38,17 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // The program in temp\L2, the L1 installation in temp\VIREV1 with the sample
-// mechas; the run-wide mecha and shape caches are emptied around each case.
+// mechas.
 class MotionConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    clearCaches();
     writeL1Installation("VIREV1");
     writeSettings("");
     std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
     std::filesystem::create_directories(l1Mecha);
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
     temp.write("VIREV1\\motion\\SCENE.BMP", "scene thumbnail");
-  }
-
-  void TearDown() override {
-    clearCaches();
-    AppTest::TearDown();
-  }
-
-  static void clearCaches() {
-    mechaCache().clear();
-    shapeCache().clear();
   }
 
   // Writes VIREV1\motion\name with the objects after camera and target; its program path.

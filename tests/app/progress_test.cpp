@@ -22,8 +22,11 @@ class ProgressTest : public AppTest {
   }
 
   void TearDown() override {
+    // The shell lets go of the progress dialog and the published windows
+    // before the application that owns them goes, and both go while the
+    // script backend records; the rest of the reset follows in AppTest.
     resetAppState();
-    application.reset();  // its windows go while the script backend records
+    application.reset();
     AppTest::TearDown();
   }
 

@@ -148,7 +148,8 @@ TEST_F(StartupTest, StartupShowRequestIsUsedForTheMainWindow) {
   writeSettings("");
   for (std::optional<int> request : {std::optional<int>(), std::optional<int>(platform::kSwShowMaximized)}) {
     script.reset();
-    resetShell();
+    startFreshProcess();
+    useProgramFolder();
     script.setStartupShowCommand(request);
     script.sendCommand(2);
     ASSERT_EQ(RunLadder(), 0);
@@ -183,7 +184,13 @@ TEST_F(StartupTest, SearchPathsAskThroughTheL2ChooserAndTheMainWindow) {
   toolsetSettings().TempDir = temp.path();
   script.answerOpenFile("C:\\NEW\\ARM.L2P");
   std::string chosen;
-  EXPECT_EQ(paths.chooseFileL2(nullptr, chosen, 0x1000, "mecha(*.l2p)|*.l2p|", {}, "C:\\L2\\", "L2P", "replace it"), 1);
+  EXPECT_EQ(paths.chooseFileL2({.flags = 0x1000,
+                                 .filter = "mecha(*.l2p)|*.l2p|",
+                                 .initialDirectory = "C:\\L2\\",
+                                 .extension = "L2P",
+                                 .prompt = "replace it"},
+                                chosen),
+            1);
   EXPECT_EQ(chosen, "C:\\NEW\\ARM.L2P");
   const UiEvent dialog = script.openFileDialogs().at(0);
   EXPECT_EQ(dialog.openFile.Flags, 0x1000u);

@@ -17,14 +17,6 @@ class L1InstallationTest : public ScriptedUiFolderTest {
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
     platform::setProgramPath(temp.file("L2\\ladder"));
-    resetToolsetSettings();
-    resetL1Installation();
-  }
-  void TearDown() override {
-    resetToolsetSettings();
-    resetL1Installation();
-    platform::setProgramPath("");
-    ScriptedUiFolderTest::TearDown();
   }
 
   void writeSettings(const std::string& bytes) { temp.write("L2\\rezir2.ini", bytes); }

@@ -5,16 +5,17 @@
 
 #include "config/settings.h"
 #include "platform/sjis.h"
+#include "tests/support/processstate.h"
 
 namespace {
 
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetToolsetSettings();
+    resetProcessState();
     toolsetSettings().ProgramDir = "C:\\TOOLS\\L2\\";
   }
-  void TearDown() override { resetToolsetSettings(); }
+  void TearDown() override { resetProcessState(); }
 };
 
 TEST_F(PathsTest, DirectoryValuesBecomeAbsoluteWithATrailingBackslash) {

@@ -1,7 +1,7 @@
 // A temporary installation for the mecha tests: a folder with the L2 folders
-// the settings name, files written into it, the run-wide caches and settings
-// reset around every test, and the script backend, so that any question a
-// test does not expect fails it.
+// the settings name, files written into it, the process-wide state reset
+// around every test, and the script backend, so that any question a test does
+// not expect fails it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/scriptbackend.h"
 #include "platform/uibackend.h"
+#include "tests/support/processstate.h"
 #include "text/path.h"
 
 class MechaFolderTest : public ::testing::Test {
@@ -27,7 +28,7 @@ class MechaFolderTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     host_ = pattern;
     root_ = platform::fromHostPath(host_) + "\\";
-    resetAll();
+    resetProcessState();
     platform::setUiBackend(&script);
     ToolsetSettings& settings = toolsetSettings();
     settings.ExecDir = folder("exec");
@@ -39,18 +40,10 @@ class MechaFolderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    resetAll();
-    platform::setUiBackend(nullptr);
+    resetProcessState();
     if (script.pendingAnswers() != 0) ADD_FAILURE() << "answers never asked for:\n" << script.describePendingAnswers();
     std::error_code ignored;
     std::filesystem::remove_all(host_, ignored);
-  }
-
-  static void resetAll() {
-    mechaCache().clear();
-    shapeCache().clear();
-    resetToolsetSettings();
-    setPathUserInterface(nullptr);
   }
 
   // Program path of a file or folder below the root ('/' separates levels).

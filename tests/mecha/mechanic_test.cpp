@@ -35,9 +35,8 @@ class Chooser : public PathUserInterface {
  public:
   platform::TWindow* mainWindow() override { return &window; }
   std::string applicationName() override { return "KIRO-L1 to L2 Converter"; }
-  int chooseFileL2(platform::TWindow*, std::string& chosen, unsigned long, std::string_view filter,
-                   std::string_view, std::string_view, std::string_view, std::string_view) override {
-    filters.emplace_back(filter);
+  int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) override {
+    filters.emplace_back(request.filter);
     chosen = choice;
     return choice.empty() ? 2 : 1;
   }

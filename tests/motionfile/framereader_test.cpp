@@ -13,16 +13,13 @@
 
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
+#include "tests/support/framefiles.h"
 #include "tests/support/vec3dnear.h"
 
 namespace {
 
 constexpr double kTolerance = 1e-9;
 constexpr double kPi = 3.14159265358979323846;
-
-const char* const kCameraAndTarget =
-    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
-    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
 
 // A straight path of one segment along x, 3000 long.
 const char* const kStraightPath = "\tBezier:\r\n\t\t( 0 0 0 ) ( 1000 0 0 ) ( 2000 0 0 ) ( 3000 0 0 )\r\n";

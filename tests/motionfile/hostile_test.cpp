@@ -15,12 +15,9 @@
 #include "motionfile/motionwriter.h"
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
+#include "tests/support/framefiles.h"
 
 namespace {
-
-const char* const kCameraAndTarget =
-    "Motion: 0\r\n\tMechanic: CAMERA\r\n\tBezier:\r\n\t\t( 1000 0 0 )\r\n"
-    "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;

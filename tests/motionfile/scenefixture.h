@@ -1,7 +1,7 @@
 // Shared set-up of the motion-file tests: the script backend (so that any
 // question a test does not expect fails it), a temporary folder with the L2
 // folders the settings name and a copy of the sample L1 mechas, and the
-// run-wide caches and settings reset around each case.
+// process-wide state reset around each case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,24 +14,16 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
 #include "motion/motion.h"
 #include "platform/files.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcetree.h"
 #include "text/path.h"
-
-// The source tree: LADDER_SOURCE_DIR when set (ctest sets it), else the tree
-// this file was compiled from.
-inline std::filesystem::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 class SceneTest : public ScriptedUiFolderTest {
  protected:
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
-    resetRunState();
     ToolsetSettings& settings = toolsetSettings();
     settings.MechaDir = folder("L2\\mecha");
     settings.ConnectionDir = folder("L2\\connection");
@@ -43,19 +35,6 @@ class SceneTest : public ScriptedUiFolderTest {
     std::filesystem::create_directories(l1Mecha);
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
     l1MechaDir = temp.file("L1\\mecha\\");
-  }
-
-  void TearDown() override {
-    platform::failWriteAt(0);
-    resetRunState();
-    ScriptedUiFolderTest::TearDown();
-  }
-
-  static void resetRunState() {
-    mechaCache().clear();
-    shapeCache().clear();
-    resetToolsetSettings();
-    setPathUserInterface(nullptr);
   }
 
   // Creates the folder below the temporary one; its program path with a backslash.

@@ -14,6 +14,7 @@
 #include "platform/sjis.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
+#include "tests/support/processstate.h"
 #include "tests/support/scriptedui.h"
 
 namespace {
@@ -54,11 +55,11 @@ class ConsoleApp : public platform::TApplication {
 
 class ConsoleBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::setProgramResources(&ladderResources()); }
-  void TearDown() override {
-    platform::setUiBackend(nullptr);
-    platform::setProgramResources(nullptr);
+  void SetUp() override {
+    resetProcessState();
+    platform::setProgramResources(&ladderResources());
   }
+  void TearDown() override { resetProcessState(); }
   // Installs a console that reads `input` (UTF-8).
   platform::ConsoleBackend& console(const std::string& input) {
     in_.clear();

@@ -39,7 +39,9 @@
 #include "platform/fltkwidgets.h"
 #include "platform/sjis.h"
 #include "resources/resources.h"
+#include "tests/support/processstate.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
 
 // The X libraries' caches are left out of the leak checker, here and in the
@@ -202,13 +204,11 @@ class FltkBackendTest : public ::testing::Test {
     if (session.server() == nullptr) GTEST_SKIP() << "Xvfb is not installed";
     if (session.server()->display().empty()) GTEST_SKIP() << "Xvfb did not start";
     ASSERT_NE(session.backend(), nullptr) << "the backend cannot open " << session.server()->display();
+    resetProcessState();
     platform::setProgramResources(&ladderResources());
     platform::setUiBackend(session.backend());
   }
-  void TearDown() override {
-    platform::setUiBackend(nullptr);
-    platform::setProgramResources(nullptr);
-  }
+  void TearDown() override { resetProcessState(); }
 
   FltkBackend& backend() { return *GuiSession::get().backend(); }
   static const std::string& display() { return GuiSession::get().server()->display(); }
@@ -529,11 +529,6 @@ TEST_F(FltkBackendTest, BringsTheTopLevelWindowOfAProcessToTheFront) {
 }
 
 // --- The built program on the display
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
 fs::path builtProgram() {
   std::error_code error;

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/processstate.h"
 
 namespace {
 
 class VersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedProgramPath_ = platform::programPath();
+    resetProcessState();
     platform::setProgramPath("\\opt\\kiro\\l2\\ladder");
     resources.hasVersion = true;
     resources.version.translations = {{0x0409, 0x04E4}, {0x0411, 0x03A4}};
@@ -21,15 +22,11 @@ class VersionTest : public ::testing::Test {
                                       {"041103a4", {{"ProductName", "other"}}}};
     platform::setProgramResources(&resources);
   }
-  void TearDown() override {
-    platform::setProgramResources(nullptr);
-    platform::setProgramPath(savedProgramPath_);
-  }
+  void TearDown() override { resetProcessState(); }
 
   platform::ResourceTable resources;
 
  private:
-  std::string savedProgramPath_;
 };
 
 TEST_F(VersionTest, OnlyTheRunningProgramsFileHasAVersionResource) {

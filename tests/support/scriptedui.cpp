@@ -11,8 +11,12 @@
 #include "platform/resource.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
+#include "tests/support/processstate.h"
 
-void ScriptedUiTest::SetUp() {
+void ScriptedUiTest::SetUp() { startFreshProcess(); }
+
+void ScriptedUiTest::startFreshProcess() {
+  resetProcessState();
   platform::setProgramResources(&ladderResources());
   platform::setUiBackend(&script);
 }
@@ -23,8 +27,7 @@ void ScriptedUiTest::TearDown() {
                   << script.describePendingAnswers() << "events:\n"
                   << script.transcript();
   }
-  platform::setUiBackend(nullptr);
-  platform::setProgramResources(nullptr);
+  resetProcessState();
 }
 
 TemporaryFolder::TemporaryFolder() {

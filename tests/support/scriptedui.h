@@ -9,13 +9,17 @@
 
 #include "platform/scriptbackend.h"
 
-// Installs a fresh script backend and the application's resources for the
-// case; at its end, reports answers that were queued but never asked for and
-// restores the console backend.
+// Starts the case from a fresh process state (resetProcessState) with a
+// fresh script backend and the application's resources installed; at its
+// end, reports answers that were queued but never asked for and resets the
+// process state again (the console backend is back).
 class ScriptedUiTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // What SetUp does, for a case that runs the program again in a fresh state.
+  void startFreshProcess();
 
   platform::ScriptBackend script;
 };

@@ -30,11 +30,10 @@ class FakePathUserInterface : public PathUserInterface {
 
   platform::TWindow* mainWindow() override { return main; }
   std::string applicationName() override { return "KIRO-L1 to L2 Converter"; }
-  int chooseFileL2(platform::TWindow* owner, std::string& chosen, unsigned long flags, std::string_view filter,
-                   std::string_view customFilter, std::string_view initialDirectory, std::string_view extension,
-                   std::string_view prompt) override {
-    calls.push_back({owner, flags, std::string(filter), std::string(customFilter), std::string(initialDirectory),
-                     std::string(extension), std::string(prompt)});
+  int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) override {
+    calls.push_back({request.owner, request.flags, std::string(request.filter), std::string(request.customFilter),
+                     std::string(request.initialDirectory), std::string(request.extension.value_or("")),
+                     std::string(request.prompt.value_or(""))});
     if (result == 1) chosen = choice;
     return result;
   }
@@ -49,16 +48,13 @@ class PathTest : public ScriptedUiFolderTest {
  protected:
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
-    resetToolsetSettings();
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(temp.hostPath());
     ui.main = &mainWindow;
     setPathUserInterface(&ui);
   }
   void TearDown() override {
-    setPathUserInterface(nullptr);
     std::filesystem::current_path(previousDirectory_);
-    resetToolsetSettings();
     ScriptedUiFolderTest::TearDown();
   }
 
