@@ -67,7 +67,7 @@ ladder_library(ladder_pose
   LINKS ladder_text ladder_platform)
 
 ladder_library(ladder_motion
-  SOURCES motion/bezier.cpp motion/keyparameter.cpp motion/keyvector.cpp motion/motiondata.cpp
+  SOURCES motion/bezier.cpp motion/keyparameter.cpp motion/keyvector.cpp motion/motiondata.cpp motion/motionsampler.cpp
           motion/transform.cpp
   LINKS ladder_pose ladder_platform)
 
