@@ -1,0 +1,42 @@
+// Tables of per-frame rows made in blocks of frames on several threads and
+// written in order by one: the body of a motion file, its rows evaluated and
+// formatted while earlier ones are being written.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The rows of frames first to last (none when last < first), made in blocks
+// of framesPerBlock frames (at least 1).
+struct FrameTable {
+  long long first = 0;
+  long long last = -1;
+  long long framesPerBlock = 1;
+};
+
+// Where the tables go, called on the writing thread only, in file order: each
+// table's opening, its blocks, its closing.
+class FrameTableSink {
+ public:
+  virtual ~FrameTableSink() = default;
+  virtual void opening(std::size_t table) = 0;
+  virtual void block(std::string_view text) = 0;
+  virtual void closing(std::size_t table) = 0;
+  // True once a write failed: from then on nothing more is made or written.
+  virtual bool failed() const = 0;
+};
+
+// Appends the text of frames first to last of a table to text. Called on any
+// of the threads, for the blocks in any order, once for each block; it must
+// only read what the other threads read too.
+using FrameBlockMaker = std::function<void(std::size_t table, long long first, long long last, std::string& text)>;
+
+// Writes the tables to sink, their blocks made by make on `threads` threads
+// (the calling one included, which makes blocks itself while it waits for the
+// next one to write). At most a few blocks per thread are held at any time,
+// whatever the number of frames. Stops at the first failed write.
+void writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make, FrameTableSink& sink,
+                      int threads);
