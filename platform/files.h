@@ -16,6 +16,11 @@ namespace platform {
 // Longest path the program handles (buffers of 260 characters).
 constexpr std::size_t kMaxPath = 259;
 
+// Largest file the readers open and the copy copies: 256 MiB, far above any
+// design, shape, frame or settings file a user makes, and small enough that a
+// file named by mistake (a disk image, a core dump) is refused at once.
+constexpr unsigned long long kMaxReadFileSize = 256ull << 20;
+
 // Program path -> host path: Shift-JIS to UTF-8, drive dropped, backslashes
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
 // each component that does not exist as spelled matched ignoring ASCII case.
@@ -45,7 +50,20 @@ bool deleteFile(std::string_view path);       // a missing file is no error
 // Copies source over target through a temporary file in the target's folder
 // that is renamed over the target: a failed copy leaves the old target as it
 // was. Fails when source and target are the same file, and for a source that
-// is no regular file (a folder, a device, a pipe). On failure errno tells.
+// the readers refuse (see BinaryFile). On failure errno tells.
+//
+// Files written by the copy and by TextWriter:
+// - Modes: a new file gets 0666 less the umask (never the source's bits); a
+//   replaced file keeps its permission bits (set-id bits dropped).
+// - Symbolic links: a target that is a link is replaced by the new file, the
+//   file it pointed at is left alone (no planted link writes elsewhere);
+//   TextWriter opened with Link::kWriteThrough (the profiles) replaces the
+//   file the link finally names instead, atomically beside that file.
+// - Temporary files ".NAME.ladder-PID-XXXXXX" beside the target: removed when
+//   the write fails, is abandoned, or is ended by SIGINT, SIGTERM or SIGHUP
+//   (whose default action then follows). The first write into a folder in a
+//   run removes the ones of that pattern left by processes that are gone
+//   (killed outright), or older than a day.
 bool copyFile(std::string_view source, std::string_view target);
 
 // The system's text for an error number (strerror), in Shift-JIS.
@@ -61,6 +79,10 @@ std::vector<DirectoryEntry> listDirectory(std::string_view path);
 
 // Reading a file's bytes as they are (the token reader's blocks). Only regular
 // files open: a device or a pipe (\dev\zero, a FIFO) would never end or block.
+// Files of the kernel's pseudo file systems (procfs, sysfs, debugfs, tracefs,
+// securityfs, cgroup, devpts, bpf, pstore, efivarfs, selinuxfs, configfs and
+// the like) are refused too (EINVAL), and files larger than kMaxReadFileSize
+// (EFBIG).
 class BinaryFile {
  public:
   BinaryFile() = default;
@@ -106,13 +128,16 @@ class TextReader {
 // Errors are kept and tested by the caller at the end.
 class TextWriter {
  public:
+  // What a target that is a symbolic link becomes (see copyFile).
+  enum class Link { kReplace, kWriteThrough };
+
   TextWriter() = default;
   explicit TextWriter(std::string_view path) { open(path); }
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  bool open(std::string_view path);
+  bool open(std::string_view path, Link link = Link::kReplace);
   bool isOpen() const { return file_ != nullptr; }
   // printf-style formatting of the format strings as the file formats give them.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));

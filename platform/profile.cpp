@@ -3,6 +3,7 @@
 // bytes with only the touched line changed and replace the file atomically.
 #include "platform/profile.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -178,10 +179,16 @@ bool endsInsideCharacter(std::string_view text) {
 }
 
 bool commitProfile(std::string_view file, std::string_view data) {
+  // A profile kept elsewhere and linked in is updated where it lives.
   TextWriter out;
-  if (!out.open(file)) return false;
+  if (!out.open(file, TextWriter::Link::kWriteThrough)) {
+    errno = out.errorNumber();
+    return false;
+  }
   out.writeBytes(data);
-  return out.commit();
+  if (out.commit()) return true;
+  errno = out.errorNumber();
+  return false;
 }
 
 // What must precede lines added after `line`: a line end if it has none.
