@@ -4,8 +4,6 @@
 #include "app/mechaconversion.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 
@@ -255,14 +253,6 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
   EXPECT_FALSE(platform::fileExists(temp.file("outside")));
 }
 
-// Makes a folder (host form) a read-only file system for this test process;
-// false where the process may not mount.
-bool mountReadOnly(const std::string& host) {
-  static const bool ownNamespace =
-      ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return ownNamespace && ::mount("none", host.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
-}
-
 TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
   // Before, the user read "No such file or directory" from the copy that
   // came after the folder was not made.
@@ -277,8 +267,8 @@ TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
   script.answerMessageBox(platform::kIdOk);
   EXPECT_EQ(CopyMechaFile(temp.file("L2\\mecha\\readonly\\robots\\a.L2P"), source()), 1);
   EXPECT_EQ(ConvertMotionFile(temp.file("L2\\motion\\readonly\\walk\\SCENE.L2M"), temp.file("L1\\SCENE.FRM")), 1);
-  ::umount2((temp.hostPath() + "/L2/mecha/readonly").c_str(), MNT_DETACH);
-  ::umount2((temp.hostPath() + "/L2/motion/readonly").c_str(), MNT_DETACH);
+  unmountReadOnly(temp.hostPath() + "/L2/mecha/readonly");
+  unmountReadOnly(temp.hostPath() + "/L2/motion/readonly");
 
   const auto boxes = script.messageBoxes();
   ASSERT_EQ(boxes.size(), 2u) << script.transcript();
