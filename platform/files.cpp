@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
@@ -265,6 +266,38 @@ std::string fullPathName(std::string_view name) {
 bool fileExists(std::string_view path) {
   if (path.empty()) return false;
   return hostExists(toHostPath(path));
+}
+
+std::optional<FileState> fileState(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  struct stat st;
+  if (::stat(toHostPath(path).c_str(), &st) != 0) return std::nullopt;
+  FileState state;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = st.st_size;
+  state.modifiedSeconds = st.st_mtim.tv_sec;
+  state.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  return state;
+}
+
+FileLock::Result FileLock::tryAcquire(std::string_view path) {
+  release();
+  const std::string host = toHostPath(path);
+  fd_ = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) return Result::kFailed;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const Result result = errno == EWOULDBLOCK ? Result::kBusy : Result::kFailed;
+    release();
+    return result;
+  }
+  return Result::kHeld;
+}
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor ends the lock
+  fd_ = -1;
 }
 
 bool isDirectory(std::string_view path) {
@@ -658,15 +691,18 @@ bool TextReader::open(std::string_view path) {
   return true;
 }
 
-std::optional<std::string> TextReader::readLine(std::size_t capacity) {
+std::optional<std::string> TextReader::readLine(std::size_t capacity, std::size_t readLimit) {
   if (!file_) return std::nullopt;
+  // One byte past the capacity (a carriage return, or what tells the cut
+  // where a two-byte character ends) is all that is ever kept.
+  const std::size_t kept = capacity < SIZE_MAX - 1 ? capacity + 1 : capacity;
   std::string line;
   bool any = false;
-  int ch;
-  while ((ch = std::fgetc(file_)) != EOF) {
+  int ch = EOF;
+  for (std::size_t count = 0; count < readLimit && (ch = std::fgetc(file_)) != EOF; ++count) {
     any = true;
     if (ch == '\n') break;
-    line.push_back(static_cast<char>(ch));
+    if (line.size() < kept) line.push_back(static_cast<char>(ch));
   }
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r' && ch == '\n') line.pop_back();

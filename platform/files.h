@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -43,6 +44,41 @@ std::string currentDirectory();
 std::string fullPathName(std::string_view name);
 
 bool fileExists(std::string_view path);   // a file or a directory
+
+// What tells one state of a file from another: its identity (device and
+// inode), size and modification time to the nanosecond. A file rewritten or
+// replaced gets another.
+struct FileState {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+// The state of the file a path names (links followed); nothing when it
+// cannot be looked at.
+std::optional<FileState> fileState(std::string_view path);
+
+// An advisory lock (flock) on a lock file, held until release or destruction;
+// the lock file itself is left for the next holder.
+class FileLock {
+ public:
+  enum class Result { kHeld, kBusy, kFailed };
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on path (the file is created when missing) unless another
+  // holder, in this or another process, has it (kBusy); kFailed when the file
+  // cannot be opened. Never waits.
+  Result tryAcquire(std::string_view path);
+  void release();
+
+ private:
+  int fd_ = -1;
+};
 bool isDirectory(std::string_view path);
 bool createDirectory(std::string_view path);  // one level
 bool deleteFile(std::string_view path);       // a missing file is no error
@@ -114,8 +150,10 @@ class TextReader {
   bool open(std::string_view path);
   bool isOpen() const { return file_ != nullptr; }
   // The next line without its line break, cut to `capacity` bytes (the rest of
-  // the line is consumed); nothing when the file has no more bytes.
-  std::optional<std::string> readLine(std::size_t capacity);
+  // the line is consumed, never stored); nothing when the file has no more
+  // bytes. A line is read no further than `readLimit` bytes: a longer one
+  // ends there, the rest left unread.
+  std::optional<std::string> readLine(std::size_t capacity, std::size_t readLimit = SIZE_MAX);
   void close();
 
  private:

@@ -131,6 +131,23 @@ TEST_F(FilesTest, TextReaderDropsCrBeforeLfAndCutsLongLines) {
   EXPECT_EQ(reader.readLine(259), std::nullopt);
 }
 
+TEST_F(FilesTest, TextReaderReadsALineNoFurtherThanItsLimit) {
+  // A line of a mebibyte: what is kept is cut to the capacity, and with a
+  // limit the reader stops there and goes on from that point.
+  temp.write("answer.txt", std::string(1 << 20, 'x') + "\r\nnext\r\n");
+  platform::TextReader unlimited(temp.path() + "answer.txt");
+  EXPECT_EQ(unlimited.readLine(259), std::string(259, 'x'));
+  EXPECT_EQ(unlimited.readLine(259), "next");
+  platform::TextReader limited(temp.path() + "answer.txt");
+  EXPECT_EQ(limited.readLine(259, 4096), std::string(259, 'x'));
+  EXPECT_EQ(limited.readLine(8, 4096), std::string(8, 'x'));
+  // A line that ends within the limit is read as without one.
+  temp.write("short.txt", "C:\\A.FSC\r\n");
+  platform::TextReader shortLine(temp.path() + "short.txt");
+  EXPECT_EQ(shortLine.readLine(259, 4096), "C:\\A.FSC");
+  EXPECT_EQ(shortLine.readLine(259, 4096), std::nullopt);
+}
+
 TEST_F(FilesTest, FullPathNameCollapsesDotsAndSeparators) {
   std::string cwd = platform::currentDirectory();
   EXPECT_EQ(platform::fullPathName("a\\.\\b\\..\\c.FSC"), cwd + "a\\c.FSC");
