@@ -8,7 +8,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xdbe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -84,19 +86,58 @@ void activate(Display* display, Window root, Window window) {
   XFlush(display);
 }
 
+// State of the one display connection, kept for Xlib's handlers, which take
+// no data of ours.
+XErrorHandler fltkErrorHandler = nullptr;
+int doubleBufferErrorBase = -1;         // the extension's first error code, -1 without it
+std::vector<const Fl_Window*> destroyed;  // FLTK windows whose X window is gone
+
+int passOverErrorsOfGoneWindows(Display* display, XErrorEvent* error) {
+  const int code = error->error_code;
+  if (code == BadWindow || code == BadDrawable) return 0;
+  if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + XdbeBadBuffer) return 0;
+  return fltkErrorHandler != nullptr ? fltkErrorHandler(display, error) : 0;
+}
+
+// A DestroyNotify for a window FLTK still lists was not asked for by this
+// program: FLTK forgets its X window before destroying it.
+int noteDestruction(void* event, void*) {
+  const auto* x = static_cast<const XEvent*>(event);
+  if (x->type != DestroyNotify || x->xdestroywindow.event != x->xdestroywindow.window) return 0;
+  Fl_Window* window = fl_find(x->xdestroywindow.window);
+  if (window != nullptr && !destroyedFromOutside(window)) destroyed.push_back(window);
+  return 0;
+}
+
 }  // namespace
 
 bool openFltkDisplay(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) return false;
   fl_open_display(display);
+  int opcode = 0;
+  int firstEvent = 0;
+  int firstError = 0;
+  doubleBufferErrorBase = XQueryExtension(display, "DOUBLE-BUFFER", &opcode, &firstEvent, &firstError) ? firstError : -1;
+  fltkErrorHandler = XSetErrorHandler(passOverErrorsOfGoneWindows);
+  if (fltkErrorHandler == passOverErrorsOfGoneWindows) fltkErrorHandler = nullptr;
+  Fl::remove_system_handler(noteDestruction);
+  Fl::add_system_handler(noteDestruction, nullptr);
   return true;
 }
 
+bool destroyedFromOutside(const Fl_Window* window) {
+  return window != nullptr && std::find(destroyed.begin(), destroyed.end(), window) != destroyed.end();
+}
+
+void forgetDestroyedWindow(const Fl_Window* window) { std::erase(destroyed, window); }
+
 void closeFltkDisplay() {
   if (fl_display == nullptr) return;
+  Fl::remove_system_handler(noteDestruction);
   fl_close_display();
   fl_display = nullptr;
+  destroyed.clear();
 }
 
 bool raiseWindowOfProcess(long processId) {
