@@ -9,6 +9,7 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdbe.h>
+#include <X11/extensions/render.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,15 +89,18 @@ void activate(Display* display, Window root, Window window) {
 
 // State of the one display connection, kept for Xlib's handlers, which take
 // no data of ours.
-XErrorHandler fltkErrorHandler = nullptr;
-int doubleBufferErrorBase = -1;         // the extension's first error code, -1 without it
+XErrorHandler previousErrorHandler = nullptr;
+int doubleBufferErrorBase = -1;  // the extensions' first error codes, -1 without them
+int renderErrorBase = -1;
 std::vector<const Fl_Window*> destroyed;  // FLTK windows whose X window is gone
 
 int passOverErrorsOfGoneWindows(Display* display, XErrorEvent* error) {
   const int code = error->error_code;
   if (code == BadWindow || code == BadDrawable) return 0;
+  // A window's back buffer and the picture its text is drawn into go with it.
   if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + XdbeBadBuffer) return 0;
-  return fltkErrorHandler != nullptr ? fltkErrorHandler(display, error) : 0;
+  if (renderErrorBase >= 0 && code == renderErrorBase + BadPicture) return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
 // A DestroyNotify for a window FLTK still lists was not asked for by this
@@ -119,8 +123,9 @@ bool openFltkDisplay(const char* displayName) {
   int firstEvent = 0;
   int firstError = 0;
   doubleBufferErrorBase = XQueryExtension(display, "DOUBLE-BUFFER", &opcode, &firstEvent, &firstError) ? firstError : -1;
-  fltkErrorHandler = XSetErrorHandler(passOverErrorsOfGoneWindows);
-  if (fltkErrorHandler == passOverErrorsOfGoneWindows) fltkErrorHandler = nullptr;
+  renderErrorBase = XQueryExtension(display, "RENDER", &opcode, &firstEvent, &firstError) ? firstError : -1;
+  previousErrorHandler = XSetErrorHandler(passOverErrorsOfGoneWindows);
+  if (previousErrorHandler == passOverErrorsOfGoneWindows) previousErrorHandler = nullptr;
   Fl::remove_system_handler(noteDestruction);
   Fl::add_system_handler(noteDestruction, nullptr);
   return true;
