@@ -8,7 +8,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
-#include <X11/extensions/Xdbe.h>
 #include <X11/extensions/render.h>
 
 #include <algorithm>
@@ -94,11 +93,15 @@ int doubleBufferErrorBase = -1;  // the extensions' first error codes, -1 withou
 int renderErrorBase = -1;
 std::vector<const Fl_Window*> destroyed;  // FLTK windows whose X window is gone
 
+// The double-buffer extension's BadBuffer is its first error (XdbeBadBuffer;
+// its header comes with a package the build does not otherwise need).
+constexpr int kDoubleBufferBadBuffer = 0;
+
 int passOverErrorsOfGoneWindows(Display* display, XErrorEvent* error) {
   const int code = error->error_code;
   if (code == BadWindow || code == BadDrawable) return 0;
   // A window's back buffer and the picture its text is drawn into go with it.
-  if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + XdbeBadBuffer) return 0;
+  if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + kDoubleBufferBadBuffer) return 0;
   if (renderErrorBase >= 0 && code == renderErrorBase + BadPicture) return 0;
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
@@ -124,8 +127,9 @@ bool openFltkDisplay(const char* displayName) {
   int firstError = 0;
   doubleBufferErrorBase = XQueryExtension(display, "DOUBLE-BUFFER", &opcode, &firstEvent, &firstError) ? firstError : -1;
   renderErrorBase = XQueryExtension(display, "RENDER", &opcode, &firstEvent, &firstError) ? firstError : -1;
-  previousErrorHandler = XSetErrorHandler(passOverErrorsOfGoneWindows);
-  if (previousErrorHandler == passOverErrorsOfGoneWindows) previousErrorHandler = nullptr;
+  // Opened again (the tests do), the handler before is still the first one.
+  const XErrorHandler previous = XSetErrorHandler(passOverErrorsOfGoneWindows);
+  if (previous != passOverErrorsOfGoneWindows) previousErrorHandler = previous;
   Fl::remove_system_handler(noteDestruction);
   Fl::add_system_handler(noteDestruction, nullptr);
   return true;
