@@ -92,8 +92,15 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
 
   std::string targetPath(target);
   std::string sourcePath(source);
-  std::size_t slash = platform::lastBackslash(targetPath);
-  if (slash != std::string::npos) CreateDirectories(targetPath.substr(0, slash));
+  // Refused as a mecha target is: too long, outside the L2 motion folder, or
+  // in a folder that cannot be made.
+  int refusal = TargetRefusal(targetPath, toolsetSettings().MotionDir);
+  if (refusal == 0) refusal = CreateTargetFolder(targetPath);
+  if (refusal != 0) {
+    showFailure(platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
+                                     platform::errorText(refusal).c_str()));
+    return 1;
+  }
 
   if (platform::fileExists(targetPath)) {
     std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());

@@ -3,10 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +271,38 @@ bool fileExists(std::string_view path) {
   return hostExists(toHostPath(path));
 }
 
+std::optional<FileState> fileState(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  struct stat st;
+  if (::stat(toHostPath(path).c_str(), &st) != 0) return std::nullopt;
+  FileState state;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = st.st_size;
+  state.modifiedSeconds = st.st_mtim.tv_sec;
+  state.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  return state;
+}
+
+FileLock::Result FileLock::tryAcquire(std::string_view path) {
+  release();
+  const std::string host = toHostPath(path);
+  fd_ = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) return Result::kFailed;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const Result result = errno == EWOULDBLOCK ? Result::kBusy : Result::kFailed;
+    release();
+    return result;
+  }
+  return Result::kHeld;
+}
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor ends the lock
+  fd_ = -1;
+}
+
 bool isDirectory(std::string_view path) {
   if (path.empty()) return false;
   struct stat st;
@@ -285,21 +323,226 @@ bool deleteFile(std::string_view path) {
 
 namespace {
 
-// A temporary file beside `targetHost`; returns its descriptor, -1 on failure.
+// Temporary files not yet renamed or removed, in a fixed table that a signal
+// handler can walk: a write cut short by SIGINT, SIGTERM or SIGHUP removes its
+// file before the signal takes its default course. A slot is filled before it
+// is marked used and marked free before it is reused, so the handler only
+// ever sees whole paths.
+constexpr int kPendingSlots = 16;
+constexpr std::size_t kPendingPathSize = 4096;
+struct PendingTemporary {
+  volatile sig_atomic_t used = 0;
+  char path[kPendingPathSize];
+};
+PendingTemporary pendingTemporaries[kPendingSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingAndReraise(int signalNumber) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.used) ::unlink(slot.path);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+// Installed once, for each signal whose default action would end the program;
+// a signal the caller ignores (nohup) or handles itself is left as it is.
+void installCleanupHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signalNumber : kCleanupSignals) {
+    struct sigaction current;
+    if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = removePendingAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// The slot now holding `host`, or -1 when the table is full or the path too
+// long (the file is then only removed by the writer or the next sweep).
+int registerPending(const std::string& host) {
+  installCleanupHandlers();
+  if (host.size() >= kPendingPathSize) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    PendingTemporary& slot = pendingTemporaries[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, host.c_str(), host.size() + 1);
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void releasePending(const std::string& host) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.used && host == slot.path) slot.used = 0;
+  }
+}
+
+// Removes the temporary file and frees its slot.
+void removeTemporary(const std::string& host) {
+  ::unlink(host.c_str());
+  releasePending(host);
+}
+
+// Temporary files are named ".NAME.ladder-PID-XXXXXX": the writing process's
+// id lets a later write tell the file of a live writer from one left behind.
+constexpr std::string_view kTemporaryMark = ".ladder-";
+// A leftover older than this is removed even when its process id is in use
+// again (by some other program after a restart).
+constexpr time_t kStaleAge = 24 * 60 * 60;
+
+// The process id of a name of the temporary pattern, 0 when it is none.
+pid_t temporaryOwner(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 9 || rest.size() - dash - 1 != 6) return 0;
+  pid_t pid = 0;
+  for (char ch : rest.substr(0, dash)) {
+    if (ch < '0' || ch > '9') return 0;
+    pid = pid * 10 + (ch - '0');
+  }
+  for (char ch : rest.substr(dash + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return 0;
+  }
+  return pid;
+}
+
+// Removes, once per folder and run, the temporary files of writers that are
+// gone: their process no longer exists, or the file is older than a day. Files
+// of this process and of live ones are left alone, so two programs writing in
+// one folder never take each other's file away.
+void sweepStaleTemporaries(const std::string& folder) {
+  static std::vector<std::string> swept;
+  if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
+  swept.push_back(folder);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  const time_t now = ::time(nullptr);
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t owner = temporaryOwner(entry->d_name);
+    if (owner <= 0 || owner == self) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool ownerGone = ::kill(owner, 0) != 0 && errno == ESRCH;
+    if (ownerGone || now - st.st_mtime > kStaleAge) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The mode a written file gets: that of the file it replaces (its permission
+// bits, without set-id bits), else 0666 less the umask, as for any new file.
+mode_t modeForTarget(const std::string& targetHost) {
+  struct stat st;
+  if (::stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return 0666 & ~currentUmask();
+}
+
+// A temporary file beside `targetHost` with the mode the target is to have;
+// returns its descriptor, -1 on failure. Stale ones of earlier runs in the
+// folder are swept first.
 int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost) {
   std::string folder = hostFolderOf(targetHost);
   std::string name = hostNameOf(targetHost);
-  temporaryHost = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".ladder-XXXXXX";
+  sweepStaleTemporaries(folder);
+  temporaryHost = (folder == "/" ? std::string("/") : folder + "/") + "." + name + std::string(kTemporaryMark) +
+                  std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> pattern(temporaryHost.begin(), temporaryHost.end());
   pattern.push_back('\0');
-  int fd = ::mkstemp(pattern.data());
-  if (fd >= 0) temporaryHost = pattern.data();
+  // The cleanup signals wait while the file is created and registered, so
+  // that none can come between the two.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int signalNumber : kCleanupSignals) sigaddset(&blocked, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    temporaryHost = pattern.data();
+    registerPending(temporaryHost);
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (fd >= 0 && ::fchmod(fd, modeForTarget(targetHost)) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    removeTemporary(temporaryHost);
+    errno = saved;
+    return -1;
+  }
   return fd;
+}
+
+// A written target that is a symbolic link: the file it finally names, so
+// that a profile kept elsewhere and linked in is updated where it lives. A
+// dangling link names the file to create. Anything else is itself.
+std::string followLinks(std::string host) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(host.c_str(), buffer.data(), buffer.size() - 1);
+    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size() - 1) return host;
+    std::string link(buffer.data(), static_cast<std::size_t>(n));
+    if (link.empty()) return host;
+    if (link[0] != '/') {
+      std::string folder = hostFolderOf(host);
+      link = (folder == "/" ? std::string("/") : folder + "/") + link;
+    }
+    host = link;
+  }
+  return host;
+}
+
+// File systems whose "regular files" are views of the kernel or of processes:
+// their sizes say nothing (0, or 256 GiB for a process's page map), reading
+// them may never end, and what they hold (a process's environment) is never
+// a user's work.
+bool onPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case FUTEXFS_SUPER_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Opens a regular file for reading, nothing else: a device or a pipe that a
 // damaged or hand-edited file names (\dev\zero, a FIFO) would be read without
-// end or block the program. Directories give EISDIR, other kinds EINVAL.
+// end or block the program. Directories give EISDIR, other kinds and files of
+// the kernel's pseudo file systems (\proc, \sys) EINVAL, files larger than
+// kMaxReadFileSize EFBIG.
 int openRegularDescriptor(const std::string& host) {
   int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -309,8 +552,10 @@ int openRegularDescriptor(const std::string& host) {
     refused = errno;
   } else if (S_ISDIR(st.st_mode)) {
     refused = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.st_mode) || onPseudoFileSystem(fd)) {
     refused = EINVAL;
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxReadFileSize) {
+    refused = EFBIG;
   }
   if (refused != 0) {
     ::close(fd);
@@ -392,13 +637,14 @@ bool copyFile(std::string_view source, std::string_view target) {
     }
   }
   int saved = errno;
-  if (ok) ::fchmod(out, sourceStat.st_mode & 0777);
   if (ok && ::fsync(out) != 0) ok = false, saved = errno;
   if (::close(out) != 0 && ok) ok = false, saved = errno;
   ::close(in);
   if (ok && ::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
-  if (!ok) {
-    ::unlink(temporaryHost.c_str());
+  if (ok) {
+    releasePending(temporaryHost);
+  } else {
+    removeTemporary(temporaryHost);
     errno = saved;
   }
   return ok;
@@ -448,15 +694,18 @@ bool TextReader::open(std::string_view path) {
   return true;
 }
 
-std::optional<std::string> TextReader::readLine(std::size_t capacity) {
+std::optional<std::string> TextReader::readLine(std::size_t capacity, std::size_t readLimit) {
   if (!file_) return std::nullopt;
+  // One byte past the capacity (a carriage return, or what tells the cut
+  // where a two-byte character ends) is all that is ever kept.
+  const std::size_t kept = capacity < SIZE_MAX - 1 ? capacity + 1 : capacity;
   std::string line;
   bool any = false;
-  int ch;
-  while ((ch = std::fgetc(file_)) != EOF) {
+  int ch = EOF;
+  for (std::size_t count = 0; count < readLimit && (ch = std::fgetc(file_)) != EOF; ++count) {
     any = true;
     if (ch == '\n') break;
-    line.push_back(static_cast<char>(ch));
+    if (line.size() < kept) line.push_back(static_cast<char>(ch));
   }
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r' && ch == '\n') line.pop_back();
@@ -471,23 +720,23 @@ void TextReader::close() {
 
 TextWriter::~TextWriter() { abandon(); }
 
-bool TextWriter::open(std::string_view path) {
+bool TextWriter::open(std::string_view path, Link link) {
   abandon();
   failed_ = false;
   errorNumber_ = 0;
   targetPath_ = toHostPath(path);
+  if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
   int fd = createTemporaryBeside(targetPath_, temporaryPath_);
   if (fd < 0) {
     fail(errno);
     temporaryPath_.clear();
     return false;
   }
-  ::fchmod(fd, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     fail(errno);
     ::close(fd);
-    ::unlink(temporaryPath_.c_str());
+    removeTemporary(temporaryPath_);
     temporaryPath_.clear();
     return false;
   }
@@ -560,7 +809,11 @@ bool TextWriter::commit() {
   if (std::fclose(file_) != 0) fail(errno);
   file_ = nullptr;
   if (!failed_ && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
-  if (failed_) ::unlink(temporaryPath_.c_str());
+  if (failed_) {
+    removeTemporary(temporaryPath_);
+  } else {
+    releasePending(temporaryPath_);
+  }
   temporaryPath_.clear();
   return !failed_;
 }
@@ -568,7 +821,7 @@ bool TextWriter::commit() {
 void TextWriter::abandon() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (!temporaryPath_.empty()) removeTemporary(temporaryPath_);
   temporaryPath_.clear();
 }
 

@@ -2,7 +2,9 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,6 +131,23 @@ TEST_F(FilesTest, TextReaderDropsCrBeforeLfAndCutsLongLines) {
   EXPECT_EQ(reader.readLine(259), std::nullopt);
 }
 
+TEST_F(FilesTest, TextReaderReadsALineNoFurtherThanItsLimit) {
+  // A line of a mebibyte: what is kept is cut to the capacity, and with a
+  // limit the reader stops there and goes on from that point.
+  temp.write("answer.txt", std::string(1 << 20, 'x') + "\r\nnext\r\n");
+  platform::TextReader unlimited(temp.path() + "answer.txt");
+  EXPECT_EQ(unlimited.readLine(259), std::string(259, 'x'));
+  EXPECT_EQ(unlimited.readLine(259), "next");
+  platform::TextReader limited(temp.path() + "answer.txt");
+  EXPECT_EQ(limited.readLine(259, 4096), std::string(259, 'x'));
+  EXPECT_EQ(limited.readLine(8, 4096), std::string(8, 'x'));
+  // A line that ends within the limit is read as without one.
+  temp.write("short.txt", "C:\\A.FSC\r\n");
+  platform::TextReader shortLine(temp.path() + "short.txt");
+  EXPECT_EQ(shortLine.readLine(259, 4096), "C:\\A.FSC");
+  EXPECT_EQ(shortLine.readLine(259, 4096), std::nullopt);
+}
+
 TEST_F(FilesTest, FullPathNameCollapsesDotsAndSeparators) {
   std::string cwd = platform::currentDirectory();
   EXPECT_EQ(platform::fullPathName("a\\.\\b\\..\\c.FSC"), cwd + "a\\c.FSC");
@@ -163,6 +182,178 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadOrCopied) {
   platform::BinaryFile plain(temp.path() + "plain.txt");
   char bytes[8];
   EXPECT_EQ(plain.read(bytes, sizeof bytes), 5u);
+}
+
+TEST_F(FilesTest, PseudoFileSystemsAndOversizedFilesAreRefused) {
+  // Regular files by their mode, but views of the kernel: a process's
+  // environment must never become an L2 file, nor a page map be read.
+  struct Case {
+    const char* name;
+    int errorNumber;
+  };
+  for (const Case& c : {Case{"\\proc\\self\\environ", EINVAL}, Case{"\\proc\\self\\pagemap", EINVAL},
+                        Case{"\\proc\\self\\status", EINVAL}, Case{"\\sys\\kernel\\uevent_seqnum", EINVAL}}) {
+    SCOPED_TRACE(c.name);
+    struct stat st;
+    if (::stat(platform::toHostPath(c.name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    platform::BinaryFile binary;
+    EXPECT_FALSE(binary.open(c.name));
+    EXPECT_EQ(errno, c.errorNumber);
+    platform::TextReader text;
+    EXPECT_FALSE(text.open(c.name));
+    EXPECT_FALSE(platform::copyFile(c.name, temp.path() + "environ.L2P"));
+    EXPECT_EQ(errno, c.errorNumber);
+  }
+  EXPECT_EQ(entries(), "");
+
+  // Sizes around the bound, as sparse files that take no room.
+  for (unsigned long long size : {platform::kMaxReadFileSize, platform::kMaxReadFileSize + 1}) {
+    SCOPED_TRACE(size);
+    const std::string host = temp.hostPath() + "/big.fsc";
+    std::ofstream(host).close();
+    ASSERT_EQ(::truncate(host.c_str(), static_cast<off_t>(size)), 0);
+    const bool allowed = size <= platform::kMaxReadFileSize;
+    platform::BinaryFile binary;
+    EXPECT_EQ(binary.open(temp.path() + "big.fsc"), allowed);
+    if (!allowed) {
+      EXPECT_EQ(errno, EFBIG);
+    }
+    platform::TextReader text;
+    EXPECT_EQ(text.open(temp.path() + "big.fsc"), allowed);
+    if (!allowed) {
+      EXPECT_FALSE(platform::copyFile(temp.path() + "big.fsc", temp.path() + "big.l2p"));
+    }
+  }
+}
+
+mode_t modeOf(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(FilesTest, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {
+  const mode_t previousMask = ::umask(022);
+  temp.write("ROBO.FSC", "design");
+  ::chmod((temp.hostPath() + "/ROBO.FSC").c_str(), 04777);
+  // New: neither the source's bits (world-writable, executable, set-id) nor
+  // the temporary file's 0600.
+  ASSERT_TRUE(platform::copyFile(temp.path() + "ROBO.FSC", temp.path() + "ROBO.L2P"));
+  EXPECT_EQ(modeOf(temp.hostPath() + "/ROBO.L2P"), 0644u);
+  {
+    platform::TextWriter writer(temp.path() + "SCENE.L2M");
+    writer.write("x");
+    ASSERT_TRUE(writer.commit());
+  }
+  EXPECT_EQ(modeOf(temp.hostPath() + "/SCENE.L2M"), 0644u);
+
+  // Replaced: the file keeps the mode its owner gave it.
+  ::chmod((temp.hostPath() + "/ROBO.L2P").c_str(), 0600);
+  ::chmod((temp.hostPath() + "/SCENE.L2M").c_str(), 0640);
+  ASSERT_TRUE(platform::copyFile(temp.path() + "ROBO.FSC", temp.path() + "ROBO.L2P"));
+  {
+    platform::TextWriter writer(temp.path() + "SCENE.L2M");
+    writer.write("y");
+    ASSERT_TRUE(writer.commit());
+  }
+  EXPECT_EQ(modeOf(temp.hostPath() + "/ROBO.L2P"), 0600u);
+  EXPECT_EQ(modeOf(temp.hostPath() + "/SCENE.L2M"), 0640u);
+  EXPECT_EQ(temp.read("SCENE.L2M"), "y");
+  ::umask(previousMask);
+}
+
+TEST_F(FilesTest, LinkedTargetsAreReplacedOrWrittenThrough) {
+  temp.write("real/rezir2.ini", "old");
+  ::chmod((temp.hostPath() + "/real/rezir2.ini").c_str(), 0600);
+  ::mkdir((temp.hostPath() + "/L2").c_str(), 0777);
+  ::symlink("../real/rezir2.ini", (temp.hostPath() + "/L2/rezir2.ini").c_str());
+  ::symlink("../real/rezir2.ini", (temp.hostPath() + "/L2/SCENE.L2M").c_str());
+  {
+    platform::TextWriter writer;
+    ASSERT_TRUE(writer.open(temp.path() + "L2\\rezir2.ini", platform::TextWriter::Link::kWriteThrough));
+    writer.writeBytes("new");
+    ASSERT_TRUE(writer.commit());
+  }
+  // Written through: the link stays a link, the file it names is new and keeps its mode.
+  struct stat st;
+  ASSERT_EQ(::lstat((temp.hostPath() + "/L2/rezir2.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(temp.read("real/rezir2.ini"), "new");
+  EXPECT_EQ(modeOf(temp.hostPath() + "/real/rezir2.ini"), 0600u);
+  EXPECT_EQ(entries("real"), "rezir2.ini;");
+
+  // Replaced (the default): a link planted among the outputs writes nowhere else.
+  {
+    platform::TextWriter writer(temp.path() + "L2\\SCENE.L2M");
+    writer.write("motion");
+    ASSERT_TRUE(writer.commit());
+  }
+  ASSERT_EQ(::lstat((temp.hostPath() + "/L2/SCENE.L2M").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(temp.read("real/rezir2.ini"), "new");
+}
+
+TEST_F(FilesTest, WriteEndedBySignalRemovesItsTemporaryFile) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    temp.write("SCENE.L2M", "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::TextWriter writer(temp.path() + "SCENE.L2M");
+      writer.write(std::string(100000, 'x'));
+      if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_NE(entries(), "SCENE.L2M;");  // the temporary file is there
+    ASSERT_EQ(::kill(child, signalNumber), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The signal took its default course, and only the old target is left.
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
+    EXPECT_EQ(entries(), "SCENE.L2M;");
+    EXPECT_EQ(temp.read("SCENE.L2M"), "old");
+  }
+}
+
+TEST_F(FilesTest, NextWriteSweepsOnlyTemporariesOfGoneWriters) {
+  // A writer killed outright (SIGKILL) leaves its file; a live one must keep its own.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string leftover = ".SCENE.L2M.ladder-" + std::to_string(gone) + "-Ab12Cd";
+  const std::string live = ".SCENE.L2M.ladder-" + std::to_string(::getppid()) + "-Zz9Yy8";
+  const struct {
+    std::string name;
+    bool kept;
+  } cases[] = {
+      {leftover, false},
+      {".OTHER.L2P.ladder-" + std::to_string(gone) + "-q1w2e3", false},
+      {live, true},
+      {".SCENE.L2M.ladder-" + std::to_string(gone) + "-short", true},  // not the pattern
+      {".SCENE.L2M.ladder-Ab12Cd", true},                              // no process id
+      {"SCENE.L2M.ladder-" + std::to_string(gone) + "-Ab12Cd", true},   // not hidden
+      {".SCENE.L2M.other-" + std::to_string(gone) + "-Ab12Cd", true},
+  };
+  temp.write("out/SCENE.L2M", "old");
+  for (const auto& c : cases) temp.write("out/" + c.name, "partial");
+  platform::TextWriter writer(temp.path() + "out\\SCENE.L2M");
+  writer.write("new");
+  ASSERT_TRUE(writer.commit());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::fileExists(temp.path() + "out\\" + c.name), c.kept);
+  }
+  EXPECT_EQ(temp.read("out/SCENE.L2M"), "new");
 }
 
 TEST_F(FilesTest, DirectoriesAndDeletion) {
