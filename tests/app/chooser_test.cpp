@@ -199,7 +199,8 @@ TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   temp.write("L1\\PIK.EXE", chooser);
 
   std::string chosen;
-  EXPECT_EQ(RunChooser(nullptr, chosen, kOpenFlags, mechaFilter, {}, "C:\\", "FSC", std::nullopt), kChooserChosen);
+  EXPECT_EQ(RunChooser({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+            kChooserChosen);
   EXPECT_EQ(chosen, "C:\\AFTER.FSC");
   int status = 0;
   ASSERT_EQ(::waitpid(other, &status, 0), other);
