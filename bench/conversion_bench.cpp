@@ -5,7 +5,8 @@
 //
 // Counters: object_frames/s (objects x frames per second of the stage), the
 // bytes written, peak memory (the process's high-water mark, in KiB) and, for
-// the writer, its time as a multiple of the single write's.
+// the writer, its time as a multiple of the single write's. With
+// LADDER_BENCH_OUTPUT set, the written motion file is copied to that path.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -207,6 +208,10 @@ void BM_WriteMotionFile(benchmark::State& state) {
   long peakBefore = peakMemoryKiB();
   if (!WriteMotionFile(read.objects, *read.camera, read.light, nullptr, scene().target)) std::abort();
   long peakAfter = peakMemoryKiB();
+  // A copy of the file for comparing the output of two builds byte by byte.
+  if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0') {
+    fs::copy_file(platform::toHostPath(scene().target), keep, fs::copy_options::overwrite_existing);
+  }
   std::string block(fs::file_size(platform::toHostPath(scene().target)), 'x');
 
   double writerSeconds = 0;
