@@ -5,7 +5,8 @@
 //
 // Counters: object_frames/s (objects x frames per second of the stage), the
 // bytes written, peak memory (the process's high-water mark, in KiB) and, for
-// the writer, its time as a multiple of the single write's.
+// the writer, its time as a multiple of the single write's. With
+// LADDER_BENCH_OUTPUT set, the written motion file is copied to that path.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -210,6 +211,10 @@ void BM_WriteMotionFile(benchmark::State& state) {
   long peakBefore = peakMemoryKiB();
   if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
   long peakAfter = peakMemoryKiB();
+  // A copy of the file for comparing the output of two builds byte by byte.
+  if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0') {
+    fs::copy_file(platform::toHostPath(installation().target), keep, fs::copy_options::overwrite_existing);
+  }
   std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
 
   double writerSeconds = 0;

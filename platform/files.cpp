@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/numberformat.h"
 #include "platform/sjis.h"
 
 namespace platform {
@@ -718,12 +719,36 @@ void TextReader::close() {
   file_ = nullptr;
 }
 
+namespace {
+
+// The writer's buffer, and how much it writes between requests to start the
+// write-back.
+constexpr std::size_t kWriterBufferSize = 64 * 1024;
+constexpr unsigned long long kWriteBackStep = 1024 * 1024;
+
+}  // namespace
+
+bool startWriteBack(int descriptor, unsigned long long offset, unsigned long long length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  return ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                           SYNC_FILE_RANGE_WRITE) == 0;
+#else
+  (void)descriptor;
+  (void)offset;
+  (void)length;
+  return false;
+#endif
+}
+
 TextWriter::~TextWriter() { abandon(); }
 
 bool TextWriter::open(std::string_view path, Link link) {
   abandon();
   failed_ = false;
   errorNumber_ = 0;
+  buffered_ = 0;
+  written_ = 0;
+  writtenBackTo_ = 0;
   targetPath_ = toHostPath(path);
   if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
   int fd = createTemporaryBeside(targetPath_, temporaryPath_);
@@ -732,14 +757,8 @@ bool TextWriter::open(std::string_view path, Link link) {
     temporaryPath_.clear();
     return false;
   }
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    fail(errno);
-    ::close(fd);
-    removeTemporary(temporaryPath_);
-    temporaryPath_.clear();
-    return false;
-  }
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
+  descriptor_ = fd;
   return true;
 }
 
@@ -748,28 +767,70 @@ void TextWriter::fail(int errorNumber) {
   failed_ = true;
 }
 
+// Hands bytes to the system; after a failure nothing more is written, since
+// the file can only be abandoned.
+void TextWriter::writeOut(const char* data, std::size_t size) {
+  if (failed_) return;
+  const unsigned long long start = written_;
+  while (size > 0) {
+    ssize_t n = ::write(descriptor_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    written_ += static_cast<unsigned long long>(n);
+  }
+  if (start == written_) return;
+  if (written_ - writtenBackTo_ >= kWriteBackStep) {
+    startWriteBack(descriptor_, writtenBackTo_, written_ - writtenBackTo_);
+    writtenBackTo_ = written_;
+  }
+}
+
+void TextWriter::flush() {
+  writeOut(buffer_.get(), buffered_);
+  buffered_ = 0;
+}
+
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (!file_ || size == 0) return;
-  if (injectedWriteFault() || std::fwrite(data, 1, size, file_) != size) fail(errno ? errno : EIO);
+  if (descriptor_ < 0 || size == 0) return;
+  if (injectedWriteFault()) fail(EIO);
+  if (failed_) return;
+  if (size > kWriterBufferSize - buffered_) {
+    flush();
+    if (size >= kWriterBufferSize) {
+      writeOut(data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + buffered_, data, size);
+  buffered_ += size;
 }
 
 void TextWriter::write(std::string_view text) {
-  if (!file_) {
+  if (descriptor_ < 0) {
     fail(EBADF);
     return;
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
-    writeRaw(text.data() + start, i - start);
+  const char* rest = text.data();
+  const char* end = rest + text.size();
+  while (rest < end) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(rest, '\n', static_cast<std::size_t>(end - rest)));
+    if (lineFeed == nullptr) {
+      writeRaw(rest, static_cast<std::size_t>(end - rest));
+      return;
+    }
+    writeRaw(rest, static_cast<std::size_t>(lineFeed - rest));
     writeRaw("\r\n", 2);
-    start = i + 1;
+    rest = lineFeed + 1;
   }
-  writeRaw(text.data() + start, text.size() - start);
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
-  if (!file_) {
+  if (descriptor_ < 0) {
     fail(EBADF);
     return;
   }
@@ -777,22 +838,26 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
-  char small[1024];
+  formatted_.clear();
   std::va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
+  const bool handled = appendFormatted(formatted_, format, copy);
   va_end(copy);
-  if (n < 0) {
-    fail(EINVAL);
-    return;
+  if (!handled) {
+    // A conversion the exact formatter leaves to the C library.
+    std::va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (n < 0) {
+      fail(EINVAL);
+      return;
+    }
+    formatted_.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(formatted_.data(), formatted_.size(), format, args);
+    formatted_.resize(static_cast<std::size_t>(n));
   }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    write(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  std::vector<char> large(static_cast<std::size_t>(n) + 1);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  write(std::string_view(large.data(), static_cast<std::size_t>(n)));
+  write(formatted_);
 }
 
 void TextWriter::print(const char* format, ...) {
@@ -803,11 +868,11 @@ void TextWriter::print(const char* format, ...) {
 }
 
 bool TextWriter::commit() {
-  if (!file_) return false;
-  if (std::fflush(file_) != 0) fail(errno);
-  if (!failed_ && ::fsync(::fileno(file_)) != 0) fail(errno);
-  if (std::fclose(file_) != 0) fail(errno);
-  file_ = nullptr;
+  if (descriptor_ < 0) return false;
+  flush();
+  if (!failed_ && ::fsync(descriptor_) != 0) fail(errno);
+  if (::close(descriptor_) != 0) fail(errno);
+  descriptor_ = -1;
   if (!failed_ && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
   if (failed_) {
     removeTemporary(temporaryPath_);
@@ -819,8 +884,9 @@ bool TextWriter::commit() {
 }
 
 void TextWriter::abandon() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  buffered_ = 0;
   if (!temporaryPath_.empty()) removeTemporary(temporaryPath_);
   temporaryPath_.clear();
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,7 +164,9 @@ class TextReader {
 // A text-mode writer: every line feed reaches the file as CR LF. Output goes to
 // a temporary file in the target's folder; `commit` makes it the target.
 // Without a commit the target is untouched and the temporary file is removed.
-// Errors are kept and tested by the caller at the end.
+// Output is gathered in a buffer of its own and written in large blocks, the
+// system asked to start writing them back every few blocks. Errors are kept
+// and tested by the caller at the end.
 class TextWriter {
  public:
   // What a target that is a symbolic link becomes (see copyFile).
@@ -176,7 +179,7 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   bool open(std::string_view path, Link link = Link::kReplace);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return descriptor_ >= 0; }
   // printf-style formatting of the format strings as the file formats give them.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void printv(const char* format, std::va_list args);
@@ -194,17 +197,33 @@ class TextWriter {
 
  private:
   void fail(int errorNumber);
+  // One logical write: a piece of text as it reaches the file.
   void writeRaw(const char* data, std::size_t size);
+  void writeOut(const char* data, std::size_t size);
+  void flush();
 
-  std::FILE* file_ = nullptr;
+  int descriptor_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffered_ = 0;
+  unsigned long long written_ = 0;         // bytes handed to the system
+  unsigned long long writtenBackTo_ = 0;   // where the last early write-back ended
+  std::string formatted_;                  // the text of the current print
   std::string temporaryPath_;  // host form
   std::string targetPath_;     // host form
   bool failed_ = false;
   int errorNumber_ = 0;
 };
 
-// Fault injection for tests: the n-th physical write from now (1 = the next
-// one) of a TextWriter or copyFile fails with EIO; 0 switches it off.
+// Asks the system to start writing `length` bytes from `offset` of an open
+// file to its device without waiting for them, so that a later fsync has less
+// left to do. Only advice: false where the system has no such request or
+// refuses it, and nothing else changes.
+bool startWriteBack(int descriptor, unsigned long long offset, unsigned long long length);
+
+// Fault injection for tests: the n-th logical write from now (1 = the next
+// one) fails with EIO; 0 switches it off. Logical writes are the pieces of
+// text a TextWriter is given (each line's text and each line break apart) and
+// the blocks copyFile writes, whatever the buffering below them.
 void failWriteAt(long n);
 // Writes counted since the last failWriteAt (for tests that try every position).
 long writesCounted();

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -119,6 +122,104 @@ TEST_F(FilesTest, WriterFailureLeavesTheTargetAndReportsTheError) {
   platform::TextWriter nowhere(temp.path() + "no-such-folder\\out.l2m");
   EXPECT_FALSE(nowhere.isOpen());
   EXPECT_FALSE(nowhere.commit());
+}
+
+// The fault plan counts the pieces the writer is given (each line's text and
+// each line break), not the blocks that reach the file.
+TEST_F(FilesTest, WritesAreCountedAsTheWriterIsGivenThemWhateverTheBuffer) {
+  struct Case {
+    const char* name;
+    void (*writes)(platform::TextWriter&);
+    long count;
+  };
+  const Case cases[] = {
+      {"one piece", [](platform::TextWriter& w) { w.write("abc"); }, 1},
+      {"text and line breaks", [](platform::TextWriter& w) { w.write("a\nb"); }, 3},
+      {"line breaks alone", [](platform::TextWriter& w) { w.write("\n\n"); }, 2},
+      {"nothing", [](platform::TextWriter& w) { w.write(""); w.writeBytes(""); }, 0},
+      {"bytes as they are", [](platform::TextWriter& w) { w.writeBytes("a\nb\n"); }, 1},
+      {"a print", [](platform::TextWriter& w) { w.print("\t%3d %5.0lf\n", 1, 2.0); }, 2},
+      {"a piece larger than the buffer", [](platform::TextWriter& w) { w.write(std::string(200000, 'x') + "\n"); }, 2},
+      {"a thousand lines", [](platform::TextWriter& w) { for (int i = 0; i < 1000; ++i) w.print("line %d\n", i); }, 2000},
+  };
+  for (const Case& c : cases) {
+    platform::TextWriter writer(temp.path() + "count.txt");
+    platform::failWriteAt(0);
+    c.writes(writer);
+    EXPECT_EQ(platform::writesCounted(), c.count) << c.name;
+    EXPECT_TRUE(writer.commit()) << c.name;
+  }
+}
+
+// Megabytes through the buffer in pieces of every size, some longer than the
+// buffer, arrive whole, each line feed as CR LF.
+TEST_F(FilesTest, ManyMegabytesArriveWholeThroughTheBuffer) {
+  std::string given;
+  std::string expected;
+  platform::TextWriter writer(temp.path() + "big.l2m");
+  for (int i = 0; i < 3000; ++i) {
+    std::string piece(static_cast<std::size_t>((i * 7919) % (i % 50 == 0 ? 150000 : 3000)), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) piece += "\n";
+    if (i % 5 == 0) piece.insert(piece.size() / 2, "\n\n");
+    writer.write(piece);
+    for (char ch : piece) {
+      if (ch == '\n') expected += '\r';
+      expected += ch;
+    }
+  }
+  writer.print("%s|%5.0lf|%lld\n", "end", -0.0, 1LL << 40);
+  expected += "end|   -0|1099511627776\r\n";
+  ASSERT_GT(expected.size(), 8u << 20);
+  ASSERT_TRUE(writer.commit());
+  EXPECT_TRUE(temp.read("big.l2m") == expected);
+}
+
+// Writes that the system refuses (a file size limit, here) reach the caller
+// whether they fail while writing or on the commit's last block, and the
+// target stays as it was.
+TEST_F(FilesTest, AWriteTheSystemRefusesFailsTheCommitAndKeepsTheTarget) {
+  struct Case {
+    const char* name;
+    std::size_t lines;
+    bool failsBeforeTheCommit;
+  };
+  const Case cases[] = {{"while writing", 100000, true}, {"on the commit", 20, false}};
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  for (const Case& c : cases) {
+    temp.write("out.l2m", "previous");
+    platform::TextWriter writer(temp.path() + "out.l2m");
+    rlimit limited = previous;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (std::size_t i = 0; i < c.lines; ++i) writer.print("line %d\n", static_cast<int>(i));
+    EXPECT_EQ(writer.failed(), c.failsBeforeTheCommit) << c.name;
+    const bool committed = writer.commit();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    EXPECT_FALSE(committed) << c.name;
+    EXPECT_EQ(writer.errorNumber(), EFBIG) << c.name;
+    EXPECT_EQ(temp.read("out.l2m"), "previous") << c.name;
+    EXPECT_EQ(entries(), "out.l2m;") << c.name;
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(FilesTest, ConversionsTheExactFormatterLeavesAreMadeByTheCLibrary) {
+  platform::TextWriter writer(temp.path() + "out.txt");
+  writer.print("%05d|%-4s|%x|%e|%.3s|%+.2f\n", 42, "ab", 255u, 0.5, "abcdef", 2.5);
+  writer.print("%7.3lf|%8s\n", 3.14159, "ROBO");
+  ASSERT_TRUE(writer.commit());
+  EXPECT_EQ(temp.read("out.txt"), "00042|ab  |ff|5.000000e-01|abc|+2.50\r\n  3.142|    ROBO\r\n");
+}
+
+TEST_F(FilesTest, StartingTheWriteBackIsOnlyAdvice) {
+  EXPECT_FALSE(platform::startWriteBack(-1, 0, 4096));
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  EXPECT_FALSE(platform::startWriteBack(pipeEnds[1], 0, 4096));
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }
 
 TEST_F(FilesTest, TextReaderDropsCrBeforeLfAndCutsLongLines) {
