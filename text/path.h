@@ -31,6 +31,15 @@ class PathUserInterface {
                            std::string_view filter, std::string_view customFilter,
                            std::string_view initialDirectory, std::string_view extension,
                            std::string_view prompt) = 0;
+  // Told of every name a lookup could not find. wouldAsk says whether the
+  // lookup would now ask the user for another file; the result says whether it
+  // may. A run that must not ask records the name and answers false, which
+  // counts as the user's "No". The default asks as usual.
+  virtual bool missingFile(std::string_view name, bool wouldAsk) {
+    (void)name;
+    (void)wouldAsk;
+    return true;
+  }
 };
 
 // The interface registered for the run, or null. The object is not owned and
