@@ -131,6 +131,9 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
       {"convert ../VIREV1/VIREV1.INI", 2, "", "neither a design"},
       {"convert --overwrite=sometimes --all", 2, "", "sometimes"},
       {"verify", 2, "", "FILE.L2M is required"},
+      {"verify a.L2M b.L2M --source ../VIREV1/motion/SCENE.FRM", 2, "", "exactly one FILE.L2M"},
+      {"convert --all --l2 ../VIREV1", 2, "", "no KIRO-L2 installation: "},
+      {"convert --all --l1 ../NOWHERE", 2, "", "no KIRO-L1 installation: "},
   };
   Sample sample;
   const std::string settings = contents(sample.root / "L2/rezir2.ini");
