@@ -1,6 +1,8 @@
 // The check of L2 motion files, and the command line's reading of frame files.
 #include "app/verify.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -172,6 +174,10 @@ class MotionFileCheck {
     if (read != objects_.size()) {
       return fail(platform::formatText("the header names %zu objects, %zu of them read back", objects_.size(), read));
     }
+    for (std::size_t k = 0; k < objects_.size(); ++k) {
+      if (objects_[k].motion->lastFrame > count_)
+        return fail(platform::formatText("object %zu runs past the header's last frame %d", k + 1, count_));
+    }
     for (const ObjectCheck& object : objects_) {
       if (object.mechaName != "NONE" && !l2MechaExists(object.mechaName))
         return fail(platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"), object.mechaName.c_str()));
@@ -310,6 +316,74 @@ class MotionFileCheck {
   std::vector<ObjectCheck> objects_;
 };
 
+// One piece of a body line: a printed number, or the text between numbers.
+struct Piece {
+  bool number = false;
+  std::string_view text;
+};
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Whether a printed number starts at line[i]; digits of names ("\\d3[p+0]",
+// "rotz") belong to the text.
+bool startsNumber(std::string_view line, std::size_t i) {
+  if (i > 0) {
+    const unsigned char before = static_cast<unsigned char>(line[i - 1]);
+    if (std::isalpha(before) || before == '+' || before == '\\' || isDigit(line[i - 1])) return false;
+  }
+  if (isDigit(line[i])) return true;
+  return line[i] == '-' && i + 1 < line.size() && isDigit(line[i + 1]);
+}
+
+std::vector<Piece> piecesOf(std::string_view line) {
+  std::vector<Piece> pieces;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t start = i;
+    const bool number = startsNumber(line, i);
+    if (number) {
+      ++i;
+      while (i < line.size() && (isDigit(line[i]) || line[i] == '.')) ++i;
+    } else {
+      do ++i;
+      while (i < line.size() && !startsNumber(line, i));
+    }
+    pieces.push_back({number, line.substr(start, i - start)});
+  }
+  return pieces;
+}
+
+// Table rows and constants are computed from the source's unrounded motion: two
+// writings of it agree in their text and in each number up to one unit of its
+// last printed digit. Blanks that pad the numbers are not compared.
+bool sameWithinPrinting(std::string_view want, std::string_view have) {
+  if (want == have) return true;
+  const auto trimmed = [](std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  };
+  const std::vector<Piece> a = piecesOf(want);
+  const std::vector<Piece> b = piecesOf(have);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].number != b[i].number) return false;
+    if (!a[i].number) {
+      if (trimmed(a[i].text) != trimmed(b[i].text)) return false;
+      continue;
+    }
+    const std::size_t point = a[i].text.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : a[i].text.size() - point - 1;
+    if (b[i].text.find('.') == std::string_view::npos ? decimals != 0 : b[i].text.size() - b[i].text.find('.') - 1 != decimals)
+      return false;
+    const double unit = std::pow(10.0, -static_cast<double>(decimals));
+    const double x = std::strtod(std::string(a[i].text).c_str(), nullptr);
+    const double y = std::strtod(std::string(b[i].text).c_str(), nullptr);
+    if (std::fabs(x - y) > unit * 1.001) return false;
+  }
+  return true;
+}
+
 std::string headerOf(const std::string& text) {
   const std::size_t end = text.find("\r\n:)*/\r\n");
   return end == std::string::npos ? text : text.substr(0, end);
@@ -357,6 +431,17 @@ VerifyOutcome compareWithSource(std::string_view l2Motion, std::string_view sour
     if (want != have) {
       return VerifyOutcome{false, platform::formatText("header line %zu differs from the source's: \"%s\" where the source gives \"%s\"",
                                                        i + 1, std::string(have).c_str(), std::string(want).c_str())};
+    }
+  }
+  // The body: the same lines, its numbers equal to within their last printed digit.
+  const std::vector<std::string_view> expectedBody = splitLines(std::string_view(*expectedBytes).substr(expectedHeader.size()));
+  const std::vector<std::string_view> actualBody = splitLines(std::string_view(*actualBytes).substr(actualHeader.size()));
+  for (std::size_t i = 0; i < expectedBody.size() || i < actualBody.size(); ++i) {
+    const std::string_view want = i < expectedBody.size() ? expectedBody[i] : "(end of the file)";
+    const std::string_view have = i < actualBody.size() ? actualBody[i] : "(end of the file)";
+    if (!sameWithinPrinting(want, have)) {
+      return VerifyOutcome{false, platform::formatText("line %zu differs from the source's: \"%s\" where the source gives \"%s\"",
+                                                       expected.size() + i, std::string(have).c_str(), std::string(want).c_str())};
     }
   }
   return VerifyOutcome{true, {}};

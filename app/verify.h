@@ -17,7 +17,8 @@ struct VerifyOutcome {
 // Checks the L2 motion file l2Motion (program form). With source (an L1 frame
 // file), also checks that l2Motion's header is the one the conversion of source
 // writes now: the same objects, mechas at their L2 paths, ranges and keys as
-// the header's formats print them. The run-wide shape and mecha caches are
+// the header's formats print them, and a body whose numbers agree to within
+// one unit of their last printed digit. The run-wide shape and mecha caches are
 // set aside while the files are read and are the same afterwards.
 VerifyOutcome VerifyMotionFile(std::string_view l2Motion, std::optional<std::string_view> source);
 

@@ -328,6 +328,13 @@ std::string withoutFirstRow(std::string text, const std::string& opening) {
   return text.erase(row, next - row);
 }
 
+// text with the first number of the table that opens with opening replaced.
+std::string withFirstNumberChanged(std::string text, const std::string& opening, const std::string& number = "12345") {
+  std::size_t start = text.find(opening) + opening.size();
+  while (text[start] == ' ') ++start;
+  return text.replace(start, text.find(',', start) - start, number);
+}
+
 TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
   Sample sample;
   ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
@@ -354,6 +361,8 @@ TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
       {"wrong source range", converted, " --source ../OTHER.FRM", nullptr, "header line 3 differs"},
       {"wrong source path", converted, " --source ../MOVED.FRM", nullptr, "differs from the source's"},
       {"not a motion", "hello\r\n", "", nullptr, "does not begin with an L2 motion header"},
+      {"a table number changed", withFirstNumberChanged(converted, "#init \\d1[]={\r\n"),
+       " --source ../VIREV1/motion/SCENE.FRM", nullptr, "differs from the source's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +379,15 @@ TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
   }
   write(motion, converted);
   EXPECT_EQ(sample.run("verify motion/SCENE.L2M --source ../VIREV1/motion/SCENE.FRM"), 0) << sample.out;
+
+  // Against the source, body numbers may differ by one unit of their last
+  // printed digit (another writing of the same motion), not by more.
+  ASSERT_TRUE(contains(converted, "#init \\d1[]={\r\n   -600,"));
+  for (const auto& [number, status] : std::vector<std::pair<std::string, int>>{{"-601", 0}, {"-599", 0}, {"-602", 1}}) {
+    SCOPED_TRACE(number);
+    write(motion, withFirstNumberChanged(converted, "#init \\d1[]={\r\n", number));
+    EXPECT_EQ(sample.run("verify motion/SCENE.L2M --source ../VIREV1/motion/SCENE.FRM"), status) << sample.out;
+  }
 }
 
 }  // namespace
