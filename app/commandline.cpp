@@ -349,10 +349,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    const CLI::App* shown = &app;
-    if (convertCommand->parsed()) shown = convertCommand;
-    if (verifyCommand->parsed()) shown = verifyCommand;
-    out << shown->help();
+    // The help of the subcommand given, if any.
+    out << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
     err << "ladder: " << error.what() << "\nRun with --help for more information.\n";

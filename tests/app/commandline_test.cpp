@@ -122,8 +122,8 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
   const ArgumentCase cases[] = {
       {"--help", 0, "Usage: ladder [OPTIONS] [SUBCOMMAND]", ""},
       {"--version", 0, "ladder 1.5.819\n", ""},
-      {"convert --help", 0, "--overwrite", ""},
-      {"verify --help", 0, "--source FILE.FRM", ""},
+      {"convert --help", 0, "Usage: ladder convert [OPTIONS] [FILE...]", ""},
+      {"verify --help", 0, "Usage: ladder verify [OPTIONS] FILE.L2M...", ""},
       {"--frobnicate", 2, "", "Run with --help for more information."},
       {"frobnicate", 2, "", "frobnicate"},
       {"convert", 2, "", "convert needs FILE... or --all"},
@@ -208,8 +208,18 @@ TEST_F(CommandLineTest, TheOverwritePolicyKeepsOrReplacesExistingFiles) {
     }
   }
 
-  // A motion kept as it is, its mecha replaced: the motion still refers to it.
+  // The motion written again, its mecha kept: the motion still refers to the kept file.
+  fs::remove(motion);
   write(mecha, "old mecha");
+  EXPECT_EQ(sample.run("convert ../VIREV1/motion/SCENE.FRM"), 0) << sample.err;
+  EXPECT_EQ(contents(mecha), "old mecha");
+  EXPECT_EQ(contents(motion), converted.at("motion/SCENE.L2M"));
+  EXPECT_TRUE(contains(sample.out, "converted 1\n")) << sample.out;
+  EXPECT_TRUE(contains(sample.out, "note " + (sample.root / "VIREV1/motion/SCENE.FRM").string() + ": メカ " +
+                                       mecha.string() + " はすでに存在します。\n"))
+      << sample.out;
+
+  // A design given alone follows the policy too.
   EXPECT_EQ(sample.run("convert ../VIREV1/mecha/ROBO.FSC --overwrite=always"), 0);
   EXPECT_EQ(contents(mecha), converted.at("mecha/ROBO.L2P"));
 }
