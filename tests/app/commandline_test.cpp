@@ -75,9 +75,9 @@ class Sample {
 
   // Runs the program in folder (relative to the root) with arguments and no
   // input; its exit status, with its output in out and err.
-  int run(const std::string& arguments, const std::string& folder = "L2") {
+  int run(const std::string& arguments, const std::string& folder = "L2", const std::string& program = "L2/ladder") {
     std::string command = "cd '" + (root / folder).string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                          (root / "L2/ladder").string() + "' " + arguments + " < /dev/null > '" +
+                          (root / program).string() + "' " + arguments + " < /dev/null > '" +
                           (root / "out.txt").string() + "' 2> '" + (root / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
     out = contents(root / "out.txt");
@@ -176,6 +176,35 @@ TEST_F(CommandLineTest, ConvertWritesWhatTheDialogWritesAndNeverTheSettings) {
     EXPECT_EQ(filesBelow(line.root / "VIREV1"), l1Before);
     EXPECT_TRUE(contains(line.out, "failed    0\n")) << line.out;
   }
+
+  // The program elsewhere, the installations named.
+  Sample named;
+  fs::create_directory(named.root / "tools");
+  fs::create_symlink(programPath(), named.root / "tools/ladder");
+  const std::string settings = contents(named.root / "L2/rezir2.ini");
+  ASSERT_EQ(named.run("convert --all --l2 ../L2 --l1=../VIREV1", "tools", "tools/ladder"), 0) << named.err;
+  EXPECT_EQ(named.l2Files(), expected);
+  EXPECT_EQ(contents(named.root / "L2/rezir2.ini"), settings);
+  EXPECT_EQ(named.run("convert --all", "tools", "tools/ladder"), 2);
+  EXPECT_TRUE(contains(named.err, "no KIRO-L2 installation")) << named.err;
+}
+
+TEST_F(CommandLineTest, OnATerminalTheProgressLineRewritesItself) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+  Sample sample;
+  // script gives the program a terminal and writes what it shows to out.txt.
+  const std::string command = "cd '" + (sample.root / "L2").string() + "' && script -qec './ladder convert --all' '" +
+                              (sample.root / "out.txt").string() + "' < /dev/null > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = contents(sample.root / "out.txt");
+  // Files done of all, the time since the start (mm:ss), the current file.
+  const std::size_t line = shown.find("\r\x1b[K[3/4] ");
+  ASSERT_NE(line, std::string::npos) << shown;
+  const std::string rest = shown.substr(line + 10);
+  EXPECT_EQ(rest.find(' '), 5u) << rest;
+  EXPECT_EQ(rest.substr(6, rest.find('\r') - 6), (sample.root / "VIREV1/motion/SCENE.FRM").string()) << rest;
+  EXPECT_FALSE(contains(shown, "[4/4] converted")) << shown;
+  EXPECT_TRUE(contains(shown, "converted 4")) << shown;
 }
 
 TEST_F(CommandLineTest, TheOverwritePolicyKeepsOrReplacesExistingFiles) {
