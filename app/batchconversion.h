@@ -62,8 +62,11 @@ bool IsMotionFile(std::string_view source);
 // sorted by host path as bytes.
 std::vector<std::string> AllL1Files();
 
-// Converts the sources in order. The L2 and L1 installations must be set up;
-// while it runs, the conversions' prompts and the search path's questions are
-// answered by the run (see the header comment) and nothing is shown.
+// Converts the sources in order. The L2 and L1 installations must be set up.
+// While it runs no question reaches the user: an existing L2 file is kept or
+// replaced by the policy (one converted or kept earlier in the run is kept
+// silently, so a mecha that several motions use is converted once), a file the
+// search path cannot find counts as answered "No" and is noted, and failures
+// become the file's reasons.
 BatchSummary RunBatchConversion(const std::vector<std::string>& sources, const BatchOptions& options,
                                 const BatchProgress& progress);

@@ -141,7 +141,8 @@ bool writeReport(const std::string& fileName, const nlohmann::json& report, std:
   const std::string temporary = fileName + ".part";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << report.dump(2) << "\n";
+    // Bytes of a name that are no Shift-JIS reach the report as U+FFFD.
+    file << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     file.close();
     if (!file) {
       std::remove(temporary.c_str());

@@ -307,6 +307,17 @@ TEST_F(CommandLineTest, AllConvertsDesignsFirstAndEachMechaOnceAndTheReportSaysS
   EXPECT_TRUE(contains(sample.err, "[4/4] converted " + l1 + "/motion/SCENE.FRM\n")) << sample.err;
 }
 
+TEST_F(CommandLineTest, ANameThatIsNoShiftJisIsConvertedAndReportedReplaced) {
+  Sample sample;
+  fs::copy_file(sample.root / "VIREV1/mecha/ARM.FSC", sample.root / "VIREV1/mecha/\xff\xfe.FSC");
+  ASSERT_EQ(sample.run("convert --all --report ../report.json"), 0) << sample.err;
+  EXPECT_EQ(contents(sample.root / "L2/mecha/\xff\xfe.L2P"), contents(sample.root / "VIREV1/mecha/ARM.FSC"));
+  const auto report = nlohmann::json::parse(contents(sample.root / "report.json"));
+  ASSERT_EQ(report["files"].size(), 5u);
+  // Sorted as bytes: after every ASCII name of the folder.
+  EXPECT_EQ(report["files"][3]["source"], (sample.root / "VIREV1/mecha").string() + "/\uFFFD\uFFFD.FSC");
+}
+
 TEST_F(CommandLineTest, DryRunListsTheTargetsAndWritesNothing) {
   Sample sample;
   const auto l1Before = filesBelow(sample.root / "VIREV1");
