@@ -143,7 +143,9 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
     EXPECT_TRUE(contains(sample.out, c.inOut)) << sample.out;
     EXPECT_TRUE(contains(sample.err, c.inErr)) << sample.err;
     // A usage error is one line, then the hint.
-    if (c.status == 2) EXPECT_EQ(std::count(sample.err.begin(), sample.err.end(), '\n'), contains(sample.err, "Run with") ? 2 : 1);
+    if (c.status == 2) {
+      EXPECT_EQ(std::count(sample.err.begin(), sample.err.end(), '\n'), contains(sample.err, "Run with") ? 2 : 1);
+    }
   }
   EXPECT_EQ(sample.l2Files(), Sample().l2Files()) << "nothing may be written";
   EXPECT_EQ(contents(sample.root / "L2/rezir2.ini"), settings);
