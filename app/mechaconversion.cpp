@@ -7,6 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
@@ -81,7 +82,7 @@ bool climbsOut(std::string_view path) {
 void reportCopyFailure(std::string_view target, int errorNumber) {
   const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"), std::string(target).c_str(),
                                       platform::errorText(errorNumber).c_str());
-  platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+  conversionPrompts().reportFailure(text);
 }
 
 }  // namespace
@@ -223,7 +224,7 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
   if (platform::fileExists(target)) {
     const std::string question =
         platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"), std::string(target).c_str());
-    const int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
+    const int answer = conversionPrompts().askOverwrite(ConvertedFile::kMecha, target, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
   }
@@ -236,6 +237,7 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
     reportCopyFailure(target, errorNumber);
     return 1;
   }
+  conversionPrompts().written(ConvertedFile::kMecha, target);
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(source);

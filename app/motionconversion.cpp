@@ -7,6 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
@@ -26,7 +27,7 @@
 namespace {
 
 void showFailure(const std::string& text) {
-  platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+  conversionPrompts().reportFailure(text);
 }
 
 // Points an object's own mecha copy at its L2 file. A target longer than a
@@ -104,7 +105,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
 
   if (platform::fileExists(targetPath)) {
     std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
-    int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
+    int answer = conversionPrompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
   }
@@ -126,6 +127,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
     showFailure(LastWriteError());
     return 0;
   }
+  conversionPrompts().written(ConvertedFile::kMotion, targetPath);
 
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).
