@@ -80,6 +80,16 @@ int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::str
   // A chooser cannot be told of an exchange file it could not name.
   if (requestPath.size() > platform::kMaxPath || answerPath.size() > platform::kMaxPath) return kChooserUnusable;
 
+  // Programs sharing TempDir would read each other's answer: the exchange,
+  // from the request to the reading of the answer, is held by one at a time,
+  // and the next one waits for it with its windows painted.
+  platform::FileLock exchange;
+  const std::string lockPath = settings.TempDir + "__gtmp.lck";
+  while (exchange.tryAcquire(lockPath) == platform::FileLock::Result::kBusy) {
+    PumpWhileWaiting(owner);
+    platform::sleepMilliseconds(kWaitStep);
+  }
+
   deleteExchangeFiles(requestPath, answerPath);
 
   const bool save = chooser == Chooser::L2 && (flags & platform::kOfnFileMustExist) == 0;
@@ -106,8 +116,10 @@ int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::str
   platform::TextReader answer(answerPath);
   if (!answer.isOpen()) return kChooserUnusable;
   // Read more than a path can hold, so the cut below never splits a two-byte
-  // character.
-  const std::optional<std::string> line = answer.readLine(platform::kMaxPath + 1);
+  // character, and no further than a few times that: an answer of any size
+  // is read in no time.
+  constexpr std::size_t kAnswerReadLimit = 4096;
+  const std::optional<std::string> line = answer.readLine(platform::kMaxPath + 1, kAnswerReadLimit);
   int result = kChooserUnusable;
   if (line && line->empty()) {
     result = kChooserCancelled;

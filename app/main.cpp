@@ -1,4 +1,10 @@
-// The entry function: the program's own path and resources, then start-up.
+// The entry function: the program's own path and resources, then the command
+// line when there are arguments, else start-up of the dialog.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/resource.h"
@@ -7,5 +13,6 @@
 int main(int argc, char** argv) {
   platform::setProgramPath(platform::programFilePath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
   platform::setProgramResources(&ladderResources());
+  if (argc > 1) return RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
   return RunLadder();
 }

@@ -2,9 +2,12 @@
 #include "app/mechaconversion.h"
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
@@ -36,8 +39,12 @@ std::string replaceExtension(std::string_view path, std::string_view extension) 
   return result;
 }
 
-std::string targetPath(std::string_view source, std::string_view l1Folder, std::string_view l2Folder,
+std::string targetPath(std::string_view named, std::string_view l1Folder, std::string_view l2Folder,
                        std::string_view extension) {
+  // "..\" in a chosen or named path must not carry the target out of the L2
+  // folder: the path is mapped as it finally names its file.
+  const std::string collapsed = CollapseDots(named);
+  const std::string_view source = collapsed;
   std::string_view relative;
   if (hasPrefix(source, l1Folder)) {
     relative = source.substr(l1Folder.size());
@@ -55,10 +62,27 @@ std::string targetPath(std::string_view source, std::string_view l1Folder, std::
   return replaceExtension(target, extension);
 }
 
+// Whether a collapsed path still has a ".." component (leading ones of a
+// relative path).
+bool climbsOut(std::string_view path) {
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && platform::isLeadByte(path[i]) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (i == path.size() || path[i] == '\\') {
+      if (path.substr(begin, i - begin) == "..") return true;
+      begin = i + 1;
+    }
+  }
+  return false;
+}
+
 void reportCopyFailure(std::string_view target, int errorNumber) {
   const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"), std::string(target).c_str(),
                                       platform::errorText(errorNumber).c_str());
-  platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+  conversionPrompts().reportFailure(text);
 }
 
 }  // namespace
@@ -89,21 +113,93 @@ std::string MotionTargetPath(std::string_view source) {
 
 std::string ThumbnailPath(std::string_view path) { return replaceExtension(path, ".BMP"); }
 
+std::string CollapseDots(std::string_view path) {
+  std::string result;
+  if (path.size() >= 2 && path[1] == ':' && !platform::isLeadByte(path[0])) {
+    result = std::string(path.substr(0, 2));
+    path.remove_prefix(2);
+  }
+  const bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  std::vector<std::string> kept;
+  std::string current;
+  bool endsAtFolder = false;  // "a\", "a\." and "a\.." all name a folder
+  const auto flush = [&]() {
+    if (current == "." || current == "..") endsAtFolder = true;
+    if (current == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+      } else if (!absolute) {
+        kept.push_back(current);
+      }
+    } else if (!current.empty() && current != ".") {
+      kept.push_back(current);
+    }
+    current.clear();
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\' || path[i] == '/') {
+      flush();
+      endsAtFolder = true;
+      continue;
+    }
+    endsAtFolder = false;
+    current.push_back(path[i]);
+    if (platform::isLeadByte(path[i]) && i + 1 < path.size()) current.push_back(path[++i]);
+  }
+  flush();
+  if (absolute) result += '\\';
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (k > 0) result += '\\';
+    result += kept[k];
+  }
+  if (endsAtFolder && !kept.empty()) result += '\\';
+  return result;
+}
+
+int TargetRefusal(std::string_view target, std::string_view l2Folder) {
+  if (target.size() > platform::kMaxPath || ThumbnailPath(target).size() > platform::kMaxPath) return ENAMETOOLONG;
+  const std::string collapsed = CollapseDots(target);
+  if (climbsOut(collapsed)) return EPERM;
+  if (l2Folder.empty()) return 0;
+  std::string folder = CollapseDots(l2Folder);
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  if (!platform::startsWithIgnoreCase(collapsed, folder) || collapsed.size() == folder.size()) return EPERM;
+  return 0;
+}
+
+int CreateTargetFolder(std::string_view target) {
+  const std::size_t slash = platform::lastBackslash(target);
+  if (slash == std::string_view::npos) return 0;
+  const std::string_view folder = target.substr(0, slash);
+  // The root of a drive or of the file system is always there.
+  if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) return 0;
+  return CreateDirectories(folder) ? 0 : errno;
+}
+
 std::string_view WithoutPrefix(std::string_view path, std::string_view prefix) {
   return hasPrefix(path, prefix) ? path.substr(prefix.size()) : path;
 }
 
 bool CreateDirectories(std::string_view path) {
   if (EndsWithBackslash(path)) path.remove_suffix(1);
+  // The step that failed is the one to report: a folder that is there (EEXIST)
+  // or one whose parent could not be made (ENOENT, also for a drive) is no news.
+  int firstError = 0;
+  const auto create = [&](std::string_view folder) {
+    if (platform::createDirectory(folder)) return;
+    if (errno != EEXIST && errno != ENOENT && firstError == 0) firstError = errno;
+  };
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (platform::isLeadByte(path[i])) {
       ++i;  // its trail byte may be a backslash
       continue;
     }
-    if (path[i] == '\\' && i > 0) platform::createDirectory(path.substr(0, i));
+    if (path[i] == '\\' && i > 0) create(path.substr(0, i));
   }
-  platform::createDirectory(path);
-  return platform::isDirectory(path);
+  create(path);
+  if (platform::isDirectory(path)) return true;
+  errno = firstError != 0 ? firstError : (platform::fileExists(path) ? ENOTDIR : ENOENT);
+  return false;
 }
 
 int CopyMechaFile(std::string_view target, std::string_view source) {
@@ -112,21 +208,23 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
   SetProgressLine(kSourceLineId, WithoutPrefix(source, l1Installation().L1MechaDir));
 
   // A target (or its thumbnail) longer than a path may be cannot be written
-  // faithfully: rather than cut it into some other name, the file is refused
-  // with the same message as a failed copy.
+  // faithfully, and one outside the L2 mecha folder not at all: rather than
+  // cut it into some other name or write elsewhere, the file is refused with
+  // the same message as a failed copy. So is one whose folder cannot be made.
   const std::string targetThumbnail = ThumbnailPath(target);
-  if (target.size() > platform::kMaxPath || targetThumbnail.size() > platform::kMaxPath) {
-    reportCopyFailure(target, ENAMETOOLONG);
+  if (const int refusal = TargetRefusal(target, toolsetSettings().MechaDir); refusal != 0) {
+    reportCopyFailure(target, refusal);
     return 1;
   }
-
-  const std::size_t slash = platform::lastBackslash(target);
-  if (slash != std::string_view::npos) CreateDirectories(target.substr(0, slash));
+  if (const int folderError = CreateTargetFolder(target); folderError != 0) {
+    reportCopyFailure(target, folderError);
+    return 1;
+  }
 
   if (platform::fileExists(target)) {
     const std::string question =
         platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"), std::string(target).c_str());
-    const int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
+    const int answer = conversionPrompts().askOverwrite(ConvertedFile::kMecha, target, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
   }
@@ -139,6 +237,7 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
     reportCopyFailure(target, errorNumber);
     return 1;
   }
+  conversionPrompts().written(ConvertedFile::kMecha, target);
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(source);

@@ -21,8 +21,25 @@ std::string MotionTargetPath(std::string_view source);
 
 // Creates path and every folder above it; true when path is a folder
 // afterwards. Failures on the way (existing folders, a drive, rights) are
-// passed over.
+// passed over; when it is no folder in the end, errno tells the first step
+// that failed for a reason of its own (read-only, rights), not the later ones
+// that failed for want of it.
 bool CreateDirectories(std::string_view path);
+
+// The path with "." and ".." components collapsed and '/' taken as '\', the
+// drive kept; ".." above the start is dropped from an absolute path and kept
+// at the front of a relative one. Two-byte characters are never split.
+std::string CollapseDots(std::string_view path);
+
+// Why target cannot be an L2 file of l2Folder, 0 when it can: ENAMETOOLONG
+// when it or its thumbnail is longer than kMaxPath, EPERM when it does not
+// name a file inside l2Folder (once collapsed). Mechas and motions share
+// this rule.
+int TargetRefusal(std::string_view target, std::string_view l2Folder);
+
+// Creates the folder target is to be written in: 0, or the error number of
+// the step that failed.
+int CreateTargetFolder(std::string_view target);
 
 // Copies one mecha file and its thumbnail to target after the overwrite
 // prompt: 0 when the user cancelled there, 1 otherwise (copied, kept by the

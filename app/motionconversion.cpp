@@ -7,6 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
@@ -26,7 +27,7 @@
 namespace {
 
 void showFailure(const std::string& text) {
-  platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+  conversionPrompts().reportFailure(text);
 }
 
 // Points an object's own mecha copy at its L2 file. A target longer than a
@@ -92,12 +93,19 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
 
   std::string targetPath(target);
   std::string sourcePath(source);
-  std::size_t slash = platform::lastBackslash(targetPath);
-  if (slash != std::string::npos) CreateDirectories(targetPath.substr(0, slash));
+  // Refused as a mecha target is: too long, outside the L2 motion folder, or
+  // in a folder that cannot be made.
+  int refusal = TargetRefusal(targetPath, toolsetSettings().MotionDir);
+  if (refusal == 0) refusal = CreateTargetFolder(targetPath);
+  if (refusal != 0) {
+    showFailure(platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
+                                     platform::errorText(refusal).c_str()));
+    return 1;
+  }
 
   if (platform::fileExists(targetPath)) {
     std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
-    int answer = platform::messageBox(DialogOwner(), question, kApplicationName, platform::kMbYesNoCancel);
+    int answer = conversionPrompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
   }
@@ -119,6 +127,7 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
     showFailure(LastWriteError());
     return 0;
   }
+  conversionPrompts().written(ConvertedFile::kMotion, targetPath);
 
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).

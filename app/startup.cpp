@@ -9,7 +9,10 @@
 #include "app/ladderapp.h"
 #include "config/l1installation.h"
 #include "config/settings.h"
+#include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -27,6 +30,16 @@ struct Publication {
   Publication& operator=(const Publication&) = delete;
 };
 
+// The located L1 folder is used for this run even when it could not be
+// stored; the user is told once why it will be looked for again next time.
+void reportUnsavedSettings() {
+  const int errorNumber = l1Installation().settingsSaveError;
+  if (errorNumber == 0) return;
+  const std::string text = platform::formatText(platform::sjis("設定を保存できませんでした : %s"),
+                                                platform::errorText(errorNumber).c_str());
+  platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+}
+
 }  // namespace
 
 int RunLadder() {
@@ -38,7 +51,10 @@ int RunLadder() {
   {
     Publication published(*application, pathInterface);
     if (!appState().memoryPool.reserve()) FatalError(platform::sjis("メモリ初期化に失敗しました。"));
-    if (LocateL1Installation()) result = application->Run();
+    if (LocateL1Installation()) {
+      reportUnsavedSettings();
+      result = application->Run();
+    }
     // The application goes first, while it is still published.
     application.reset();
   }

@@ -30,10 +30,15 @@ function(ladder_library name)
 endfunction()
 
 find_package(Threads REQUIRED)
+# The command line parses its arguments with CLI11 and writes its report with
+# nlohmann/json (both header-only).
+find_package(CLI11 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
 
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
+          platform/numberformat.cpp platform/terminal.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp platform/scriptbackend.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
   LINKS Threads::Threads)
@@ -93,8 +98,9 @@ ladder_library(ladder_app
   SOURCES app/about.cpp app/appstate.cpp app/chooser.cpp app/fatalerror.cpp app/ladderapp.cpp
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
           app/startup.cpp
+          app/batchconversion.cpp app/commandline.cpp app/conversionprompts.cpp app/verify.cpp
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
-        ladder_platform)
+        ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)
 
 # The program's entry point: the source of the `ladder` executable, in no library.
 set(LADDER_MAIN_SOURCE ${LADDER_ROOT}/app/main.cpp)

@@ -1,6 +1,8 @@
 // Locating the L1 installation and reading its settings file.
 #include "config/l1installation.h"
 
+#include <cerrno>
+
 #include "config/paths.h"
 #include "config/profilesection.h"
 #include "config/settings.h"
@@ -68,13 +70,15 @@ bool LocateL1Installation() {
   // itself stored would grow by its own length at every start.
   if (!IsAbsolutePath(candidate)) candidate = platform::cutText(platform::fullPathName(candidate), platform::kMaxPath);
   std::string located = MakeL1DirPath(candidate);
+  L1Installation& installation = store();
+  installation.settingsSaveError = 0;
   if (!platform::equalsIgnoreCase(located, settings.L1Dir)) {
     settings.L1Dir = located;
-    SaveL1Dir();
+    errno = 0;
+    if (!SaveL1Dir()) installation.settingsSaveError = errno != 0 ? errno : EIO;
   }
 
   ProfileSection l1Settings(settings.L1Dir + kL1SettingsFile, kL1Section);
-  L1Installation& installation = store();
   installation.L1MechaDir = MakeL1DirPath(l1Settings.ReadString("MechaDir", "mecha"));
   installation.L1MotionDir = MakeL1DirPath(l1Settings.ReadString("MotionDir", "motion"));
   return true;

@@ -8,6 +8,9 @@
 struct L1Installation {
   std::string L1MechaDir;   // absolute, ending with a backslash
   std::string L1MotionDir;  // absolute, ending with a backslash
+  // The error number of a located L1Dir that could not be saved (a read-only
+  // L2 folder), 0 when it was saved or needed no saving.
+  int settingsSaveError = 0;
 };
 
 L1Installation& l1Installation();
@@ -17,7 +20,8 @@ void resetL1Installation();
 // Finds the L1 folder (the stored L1Dir, a VIREV1 folder beside the program's
 // folder, or the folder of a VIREV1.INI the user picks), saves L1Dir when it
 // changed, and reads the L1 mecha and motion folders. False when the user
-// cancelled the choice.
+// cancelled the choice. A failed save does not stop the start: it is kept in
+// settingsSaveError for the caller to tell.
 bool LocateL1Installation();
 
 // The value against L1Dir unless it is absolute, ending with a backslash.

@@ -3,14 +3,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/numberformat.h"
 #include "platform/sjis.h"
 
 namespace platform {
@@ -265,6 +272,38 @@ bool fileExists(std::string_view path) {
   return hostExists(toHostPath(path));
 }
 
+std::optional<FileState> fileState(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  struct stat st;
+  if (::stat(toHostPath(path).c_str(), &st) != 0) return std::nullopt;
+  FileState state;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = st.st_size;
+  state.modifiedSeconds = st.st_mtim.tv_sec;
+  state.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  return state;
+}
+
+FileLock::Result FileLock::tryAcquire(std::string_view path) {
+  release();
+  const std::string host = toHostPath(path);
+  fd_ = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) return Result::kFailed;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const Result result = errno == EWOULDBLOCK ? Result::kBusy : Result::kFailed;
+    release();
+    return result;
+  }
+  return Result::kHeld;
+}
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor ends the lock
+  fd_ = -1;
+}
+
 bool isDirectory(std::string_view path) {
   if (path.empty()) return false;
   struct stat st;
@@ -285,21 +324,226 @@ bool deleteFile(std::string_view path) {
 
 namespace {
 
-// A temporary file beside `targetHost`; returns its descriptor, -1 on failure.
+// Temporary files not yet renamed or removed, in a fixed table that a signal
+// handler can walk: a write cut short by SIGINT, SIGTERM or SIGHUP removes its
+// file before the signal takes its default course. A slot is filled before it
+// is marked used and marked free before it is reused, so the handler only
+// ever sees whole paths.
+constexpr int kPendingSlots = 16;
+constexpr std::size_t kPendingPathSize = 4096;
+struct PendingTemporary {
+  volatile sig_atomic_t used = 0;
+  char path[kPendingPathSize];
+};
+PendingTemporary pendingTemporaries[kPendingSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingAndReraise(int signalNumber) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.used) ::unlink(slot.path);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+// Installed once, for each signal whose default action would end the program;
+// a signal the caller ignores (nohup) or handles itself is left as it is.
+void installCleanupHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signalNumber : kCleanupSignals) {
+    struct sigaction current;
+    if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = removePendingAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// The slot now holding `host`, or -1 when the table is full or the path too
+// long (the file is then only removed by the writer or the next sweep).
+int registerPending(const std::string& host) {
+  installCleanupHandlers();
+  if (host.size() >= kPendingPathSize) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    PendingTemporary& slot = pendingTemporaries[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, host.c_str(), host.size() + 1);
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void releasePending(const std::string& host) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.used && host == slot.path) slot.used = 0;
+  }
+}
+
+// Removes the temporary file and frees its slot.
+void removeTemporary(const std::string& host) {
+  ::unlink(host.c_str());
+  releasePending(host);
+}
+
+// Temporary files are named ".NAME.ladder-PID-XXXXXX": the writing process's
+// id lets a later write tell the file of a live writer from one left behind.
+constexpr std::string_view kTemporaryMark = ".ladder-";
+// A leftover older than this is removed even when its process id is in use
+// again (by some other program after a restart).
+constexpr time_t kStaleAge = 24 * 60 * 60;
+
+// The process id of a name of the temporary pattern, 0 when it is none.
+pid_t temporaryOwner(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 9 || rest.size() - dash - 1 != 6) return 0;
+  pid_t pid = 0;
+  for (char ch : rest.substr(0, dash)) {
+    if (ch < '0' || ch > '9') return 0;
+    pid = pid * 10 + (ch - '0');
+  }
+  for (char ch : rest.substr(dash + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return 0;
+  }
+  return pid;
+}
+
+// Removes, once per folder and run, the temporary files of writers that are
+// gone: their process no longer exists, or the file is older than a day. Files
+// of this process and of live ones are left alone, so two programs writing in
+// one folder never take each other's file away.
+void sweepStaleTemporaries(const std::string& folder) {
+  static std::vector<std::string> swept;
+  if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
+  swept.push_back(folder);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  const time_t now = ::time(nullptr);
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t owner = temporaryOwner(entry->d_name);
+    if (owner <= 0 || owner == self) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool ownerGone = ::kill(owner, 0) != 0 && errno == ESRCH;
+    if (ownerGone || now - st.st_mtime > kStaleAge) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The mode a written file gets: that of the file it replaces (its permission
+// bits, without set-id bits), else 0666 less the umask, as for any new file.
+mode_t modeForTarget(const std::string& targetHost) {
+  struct stat st;
+  if (::stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return 0666 & ~currentUmask();
+}
+
+// A temporary file beside `targetHost` with the mode the target is to have;
+// returns its descriptor, -1 on failure. Stale ones of earlier runs in the
+// folder are swept first.
 int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost) {
   std::string folder = hostFolderOf(targetHost);
   std::string name = hostNameOf(targetHost);
-  temporaryHost = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".ladder-XXXXXX";
+  sweepStaleTemporaries(folder);
+  temporaryHost = (folder == "/" ? std::string("/") : folder + "/") + "." + name + std::string(kTemporaryMark) +
+                  std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> pattern(temporaryHost.begin(), temporaryHost.end());
   pattern.push_back('\0');
-  int fd = ::mkstemp(pattern.data());
-  if (fd >= 0) temporaryHost = pattern.data();
+  // The cleanup signals wait while the file is created and registered, so
+  // that none can come between the two.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int signalNumber : kCleanupSignals) sigaddset(&blocked, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    temporaryHost = pattern.data();
+    registerPending(temporaryHost);
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (fd >= 0 && ::fchmod(fd, modeForTarget(targetHost)) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    removeTemporary(temporaryHost);
+    errno = saved;
+    return -1;
+  }
   return fd;
+}
+
+// A written target that is a symbolic link: the file it finally names, so
+// that a profile kept elsewhere and linked in is updated where it lives. A
+// dangling link names the file to create. Anything else is itself.
+std::string followLinks(std::string host) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(host.c_str(), buffer.data(), buffer.size() - 1);
+    if (n < 0 || static_cast<std::size_t>(n) >= buffer.size() - 1) return host;
+    std::string link(buffer.data(), static_cast<std::size_t>(n));
+    if (link.empty()) return host;
+    if (link[0] != '/') {
+      std::string folder = hostFolderOf(host);
+      link = (folder == "/" ? std::string("/") : folder + "/") + link;
+    }
+    host = link;
+  }
+  return host;
+}
+
+// File systems whose "regular files" are views of the kernel or of processes:
+// their sizes say nothing (0, or 256 GiB for a process's page map), reading
+// them may never end, and what they hold (a process's environment) is never
+// a user's work.
+bool onPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case FUTEXFS_SUPER_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Opens a regular file for reading, nothing else: a device or a pipe that a
 // damaged or hand-edited file names (\dev\zero, a FIFO) would be read without
-// end or block the program. Directories give EISDIR, other kinds EINVAL.
+// end or block the program. Directories give EISDIR, other kinds and files of
+// the kernel's pseudo file systems (\proc, \sys) EINVAL, files larger than
+// kMaxReadFileSize EFBIG.
 int openRegularDescriptor(const std::string& host) {
   int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -309,8 +553,10 @@ int openRegularDescriptor(const std::string& host) {
     refused = errno;
   } else if (S_ISDIR(st.st_mode)) {
     refused = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.st_mode) || onPseudoFileSystem(fd)) {
     refused = EINVAL;
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxReadFileSize) {
+    refused = EFBIG;
   }
   if (refused != 0) {
     ::close(fd);
@@ -392,13 +638,14 @@ bool copyFile(std::string_view source, std::string_view target) {
     }
   }
   int saved = errno;
-  if (ok) ::fchmod(out, sourceStat.st_mode & 0777);
   if (ok && ::fsync(out) != 0) ok = false, saved = errno;
   if (::close(out) != 0 && ok) ok = false, saved = errno;
   ::close(in);
   if (ok && ::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
-  if (!ok) {
-    ::unlink(temporaryHost.c_str());
+  if (ok) {
+    releasePending(temporaryHost);
+  } else {
+    removeTemporary(temporaryHost);
     errno = saved;
   }
   return ok;
@@ -448,15 +695,18 @@ bool TextReader::open(std::string_view path) {
   return true;
 }
 
-std::optional<std::string> TextReader::readLine(std::size_t capacity) {
+std::optional<std::string> TextReader::readLine(std::size_t capacity, std::size_t readLimit) {
   if (!file_) return std::nullopt;
+  // One byte past the capacity (a carriage return, or what tells the cut
+  // where a two-byte character ends) is all that is ever kept.
+  const std::size_t kept = capacity < SIZE_MAX - 1 ? capacity + 1 : capacity;
   std::string line;
   bool any = false;
-  int ch;
-  while ((ch = std::fgetc(file_)) != EOF) {
+  int ch = EOF;
+  for (std::size_t count = 0; count < readLimit && (ch = std::fgetc(file_)) != EOF; ++count) {
     any = true;
     if (ch == '\n') break;
-    line.push_back(static_cast<char>(ch));
+    if (line.size() < kept) line.push_back(static_cast<char>(ch));
   }
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r' && ch == '\n') line.pop_back();
@@ -469,28 +719,46 @@ void TextReader::close() {
   file_ = nullptr;
 }
 
+namespace {
+
+// The writer's buffer, and how much it writes between requests to start the
+// write-back.
+constexpr std::size_t kWriterBufferSize = 64 * 1024;
+constexpr unsigned long long kWriteBackStep = 1024 * 1024;
+
+}  // namespace
+
+bool startWriteBack(int descriptor, unsigned long long offset, unsigned long long length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  return ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                           SYNC_FILE_RANGE_WRITE) == 0;
+#else
+  (void)descriptor;
+  (void)offset;
+  (void)length;
+  return false;
+#endif
+}
+
 TextWriter::~TextWriter() { abandon(); }
 
-bool TextWriter::open(std::string_view path) {
+bool TextWriter::open(std::string_view path, Link link) {
   abandon();
   failed_ = false;
   errorNumber_ = 0;
+  buffered_ = 0;
+  written_ = 0;
+  writtenBackTo_ = 0;
   targetPath_ = toHostPath(path);
+  if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
   int fd = createTemporaryBeside(targetPath_, temporaryPath_);
   if (fd < 0) {
     fail(errno);
     temporaryPath_.clear();
     return false;
   }
-  ::fchmod(fd, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    fail(errno);
-    ::close(fd);
-    ::unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
-    return false;
-  }
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
+  descriptor_ = fd;
   return true;
 }
 
@@ -499,28 +767,70 @@ void TextWriter::fail(int errorNumber) {
   failed_ = true;
 }
 
+// Hands bytes to the system; after a failure nothing more is written, since
+// the file can only be abandoned.
+void TextWriter::writeOut(const char* data, std::size_t size) {
+  if (failed_) return;
+  const unsigned long long start = written_;
+  while (size > 0) {
+    ssize_t n = ::write(descriptor_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    written_ += static_cast<unsigned long long>(n);
+  }
+  if (start == written_) return;
+  if (written_ - writtenBackTo_ >= kWriteBackStep) {
+    startWriteBack(descriptor_, writtenBackTo_, written_ - writtenBackTo_);
+    writtenBackTo_ = written_;
+  }
+}
+
+void TextWriter::flush() {
+  writeOut(buffer_.get(), buffered_);
+  buffered_ = 0;
+}
+
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (!file_ || size == 0) return;
-  if (injectedWriteFault() || std::fwrite(data, 1, size, file_) != size) fail(errno ? errno : EIO);
+  if (descriptor_ < 0 || size == 0) return;
+  if (injectedWriteFault()) fail(EIO);
+  if (failed_) return;
+  if (size > kWriterBufferSize - buffered_) {
+    flush();
+    if (size >= kWriterBufferSize) {
+      writeOut(data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + buffered_, data, size);
+  buffered_ += size;
 }
 
 void TextWriter::write(std::string_view text) {
-  if (!file_) {
+  if (descriptor_ < 0) {
     fail(EBADF);
     return;
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
-    writeRaw(text.data() + start, i - start);
+  const char* rest = text.data();
+  const char* end = rest + text.size();
+  while (rest < end) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(rest, '\n', static_cast<std::size_t>(end - rest)));
+    if (lineFeed == nullptr) {
+      writeRaw(rest, static_cast<std::size_t>(end - rest));
+      return;
+    }
+    writeRaw(rest, static_cast<std::size_t>(lineFeed - rest));
     writeRaw("\r\n", 2);
-    start = i + 1;
+    rest = lineFeed + 1;
   }
-  writeRaw(text.data() + start, text.size() - start);
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
-  if (!file_) {
+  if (descriptor_ < 0) {
     fail(EBADF);
     return;
   }
@@ -528,22 +838,26 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
-  char small[1024];
+  formatted_.clear();
   std::va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
+  const bool handled = appendFormatted(formatted_, format, copy);
   va_end(copy);
-  if (n < 0) {
-    fail(EINVAL);
-    return;
+  if (!handled) {
+    // A conversion the exact formatter leaves to the C library.
+    std::va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (n < 0) {
+      fail(EINVAL);
+      return;
+    }
+    formatted_.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(formatted_.data(), formatted_.size(), format, args);
+    formatted_.resize(static_cast<std::size_t>(n));
   }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    write(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  std::vector<char> large(static_cast<std::size_t>(n) + 1);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  write(std::string_view(large.data(), static_cast<std::size_t>(n)));
+  write(formatted_);
 }
 
 void TextWriter::print(const char* format, ...) {
@@ -554,21 +868,26 @@ void TextWriter::print(const char* format, ...) {
 }
 
 bool TextWriter::commit() {
-  if (!file_) return false;
-  if (std::fflush(file_) != 0) fail(errno);
-  if (!failed_ && ::fsync(::fileno(file_)) != 0) fail(errno);
-  if (std::fclose(file_) != 0) fail(errno);
-  file_ = nullptr;
+  if (descriptor_ < 0) return false;
+  flush();
+  if (!failed_ && ::fsync(descriptor_) != 0) fail(errno);
+  if (::close(descriptor_) != 0) fail(errno);
+  descriptor_ = -1;
   if (!failed_ && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
-  if (failed_) ::unlink(temporaryPath_.c_str());
+  if (failed_) {
+    removeTemporary(temporaryPath_);
+  } else {
+    releasePending(temporaryPath_);
+  }
   temporaryPath_.clear();
   return !failed_;
 }
 
 void TextWriter::abandon() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  buffered_ = 0;
+  if (!temporaryPath_.empty()) removeTemporary(temporaryPath_);
   temporaryPath_.clear();
 }
 

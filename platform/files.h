@@ -5,7 +5,9 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,11 @@ namespace platform {
 
 // Longest path the program handles (buffers of 260 characters).
 constexpr std::size_t kMaxPath = 259;
+
+// Largest file the readers open and the copy copies: 256 MiB, far above any
+// design, shape, frame or settings file a user makes, and small enough that a
+// file named by mistake (a disk image, a core dump) is refused at once.
+constexpr unsigned long long kMaxReadFileSize = 256ull << 20;
 
 // Program path -> host path: Shift-JIS to UTF-8, drive dropped, backslashes
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
@@ -38,6 +45,41 @@ std::string currentDirectory();
 std::string fullPathName(std::string_view name);
 
 bool fileExists(std::string_view path);   // a file or a directory
+
+// What tells one state of a file from another: its identity (device and
+// inode), size and modification time to the nanosecond. A file rewritten or
+// replaced gets another.
+struct FileState {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+// The state of the file a path names (links followed); nothing when it
+// cannot be looked at.
+std::optional<FileState> fileState(std::string_view path);
+
+// An advisory lock (flock) on a lock file, held until release or destruction;
+// the lock file itself is left for the next holder.
+class FileLock {
+ public:
+  enum class Result { kHeld, kBusy, kFailed };
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on path (the file is created when missing) unless another
+  // holder, in this or another process, has it (kBusy); kFailed when the file
+  // cannot be opened. Never waits.
+  Result tryAcquire(std::string_view path);
+  void release();
+
+ private:
+  int fd_ = -1;
+};
 bool isDirectory(std::string_view path);
 bool createDirectory(std::string_view path);  // one level
 bool deleteFile(std::string_view path);       // a missing file is no error
@@ -45,7 +87,20 @@ bool deleteFile(std::string_view path);       // a missing file is no error
 // Copies source over target through a temporary file in the target's folder
 // that is renamed over the target: a failed copy leaves the old target as it
 // was. Fails when source and target are the same file, and for a source that
-// is no regular file (a folder, a device, a pipe). On failure errno tells.
+// the readers refuse (see BinaryFile). On failure errno tells.
+//
+// Files written by the copy and by TextWriter:
+// - Modes: a new file gets 0666 less the umask (never the source's bits); a
+//   replaced file keeps its permission bits (set-id bits dropped).
+// - Symbolic links: a target that is a link is replaced by the new file, the
+//   file it pointed at is left alone (no planted link writes elsewhere);
+//   TextWriter opened with Link::kWriteThrough (the profiles) replaces the
+//   file the link finally names instead, atomically beside that file.
+// - Temporary files ".NAME.ladder-PID-XXXXXX" beside the target: removed when
+//   the write fails, is abandoned, or is ended by SIGINT, SIGTERM or SIGHUP
+//   (whose default action then follows). The first write into a folder in a
+//   run removes the ones of that pattern left by processes that are gone
+//   (killed outright), or older than a day.
 bool copyFile(std::string_view source, std::string_view target);
 
 // The system's text for an error number (strerror), in Shift-JIS.
@@ -61,6 +116,10 @@ std::vector<DirectoryEntry> listDirectory(std::string_view path);
 
 // Reading a file's bytes as they are (the token reader's blocks). Only regular
 // files open: a device or a pipe (\dev\zero, a FIFO) would never end or block.
+// Files of the kernel's pseudo file systems (procfs, sysfs, debugfs, tracefs,
+// securityfs, cgroup, devpts, bpf, pstore, efivarfs, selinuxfs, configfs and
+// the like) are refused too (EINVAL), and files larger than kMaxReadFileSize
+// (EFBIG).
 class BinaryFile {
  public:
   BinaryFile() = default;
@@ -92,8 +151,10 @@ class TextReader {
   bool open(std::string_view path);
   bool isOpen() const { return file_ != nullptr; }
   // The next line without its line break, cut to `capacity` bytes (the rest of
-  // the line is consumed); nothing when the file has no more bytes.
-  std::optional<std::string> readLine(std::size_t capacity);
+  // the line is consumed, never stored); nothing when the file has no more
+  // bytes. A line is read no further than `readLimit` bytes: a longer one
+  // ends there, the rest left unread.
+  std::optional<std::string> readLine(std::size_t capacity, std::size_t readLimit = SIZE_MAX);
   void close();
 
  private:
@@ -103,17 +164,22 @@ class TextReader {
 // A text-mode writer: every line feed reaches the file as CR LF. Output goes to
 // a temporary file in the target's folder; `commit` makes it the target.
 // Without a commit the target is untouched and the temporary file is removed.
-// Errors are kept and tested by the caller at the end.
+// Output is gathered in a buffer of its own and written in large blocks, the
+// system asked to start writing them back every few blocks. Errors are kept
+// and tested by the caller at the end.
 class TextWriter {
  public:
+  // What a target that is a symbolic link becomes (see copyFile).
+  enum class Link { kReplace, kWriteThrough };
+
   TextWriter() = default;
   explicit TextWriter(std::string_view path) { open(path); }
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  bool open(std::string_view path);
-  bool isOpen() const { return file_ != nullptr; }
+  bool open(std::string_view path, Link link = Link::kReplace);
+  bool isOpen() const { return descriptor_ >= 0; }
   // printf-style formatting of the format strings as the file formats give them.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void printv(const char* format, std::va_list args);
@@ -131,17 +197,33 @@ class TextWriter {
 
  private:
   void fail(int errorNumber);
+  // One logical write: a piece of text as it reaches the file.
   void writeRaw(const char* data, std::size_t size);
+  void writeOut(const char* data, std::size_t size);
+  void flush();
 
-  std::FILE* file_ = nullptr;
+  int descriptor_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffered_ = 0;
+  unsigned long long written_ = 0;         // bytes handed to the system
+  unsigned long long writtenBackTo_ = 0;   // where the last early write-back ended
+  std::string formatted_;                  // the text of the current print
   std::string temporaryPath_;  // host form
   std::string targetPath_;     // host form
   bool failed_ = false;
   int errorNumber_ = 0;
 };
 
-// Fault injection for tests: the n-th physical write from now (1 = the next
-// one) of a TextWriter or copyFile fails with EIO; 0 switches it off.
+// Asks the system to start writing `length` bytes from `offset` of an open
+// file to its device without waiting for them, so that a later fsync has less
+// left to do. Only advice: false where the system has no such request or
+// refuses it, and nothing else changes.
+bool startWriteBack(int descriptor, unsigned long long offset, unsigned long long length);
+
+// Fault injection for tests: the n-th logical write from now (1 = the next
+// one) fails with EIO; 0 switches it off. Logical writes are the pieces of
+// text a TextWriter is given (each line's text and each line break apart) and
+// the blocks copyFile writes, whatever the buffering below them.
 void failWriteAt(long n);
 // Writes counted since the last failWriteAt (for tests that try every position).
 long writesCounted();

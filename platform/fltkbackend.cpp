@@ -196,6 +196,7 @@ Fl_File_Input* nameFieldOf(Fl_Group& group) {
 
 struct WindowDeleter {
   void operator()(Fl_Window* window) const {
+    forgetDestroyedWindow(window);
     window->hide();
     Fl::delete_widget(window);
   }
@@ -482,8 +483,9 @@ int FltkBackend::runMessageLoop(TApplication& application) {
   for (;;) {
     TFrameWindow* main = application.GetMainWindow();
     if (main == nullptr || !main->IsCreated()) break;
-    // With nothing on the screen the user could not end the run.
-    if (Fl::first_window() == nullptr) {
+    // With nothing on the screen the user could not end the run; a main
+    // window destroyed from outside is closed, as by its close button.
+    if (Fl::first_window() == nullptr || destroyedFromOutside(windowOf(*main))) {
       main->Destroy(kIdCancel);
       break;
     }
@@ -496,7 +498,7 @@ int FltkBackend::runMessageLoop(TApplication& application) {
 void FltkBackend::runModalDialog(TDialog& dialog) {
   while (!dialog.ModalEnded()) {
     Fl_Window* window = windowOf(dialog);
-    if (window == nullptr || !window->shown()) {
+    if (window == nullptr || !window->shown() || destroyedFromOutside(window)) {
       dialog.CloseWindow(kIdCancel);
       break;
     }
@@ -541,7 +543,12 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       hook.originalData = field->user_data();
       field->callback(onNameField, &hook);
     }
-    while (chooser.shown()) Fl::wait();
+    while (chooser.shown() && !destroyedFromOutside(window)) Fl::wait();
+    // A chooser destroyed from outside is cancelled.
+    if (destroyedFromOutside(window)) {
+      forgetDestroyedWindow(window);
+      return kIdCancel;
+    }
 
     const char* picked = chooser.value();
     if (picked == nullptr || *picked == '\0') return kIdCancel;

@@ -236,7 +236,8 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
   box.show();
   if (owner != nullptr && owner->shown()) keepAbove(box, *owner);
   box.focusFirstButton();
-  while (box.shown() && !box.answer()) Fl::wait();
+  while (box.shown() && !box.answer() && !destroyedFromOutside(&box)) Fl::wait();
+  forgetDestroyedWindow(&box);
   box.hide();
   // Without an answer the box was taken away by other means: the answer of
   // its Escape key, else its first button.

@@ -8,7 +8,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/extensions/render.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -84,19 +86,67 @@ void activate(Display* display, Window root, Window window) {
   XFlush(display);
 }
 
+// State of the one display connection, kept for Xlib's handlers, which take
+// no data of ours.
+XErrorHandler previousErrorHandler = nullptr;
+int doubleBufferErrorBase = -1;  // the extensions' first error codes, -1 without them
+int renderErrorBase = -1;
+std::vector<const Fl_Window*> destroyed;  // FLTK windows whose X window is gone
+
+// The double-buffer extension's BadBuffer is its first error (XdbeBadBuffer;
+// its header comes with a package the build does not otherwise need).
+constexpr int kDoubleBufferBadBuffer = 0;
+
+int passOverErrorsOfGoneWindows(Display* display, XErrorEvent* error) {
+  const int code = error->error_code;
+  if (code == BadWindow || code == BadDrawable) return 0;
+  // A window's back buffer and the picture its text is drawn into go with it.
+  if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + kDoubleBufferBadBuffer) return 0;
+  if (renderErrorBase >= 0 && code == renderErrorBase + BadPicture) return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+// A DestroyNotify for a window FLTK still lists was not asked for by this
+// program: FLTK forgets its X window before destroying it.
+int noteDestruction(void* event, void*) {
+  const auto* x = static_cast<const XEvent*>(event);
+  if (x->type != DestroyNotify || x->xdestroywindow.event != x->xdestroywindow.window) return 0;
+  Fl_Window* window = fl_find(x->xdestroywindow.window);
+  if (window != nullptr && !destroyedFromOutside(window)) destroyed.push_back(window);
+  return 0;
+}
+
 }  // namespace
 
 bool openFltkDisplay(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) return false;
   fl_open_display(display);
+  int opcode = 0;
+  int firstEvent = 0;
+  int firstError = 0;
+  doubleBufferErrorBase = XQueryExtension(display, "DOUBLE-BUFFER", &opcode, &firstEvent, &firstError) ? firstError : -1;
+  renderErrorBase = XQueryExtension(display, "RENDER", &opcode, &firstEvent, &firstError) ? firstError : -1;
+  // Opened again (the tests do), the handler before is still the first one.
+  const XErrorHandler previous = XSetErrorHandler(passOverErrorsOfGoneWindows);
+  if (previous != passOverErrorsOfGoneWindows) previousErrorHandler = previous;
+  Fl::remove_system_handler(noteDestruction);
+  Fl::add_system_handler(noteDestruction, nullptr);
   return true;
 }
 
+bool destroyedFromOutside(const Fl_Window* window) {
+  return window != nullptr && std::find(destroyed.begin(), destroyed.end(), window) != destroyed.end();
+}
+
+void forgetDestroyedWindow(const Fl_Window* window) { std::erase(destroyed, window); }
+
 void closeFltkDisplay() {
   if (fl_display == nullptr) return;
+  Fl::remove_system_handler(noteDestruction);
   fl_close_display();
   fl_display = nullptr;
+  destroyed.clear();
 }
 
 bool raiseWindowOfProcess(long processId) {

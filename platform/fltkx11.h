@@ -8,7 +8,19 @@ namespace platform {
 
 // Connects FLTK to the X display of that name (as DISPLAY gives it); false
 // when it cannot be opened. FLTK keeps one display for the process.
+//
+// A window of this program can be destroyed from outside (another client
+// destroying it, with no window manager to ask first): requests and drawings
+// already due for it then fail. Their errors (BadWindow, BadDrawable, the
+// double-buffer extension's BadBuffer and the render extension's BadPicture)
+// are passed over; any other error goes to the handler before, as before.
 bool openFltkDisplay(const char* displayName);
+
+// Whether a window FLTK still has was destroyed from outside: its X window is
+// gone, so it will never be exposed, closed or answered again. Forgotten by
+// forgetDestroyedWindow, which must be called before an FLTK window is deleted.
+bool destroyedFromOutside(const Fl_Window* window);
+void forgetDestroyedWindow(const Fl_Window* window);
 // Closes FLTK's display; nothing may be drawn afterwards.
 void closeFltkDisplay();
 

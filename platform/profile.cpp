@@ -1,9 +1,15 @@
-// INI profiles on top of the file layer. A profile is parsed from its bytes at
-// every call, so reads always see the file as it is now; writes rebuild the
-// bytes with only the touched line changed and replace the file atomically.
+// INI profiles on top of the file layer. A profile is parsed once and the
+// parse reused while the file keeps its state (identity, size, modification
+// time), so reads see the file as it is now without reading it again for every
+// key; writes rebuild the bytes with only the touched line changed, replace
+// the file atomically and drop the parses kept.
 #include "platform/profile.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -90,13 +96,66 @@ std::vector<Line> splitLines(std::string_view data) {
 
 enum class Loaded { kRead, kMissing, kFailed };
 
-Loaded loadProfile(std::string_view file, std::string& data) {
-  data.clear();
+// A profile's bytes and their lines, whose names point into the bytes: built
+// in place and never moved.
+struct Parsed {
+  std::string data;
+  std::vector<Line> lines;
+};
+
+struct CachedProfile {
+  std::string file;
+  FileState state;
+  std::shared_ptr<const Parsed> parsed;
+};
+
+// The few profiles read last (the settings file and the L1 one at start-up).
+constexpr std::size_t kCachedProfiles = 4;
+// How long ago a file must have been modified for its parse to be kept.
+constexpr long long kSettledSeconds = 2;
+std::vector<CachedProfile>& profileCache() {
+  static std::vector<CachedProfile> cache;
+  return cache;
+}
+
+Loaded loadProfile(std::string_view file, std::shared_ptr<const Parsed>& parsed) {
+  parsed.reset();
+  const std::optional<FileState> before = fileState(file);
+  std::vector<CachedProfile>& cache = profileCache();
+  if (before) {
+    for (const CachedProfile& entry : cache) {
+      if (entry.state == *before && entry.file == file) {
+        parsed = entry.parsed;
+        return Loaded::kRead;
+      }
+    }
+  }
   BinaryFile in;
   if (!in.open(file)) return fileExists(file) ? Loaded::kFailed : Loaded::kMissing;
+  auto fresh = std::make_shared<Parsed>();
   char buffer[65536];
-  while (std::size_t n = in.read(buffer, sizeof buffer)) data.append(buffer, n);
+  while (std::size_t n = in.read(buffer, sizeof buffer)) fresh->data.append(buffer, n);
+  fresh->lines = splitLines(fresh->data);
+  parsed = fresh;
+  // Kept only when the file did not change while it was read, and when its
+  // modification time is a while ago: file times advance in steps of a few
+  // milliseconds, so a file rewritten in place just now could change again
+  // without its state telling.
+  const std::optional<FileState> after = fileState(file);
+  if (before && after && *before == *after && after->modifiedSeconds + kSettledSeconds < std::time(nullptr)) {
+    std::erase_if(cache, [&](const CachedProfile& entry) { return entry.file == file; });
+    if (cache.size() >= kCachedProfiles) cache.erase(cache.begin());
+    cache.push_back({std::string(file), *after, parsed});
+  }
   return Loaded::kRead;
+}
+
+// The bytes of a profile, for rewriting it.
+Loaded loadProfile(std::string_view file, std::string& data) {
+  std::shared_ptr<const Parsed> parsed;
+  const Loaded loaded = loadProfile(file, parsed);
+  data = parsed ? parsed->data : std::string();
+  return loaded;
 }
 
 // Position in `lines` of the first header named `section`, or npos.
@@ -124,15 +183,16 @@ std::size_t findKey(const std::vector<Line>& lines, std::size_t header, std::str
 
 // The raw value (trimmed, unquoted) of the key, or false when there is none.
 bool lookUp(std::string_view file, std::string_view section, std::string_view key, std::string& value) {
-  std::string data;
-  if (loadProfile(file, data) != Loaded::kRead) return false;
-  std::vector<Line> lines = splitLines(data);
+  std::shared_ptr<const Parsed> parsed;
+  if (loadProfile(file, parsed) != Loaded::kRead) return false;
+  const std::string_view data = parsed->data;
+  const std::vector<Line>& lines = parsed->lines;
   std::size_t header = findSection(lines, section);
   if (header == std::string_view::npos) return false;
   std::size_t at = findKey(lines, header, key);
   if (at == std::string_view::npos) return false;
   const Line& line = lines[at];
-  value = std::string(unquote(trim(std::string_view(data).substr(line.valueBegin, line.contentEnd - line.valueBegin))));
+  value = std::string(unquote(trim(data.substr(line.valueBegin, line.contentEnd - line.valueBegin))));
   return true;
 }
 
@@ -178,10 +238,19 @@ bool endsInsideCharacter(std::string_view text) {
 }
 
 bool commitProfile(std::string_view file, std::string_view data) {
+  // Whatever the write does, no parse of the file before it is used again (a
+  // link may name a file kept under another name).
+  profileCache().clear();
+  // A profile kept elsewhere and linked in is updated where it lives.
   TextWriter out;
-  if (!out.open(file)) return false;
+  if (!out.open(file, TextWriter::Link::kWriteThrough)) {
+    errno = out.errorNumber();
+    return false;
+  }
   out.writeBytes(data);
-  return out.commit();
+  if (out.commit()) return true;
+  errno = out.errorNumber();
+  return false;
 }
 
 // What must precede lines added after `line`: a line end if it has none.
@@ -207,9 +276,9 @@ int getProfileInt(std::string_view file, std::string_view section, std::string_v
 
 std::vector<std::string> getProfileKeys(std::string_view file, std::string_view section) {
   std::vector<std::string> keys;
-  std::string data;
-  if (loadProfile(file, data) != Loaded::kRead) return keys;
-  std::vector<Line> lines = splitLines(data);
+  std::shared_ptr<const Parsed> parsed;
+  if (loadProfile(file, parsed) != Loaded::kRead) return keys;
+  const std::vector<Line>& lines = parsed->lines;
   std::size_t header = findSection(lines, section);
   if (header == std::string_view::npos) return keys;
   std::size_t end = sectionEnd(lines, header);

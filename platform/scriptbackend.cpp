@@ -88,10 +88,10 @@ std::string describe(const UiEvent& event) {
     case UiEvent::Kind::DialogRun:
       return text + " " + window();
     case UiEvent::Kind::MessageBox:
-      return text + " owner=" + describeWindow(event.owner) + " caption=" + quoted(event.caption) +
+      return text + " owner=" + event.ownerName + " caption=" + quoted(event.caption) +
              " type=" + hex(event.type) + " answer=" + std::to_string(event.value) + " text=" + quoted(event.text);
     case UiEvent::Kind::OpenFileDialog:
-      return text + " owner=" + describeWindow(event.owner) + " title=" + quoted(event.openFile.Title) +
+      return text + " owner=" + event.ownerName + " title=" + quoted(event.openFile.Title) +
              " flags=" + hex(event.openFile.Flags) + " filter=" + quoted(event.openFile.Filter) +
              " dir=" + quoted(event.openFile.InitialDir) + " ext=" + quoted(event.openFile.DefExt) +
              " name=" + quoted(event.openFile.FileName) + " result=" + std::to_string(event.value) +
@@ -99,7 +99,7 @@ std::string describe(const UiEvent& event) {
     case UiEvent::Kind::Beep:
       return text;
     case UiEvent::Kind::WaitPump:
-      return text + " owner=" + describeWindow(event.owner) + " clicks=" + std::to_string(event.value) +
+      return text + " owner=" + event.ownerName + " clicks=" + std::to_string(event.value) +
              (event.activated ? " activated" : "");
     case UiEvent::Kind::ProcessWindowFront:
       return text + " process=" + std::to_string(event.value);
@@ -265,6 +265,7 @@ void ScriptBackend::runModalDialog(TDialog& dialog) {
 int ScriptBackend::messageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type) {
   UiEvent event{UiEvent::Kind::MessageBox};
   event.owner = owner;
+  event.ownerName = describeWindow(owner);
   event.caption = std::string(caption);
   event.text = std::string(text);
   event.type = type;
@@ -285,6 +286,7 @@ int ScriptBackend::messageBox(TWindow* owner, std::string_view text, std::string
 int ScriptBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   UiEvent event{UiEvent::Kind::OpenFileDialog};
   event.owner = parent;
+  event.ownerName = describeWindow(parent);
   event.openFile = data;
   events_.push_back(event);
   std::size_t index = events_.size() - 1;
@@ -309,6 +311,7 @@ WaitingMessages ScriptBackend::pumpWaitingMessages(TWindow* owner) {
   Answer answer = take(Answer::Kind::WaitingMessages, "a waiting-loop pump");
   UiEvent& event = record(UiEvent::Kind::WaitPump, nullptr);
   event.owner = owner;
+  event.ownerName = describeWindow(owner);
   event.value = answer.value;
   event.activated = answer.activated;
   return WaitingMessages{answer.value, answer.activated};

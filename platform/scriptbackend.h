@@ -45,7 +45,8 @@ struct UiEvent {
 
   Kind kind = Kind::WindowCreated;
   const TWindow* window = nullptr;  // the window concerned (identity only; it may be gone)
-  const TWindow* owner = nullptr;   // owner of a message box or dialog
+  const TWindow* owner = nullptr;   // owner of a message box or dialog (identity only; it may be gone)
+  std::string ownerName;            // describeWindow(owner) at the time, for transcripts
   int resourceId = 0;               // the window's dialog resource, 0 for other windows
   int controlId = 0;
   int value = 0;

@@ -126,10 +126,11 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
                                         std::optional<std::string_view> defaultExtension) {
   if (auto found = search(name)) return found;
   if (const std::string* replacement = findConv(name)) return *replacement;
-  if (!filterText) return std::nullopt;
 
   PathUserInterface* userInterface = pathUserInterface();
   if (userInterface == nullptr) return std::nullopt;
+  const bool mayAsk = userInterface->missingFile(name, filterText.has_value());
+  if (!filterText || !mayAsk) return std::nullopt;
   if (owner == nullptr) owner = userInterface->mainWindow();
   if (owner == nullptr) return std::nullopt;
 

@@ -28,6 +28,15 @@ class PathUserInterface {
   // The L2 chooser (external program, standard dialog as fallback). On 1 the
   // chosen full path is in chosen; 2 means cancelled; anything else failed.
   virtual int chooseFileL2(const platform::ChooserRequest& request, std::string& chosen) = 0;
+  // Told of every name a lookup could not find. wouldAsk says whether the
+  // lookup would now ask the user for another file; the result says whether it
+  // may. A run that must not ask records the name and answers false, which
+  // counts as the user's "No". The default asks as usual.
+  virtual bool missingFile(std::string_view name, bool wouldAsk) {
+    (void)name;
+    (void)wouldAsk;
+    return true;
+  }
 };
 
 // The interface registered for the run, or null. The object is not owned and

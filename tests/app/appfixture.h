@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <string>
 #include <string_view>
@@ -58,3 +60,16 @@ class AppTest : public ScriptedUiFolderTest {
 
   static std::string utf8(std::string_view sjisText) { return platform::toUtf8(sjisText); }
 };
+
+// Makes a folder (host form) read-only, as a read-only mount of itself seen
+// by this test process only; false where the process may not mount. Undone by
+// unmountReadOnly.
+inline bool mountReadOnly(const std::string& host) {
+  static const bool ownNamespace =
+      ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  if (!ownNamespace || ::mount(host.c_str(), host.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  if (::mount(nullptr, host.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) return true;
+  ::umount2(host.c_str(), MNT_DETACH);
+  return false;
+}
+inline void unmountReadOnly(const std::string& host) { ::umount2(host.c_str(), MNT_DETACH); }

@@ -5,6 +5,8 @@
 #include "app/chooser.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -159,6 +161,54 @@ TEST_F(ChooserTest, AnswersDecideBetweenChosenCancelledAndTheFallbackDialog) {
       kChooserChosen);
   EXPECT_EQ(chosen, "C:\\PICKED.FSC");
   EXPECT_EQ(script.openFileDialogs().size(), 1u);
+}
+
+TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
+  // Another program sharing TempDir holds the exchange for a moment; the
+  // chooser must not start before it is done. The other program leaves a
+  // mark as it lets go, and the chooser answers by what it finds.
+  const std::string lockPath = toolsetSettings().TempDir + "__gtmp.lck";
+  const std::string mark = platform::toHostPath(temp.file("L2\\temp\\released"));
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    platform::FileLock lock;
+    if (lock.tryAcquire(lockPath) != platform::FileLock::Result::kHeld) ::_exit(2);
+    if (::write(held[1], "h", 1) != 1) ::_exit(3);
+    ::usleep(300 * 1000);
+    std::FILE* file = std::fopen(mark.c_str(), "w");
+    if (file != nullptr) std::fclose(file);
+    ::_exit(0);
+  }
+  ::close(held[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(held[0], &byte, 1), 1);
+  ::close(held[0]);
+
+  writeChooser("L1\\PIK.EXE", Answer::Path, "C:\\AFTER.FSC");
+  // Inserted before the answer: the lock must be held by this program now,
+  // and the other one must be done.
+  std::string chooser = temp.read("L1\\PIK.EXE");
+  const std::string check =
+      "[ -e '" + mark + "' ] || answer_to=during\n"
+      "flock -n \"$(dirname \"$request\")/__gtmp.lck\" true && answer_to=free\n"
+      "if [ -n \"$answer_to\" ]; then printf 'C:\\\\%s.FSC\\r\\n' \"$answer_to\" > \"$answer\"; exit 0; fi\n";
+  chooser.insert(chooser.find("printf '%s\\r\\n'"), check);
+  temp.write("L1\\PIK.EXE", chooser);
+
+  std::string chosen;
+  EXPECT_EQ(RunChooser({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"}, chosen),
+            kChooserChosen);
+  EXPECT_EQ(chosen, "C:\\AFTER.FSC");
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // Done: the next exchange takes the lock at once.
+  platform::FileLock lock;
+  EXPECT_EQ(lock.tryAcquire(lockPath), platform::FileLock::Result::kHeld);
 }
 
 TEST_F(ChooserTest, MissingOrNonExecutableChooserFallsBackAfterDeletingBothExchangeFiles) {

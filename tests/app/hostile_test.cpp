@@ -1,5 +1,5 @@
 // Hostile input through the motion conversion: a motion whose path is 300
-// characters long, a frame file of frames at the top of 32 bits, and one whose
+// characters long (refused), a frame file of frames at the top of 32 bits, and one whose
 // range is too long to write, which the user is told of.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,9 @@ class HostileConversionTest : public AppTest {
   }
 };
 
-TEST_F(HostileConversionTest, AMotionWhosePathIs300CharactersLongIsConvertedToItsPlace) {
+TEST_F(HostileConversionTest, AMotionWhosePathIs300CharactersLongIsRefusedLikeAMecha) {
+  // A mecha target of this length is refused; a motion's is too, by the same
+  // rule, before anything is read, made or written.
   std::string relative;
   while (l1Installation().L1MotionDir.size() + relative.size() < 300) relative += std::string(50, 'p') + "\\";
   temp.write("VIREV1\\motion\\" + relative + "SCENE.BMP", "deep thumbnail");
@@ -63,11 +65,12 @@ TEST_F(HostileConversionTest, AMotionWhosePathIs300CharactersLongIsConvertedToIt
   const std::string target = MotionTargetPath(source);
   ASSERT_EQ(target, toolsetSettings().MotionDir + relative + "SCENE.L2M");
 
+  script.answerMessageBox(platform::kIdOk);
   EXPECT_EQ(convert(source), 1);
-  EXPECT_TRUE(messageTexts().empty());
-  EXPECT_NE(temp.read("L2\\motion\\" + relative + "SCENE.L2M").find("\tMechanic: ROBO.L2P\r\n"), std::string::npos);
-  EXPECT_EQ(temp.read("L2\\motion\\" + relative + "SCENE.BMP"), "deep thumbnail");
-  EXPECT_TRUE(platform::fileExists(temp.file("L2\\mecha\\ROBO.L2P")));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{"モーションファイルの保存に失敗しました : " +
+                                                     utf8(platform::errorText(ENAMETOOLONG))});
+  EXPECT_FALSE(platform::fileExists(toolsetSettings().MotionDir + relative.substr(0, 51)));
+  EXPECT_FALSE(platform::fileExists(temp.file("L2\\mecha\\ROBO.L2P")));
 }
 
 TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWriteIsShown) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/ladderapp.h"
+#include "app/motionconversion.h"
 #include "app/progress.h"
 #include "app/startup.h"
 #include "resources/resources.h"
@@ -60,6 +61,66 @@ TEST_F(MechaPathTest, TargetsKeepThePlaceUnderTheL1FoldersAndTakeTheL2Extension)
   resetL1Installation();
   toolsetSettings().L1Dir.clear();
   EXPECT_EQ(MechaTargetPath("C:\\KIRO\\L1\\MECHA\\robots\\a.FSC"), "D:\\L2\\mecha\\a.L2P");
+}
+
+TEST_F(MechaPathTest, DotsAreCollapsedBeforeThePathIsMapped) {
+  const std::string table = platform::sjis("表");  // its trail byte is a backslash
+  struct Case {
+    std::string source;
+    std::string target;
+  };
+  const Case mechas[] = {
+      {"C:\\KIRO\\L1\\MECHA\\..\\..\\..\\outside\\x.FSC", "D:\\L2\\mecha\\x.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\robots\\..\\a.FSC", "D:\\L2\\mecha\\a.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\.\\robots\\.\\a.FSC", "D:\\L2\\mecha\\robots\\a.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\robots/../../sample/b.FSC", "D:\\L2\\mecha\\sample\\b.L2P"},
+      {"C:\\KIRO\\L1\\MECHA\\" + table + "\\..\\c.FSC", "D:\\L2\\mecha\\c.L2P"},
+      {"..\\..\\d.FSC", "D:\\L2\\mecha\\d.L2P"},
+      {"C:\\..\\..\\KIRO\\L1\\MECHA\\e.FSC", "D:\\L2\\mecha\\e.L2P"},
+  };
+  for (const Case& c : mechas) EXPECT_EQ(MechaTargetPath(c.source), c.target) << c.source;
+  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MOTION\\..\\..\\..\\outside\\SCENE.FRM"), "D:\\L2\\motion\\SCENE.L2M");
+}
+
+TEST(CollapseDotsTest, DotComponentsGoAndTwoByteCharactersStayWhole) {
+  const std::string table = platform::sjis("表");
+  struct Case {
+    std::string path;
+    std::string collapsed;
+  };
+  const Case cases[] = {
+      {"C:\\a\\.\\b\\..\\c.FSC", "C:\\a\\c.FSC"},
+      {"\\a\\..\\..\\..\\b", "\\b"},
+      {"a\\..\\..\\b", "..\\b"},
+      {"C:a/./b", "C:a\\b"},
+      {"\\a\\\\b\\", "\\a\\b\\"},
+      {"\\a\\b\\..", "\\a\\"},
+      {"\\" + table + "\\" + table + "..\\x", "\\" + table + "\\" + table + "..\\x"},
+      {"\\" + table + "\\..\\x", "\\x"},
+      {"...\\x", "...\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CollapseDots(c.path), c.collapsed) << c.path;
+}
+
+TEST(TargetRefusalTest, ATargetMustNameAFileInsideItsFolderAndFitAPath) {
+  struct Case {
+    std::string target;
+    int refusal;
+  };
+  const Case cases[] = {
+      {"D:\\L2\\mecha\\a.L2P", 0},
+      {"d:\\l2\\MECHA\\sub\\a.L2P", 0},
+      {"D:\\L2\\mecha\\sub\\..\\a.L2P", 0},
+      {"D:\\L2\\mecha\\..\\a.L2P", EPERM},
+      {"D:\\L2\\mecha\\..\\..\\..\\outside\\a.L2P", EPERM},
+      {"D:\\L2\\mecha/../motion/a.L2P", EPERM},
+      {"D:\\L2\\mechanic\\a.L2P", EPERM},
+      {"D:\\L2\\mecha\\", EPERM},
+      {"E:\\a.L2P", EPERM},
+      {"D:\\L2\\mecha\\" + std::string(259 - 16, 'n') + ".L2P", 0},
+      {"D:\\L2\\mecha\\" + std::string(260 - 16, 'n') + ".L2P", ENAMETOOLONG},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TargetRefusal(c.target, "D:\\L2\\mecha\\"), c.refusal) << c.target;
 }
 
 TEST(ThumbnailPathTest, ExtensionOfTheFileNameBecomesBmp) {
@@ -155,9 +216,13 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
   const Case cases[] = {
       {"unreadable source", target(), temp.file("L1\\mecha\\missing.FSC"), ENOENT, 0},
       {"write error", target(), source(), EIO, platform::kIdYes},
-      {"the source itself", source(), source(), -1, platform::kIdYes},
+      // Outside the L2 mecha folder: refused before any prompt.
+      {"the source itself", source(), source(), EPERM, 0},
       {"over-long target", longTarget, source(), ENAMETOOLONG, 0},
+      {"outside the mecha folder", temp.file("L2\\mecha\\..\\..\\outside\\a.L2P"), source(), EPERM, 0},
+      {"a file where its folder must be", temp.file("L2\\mecha\\robots\\a.FSC\\b.L2P"), source(), ENOTDIR, 0},
   };
+  temp.write("L2\\mecha\\robots\\a.FSC", "in the way");
   for (const Case& c : cases) {
     script.reset();
     platform::deleteFile(temp.file("L2\\mecha\\robots\\a.L2P"));
@@ -185,6 +250,43 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
   }
   EXPECT_EQ(temp.read("L1\\mecha\\robots\\a.FSC"), "design a") << "copying onto itself keeps the file";
   EXPECT_FALSE(platform::fileExists(longTarget));
+  EXPECT_FALSE(platform::fileExists(temp.file("outside")));
+}
+
+TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
+  // Before, the user read "No such file or directory" from the copy that
+  // came after the folder was not made.
+  temp.write("L2\\mecha\\readonly\\.keep", "");
+  temp.write("L2\\motion\\readonly\\.keep", "");
+  toolsetSettings().MotionDir = temp.file("L2\\motion\\");
+  if (!mountReadOnly(temp.hostPath() + "/L2/mecha/readonly") ||
+      !mountReadOnly(temp.hostPath() + "/L2/motion/readonly")) {
+    GTEST_SKIP() << "no read-only file system can be mounted here";
+  }
+  script.answerMessageBox(platform::kIdOk);
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(CopyMechaFile(temp.file("L2\\mecha\\readonly\\robots\\a.L2P"), source()), 1);
+  EXPECT_EQ(ConvertMotionFile(temp.file("L2\\motion\\readonly\\walk\\SCENE.L2M"), temp.file("L1\\SCENE.FRM")), 1);
+  unmountReadOnly(temp.hostPath() + "/L2/mecha/readonly");
+  unmountReadOnly(temp.hostPath() + "/L2/motion/readonly");
+
+  const auto boxes = script.messageBoxes();
+  ASSERT_EQ(boxes.size(), 2u) << script.transcript();
+  const std::string reason = utf8(platform::errorText(EROFS));
+  EXPECT_EQ(utf8(boxes[0].text),
+            "メカ " + utf8(temp.file("L2\\mecha\\readonly\\robots\\a.L2P")) + " のコピーに失敗しました : " + reason);
+  EXPECT_EQ(utf8(boxes[1].text), "モーションファイルの保存に失敗しました : " + reason);
+}
+
+TEST_F(CopyMechaTest, AMotionTargetOutsideTheL2MotionFolderIsRefused) {
+  toolsetSettings().MotionDir = temp.file("L2\\motion\\");
+  temp.write("L1\\motion\\SCENE.FRM", "never read");
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(ConvertMotionFile(temp.file("L2\\motion\\..\\..\\outside\\SCENE.L2M"), temp.file("L1\\motion\\SCENE.FRM")), 1);
+  ASSERT_EQ(script.messageBoxes().size(), 1u);
+  EXPECT_EQ(utf8(script.messageBoxes()[0].text),
+            "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EPERM)));
+  EXPECT_FALSE(platform::fileExists(temp.file("outside")));
 }
 
 TEST_F(CopyMechaTest, WriteErrorKeepsTheOldTargetAndItsThumbnail) {

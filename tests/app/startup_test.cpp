@@ -81,6 +81,30 @@ TEST_F(StartupTest, FirstRunFindsTheVirev1FolderBesideTheProgramsFolderAndStores
   EXPECT_EQ(l1Installation().L1MechaDir, temp.file("VIREV1\\mecha\\"));
 }
 
+TEST_F(StartupTest, ALocatedL1DirThatCannotBeSavedIsToldOnceWithTheSystemsReason) {
+  writeL1Installation("VIREV1");
+  writeSettings("");
+  const std::string settingsBefore = temp.read("L2\\rezir2.ini");
+  if (!mountReadOnly(temp.hostPath() + "/L2")) GTEST_SKIP() << "no read-only file system can be mounted here";
+  script.answerMessageBox(platform::kIdOk);
+  script.sendCommand(2);
+
+  const int result = RunLadder();
+  unmountReadOnly(temp.hostPath() + "/L2");
+
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(script.messageBoxes().size(), 1u) << script.transcript();
+  const UiEvent box = script.messageBoxes()[0];
+  EXPECT_EQ(utf8(box.text), "設定を保存できませんでした : " + utf8(platform::errorText(EROFS)));
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.caption, kApplicationName);
+  EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation);
+  // The run goes on with the located folder; the file is as it was.
+  EXPECT_EQ(toolsetSettings().L1Dir, temp.file("VIREV1\\"));
+  EXPECT_NE(mainFrame(), nullptr);
+  EXPECT_EQ(temp.read("L2\\rezir2.ini"), settingsBefore);
+}
+
 TEST_F(StartupTest, WithoutTheChooserTheUserPointsToTheL1SettingsFile) {
   writeSettings(temp.file("old\\"));
   writeL1Installation("new place");

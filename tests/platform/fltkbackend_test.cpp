@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -548,37 +549,86 @@ Window windowNamed(const std::string& name) {
   return 0;
 }
 
+// The built program run on the test's display from a copy of the sample
+// installation, with what it prints kept.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& display) {
+    root_ = temp_.hostPath();
+    fs::copy(sourceTree() / "examples", root_, fs::copy_options::recursive);
+    fs::create_symlink(builtProgram(), root_ / "L2/ladder");
+    output_ = root_ / "output.txt";
+    const fs::path suppressions = root_ / "lsan.supp";
+    std::ofstream(suppressions) << kXLibraryLeaks;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::chdir((root_ / "L2").c_str());
+      int null = ::open("/dev/null", O_RDONLY);
+      int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+      ::execl("./ladder", "ladder", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~RunningProgram() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // The program's main window once it is on the display, 0 when it does not come.
+  Window mainWindow() const {
+    Window main = 0;
+    for (int i = 0; i < 1000 && main == 0; ++i) {
+      main = windowNamed("KIRO-L1 to L2 Converter");
+      if (main == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return main;
+  }
+
+  // The wait status once the program has ended within ten seconds; nothing
+  // (and the program killed) when it did not.
+  std::optional<int> ended() {
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && done == 0; ++i) {
+      done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) return std::nullopt;
+    ended_ = true;
+    return status;
+  }
+
+  std::string printed() const {
+    std::ifstream in(output_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  TemporaryFolder temp_;
+  fs::path root_;
+  fs::path output_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
 TEST_F(FltkBackendTest, TheProgramOpensItsWindowOnTheDisplayAndEndsAtItsCloseButton) {
   if (!fs::exists(builtProgram())) GTEST_SKIP() << "the program is not built: " << builtProgram();
-  TemporaryFolder temp;
-  const fs::path root = temp.hostPath();
-  fs::copy(sourceTree() / "examples", root, fs::copy_options::recursive);
-  fs::create_symlink(builtProgram(), root / "L2/ladder");
-  const fs::path output = root / "output.txt";
-  const fs::path suppressions = root / "lsan.supp";
-  std::ofstream(suppressions) << kXLibraryLeaks;
+  RunningProgram program(display());
+  ASSERT_TRUE(program.started());
 
-  pid_t program = ::fork();
-  if (program == 0) {
-    ::chdir((root / "L2").c_str());
-    int null = ::open("/dev/null", O_RDONLY);
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::setenv("DISPLAY", display().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
-    ::execl("./ladder", "ladder", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(program, 0);
-
-  Window main = 0;
-  for (int i = 0; i < 1000 && main == 0; ++i) {
-    main = windowNamed("KIRO-L1 to L2 Converter");
-    if (main == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const Window main = program.mainWindow();
   EXPECT_NE(main, 0u) << "no main window on the display";
   if (main != 0) {
     XEvent close{};
@@ -591,23 +641,81 @@ TEST_F(FltkBackendTest, TheProgramOpensItsWindowOnTheDisplayAndEndsAtItsCloseBut
     XSendEvent(fl_display, main, False, NoEventMask, &close);
     XSync(fl_display, False);
   }
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 1000 && ended == 0; ++i) {
-    ended = ::waitpid(program, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    ::kill(program, SIGKILL);
-    ::waitpid(program, &status, 0);
+  const std::optional<int> status = program.ended();
+  if (!status) {
     ADD_FAILURE() << "the program did not end at its close button";
   } else {
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
   }
-  std::ifstream in(output);
-  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(printed.find("> "), std::string::npos) << "the console ran instead:\n" << printed;
+  EXPECT_EQ(program.printed().find("> "), std::string::npos) << "the console ran instead:\n" << program.printed();
+}
+
+TEST_F(FltkBackendTest, AMainWindowDestroyedFromOutsideClosesTheProgramWithoutAnXError) {
+  // With no window manager to ask, another client (xdotool windowclose, a
+  // desktop's kill) destroys the window outright; drawings already due for it
+  // then fail. The program ends as at its close button.
+  if (!fs::exists(builtProgram())) GTEST_SKIP() << "the program is not built: " << builtProgram();
+  const std::string xdotool = programOnPath("xdotool");
+  struct Case {
+    const char* name;
+    std::function<void(Window)> destroy;
+  };
+  const Case cases[] = {
+      {"XDestroyWindow",
+       [](Window main) {
+         XDestroyWindow(fl_display, main);
+         XSync(fl_display, False);
+       }},
+      {"destroyed while it is being drawn",
+       [](Window main) {
+         // Exposures asked for right before the window goes.
+         XClearArea(fl_display, main, 0, 0, 0, 0, True);
+         XDestroyWindow(fl_display, main);
+         XSync(fl_display, False);
+       }},
+      {"xdotool windowclose",
+       [&xdotool](Window main) {
+         if (xdotool.empty()) {
+           XDestroyWindow(fl_display, main);
+         } else {
+           const std::string command = xdotool + " windowclose " + std::to_string(main);
+           ::setenv("DISPLAY", display().c_str(), 1);
+           EXPECT_EQ(std::system(command.c_str()), 0);
+           ::setenv("DISPLAY", "", 1);
+         }
+         XSync(fl_display, False);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningProgram program(display());
+    ASSERT_TRUE(program.started());
+    const Window main = program.mainWindow();
+    ASSERT_NE(main, 0u) << "no main window on the display";
+    c.destroy(main);
+    const std::optional<int> status = program.ended();
+    ASSERT_TRUE(status.has_value()) << "the program went on without its window\n" << program.printed();
+    EXPECT_TRUE(WIFEXITED(*status)) << program.printed();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.printed();
+    EXPECT_EQ(program.printed().find("X_"), std::string::npos) << program.printed();
+    EXPECT_EQ(program.printed().find("Bad"), std::string::npos) << program.printed();
+  }
+}
+
+TEST_F(FltkBackendTest, AMessageBoxDestroyedFromOutsideAnswersAsItsEscapeKey) {
+  // The box's own loop would wait for an answer that can never come.
+  Fl::add_timeout(0.3, [](void*) {
+    for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+      if (window->modal() && fl_xid(window) != 0) {
+        XDestroyWindow(fl_display, fl_xid(window));
+        XFlush(fl_display);
+        return;
+      }
+    }
+  });
+  const int answer = backend().messageBox(nullptr, "gone", "caption", platform::kMbYesNoCancel);
+  EXPECT_EQ(answer, platform::kIdCancel);
 }
 
 }  // namespace

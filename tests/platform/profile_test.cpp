@@ -3,10 +3,12 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -244,6 +246,69 @@ TEST_F(ProfileTest, ClearingASectionRemovesItsHeaderAndLines) {
   EXPECT_TRUE(platform::clearProfileSection(temp.path() + "t.ini", "Absent"));
   EXPECT_TRUE(platform::clearProfileSection(temp.path() + "none.ini", "Gone"));
   EXPECT_EQ(entries(), "t.ini;");
+}
+
+// Sets a file's modification time to `seconds` since the epoch and `nanoseconds`.
+void setModified(const std::string& host, time_t seconds, long nanoseconds) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+}
+
+TEST_F(ProfileTest, AParseIsReusedExactlyWhileTheFileKeepsItsState) {
+  // A rewrite in place that keeps size and time cannot be seen, so it shows
+  // whether the file was read again; every other change must be seen.
+  const time_t old = ::time(nullptr) - 100;
+  const std::string host = temp.hostPath() + "/rezir2.ini";
+  struct Case {
+    const char* name;
+    std::string bytes;  // written in place over "[S]\nK=aaaa\n"
+    long nanoseconds;   // of the modification time afterwards (at first 5)
+    bool replace;       // by a new file renamed over it
+    std::string seen;
+  };
+  const Case cases[] = {
+      {"same state", "[S]\nK=bbbb\n", 5, false, "aaaa"},
+      {"a nanosecond later", "[S]\nK=bbbb\n", 6, false, "bbbb"},
+      {"another size", "[S]\nK=bbbbb\n", 5, false, "bbbbb"},
+      {"another file", "[S]\nK=bbbb\n", 5, true, "bbbb"},
+  };
+  // Each round starts from a time of its own, so that no parse of an earlier
+  // round matches.
+  time_t round = old;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    round -= 10;
+    temp.write("rezir2.ini", "[S]\nK=aaaa\n");
+    setModified(host, round, 5);
+    ASSERT_EQ(platform::getProfileString(temp.path() + "rezir2.ini", "S", "K", ""), "aaaa");
+    if (c.replace) {
+      temp.write("new.ini", c.bytes);
+      ASSERT_EQ(::rename((temp.hostPath() + "/new.ini").c_str(), host.c_str()), 0);
+    } else {
+      temp.write("rezir2.ini", c.bytes);
+    }
+    setModified(host, round, c.nanoseconds);
+    EXPECT_EQ(platform::getProfileString(temp.path() + "rezir2.ini", "S", "K", ""), c.seen);
+    EXPECT_EQ(platform::getProfileKeys(temp.path() + "rezir2.ini", "S"), std::vector<std::string>{"K"});
+  }
+
+  // A write of this program is seen at once, and so is the file's other content.
+  temp.write("rezir2.ini", "[S]\nK=aaaa\n");
+  setModified(host, round - 10, 5);
+  ASSERT_EQ(platform::getProfileString(temp.path() + "rezir2.ini", "S", "K", ""), "aaaa");
+  ASSERT_TRUE(platform::writeProfileString(temp.path() + "rezir2.ini", "S", "L", "x"));
+  EXPECT_EQ(platform::getProfileString(temp.path() + "rezir2.ini", "S", "L", ""), "x");
+  EXPECT_EQ(platform::getProfileInt(temp.path() + "rezir2.ini", "S", "K", 7), 0);
+
+  // A file modified just now is read again, even when a rewrite keeps its state.
+  temp.write("fresh.ini", "[S]\nK=aaaa\n");
+  const std::string freshHost = temp.hostPath() + "/fresh.ini";
+  struct stat st;
+  ASSERT_EQ(::stat(freshHost.c_str(), &st), 0);
+  ASSERT_EQ(platform::getProfileString(temp.path() + "fresh.ini", "S", "K", ""), "aaaa");
+  temp.write("fresh.ini", "[S]\nK=bbbb\n");
+  setModified(freshHost, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  EXPECT_EQ(platform::getProfileString(temp.path() + "fresh.ini", "S", "K", ""), "bbbb");
 }
 
 }  // namespace

@@ -322,6 +322,29 @@ TEST_F(UiTest, WaitingPumpsFindOnlyWhatIsQueuedAtTheFront) {
   EXPECT_EQ(pumps[0].value, 2);
 }
 
+// The transcript of a failed test is written when the test's windows may be
+// gone: owners are described as they were when the box or dialog came up.
+TEST_F(UiTest, TranscriptsDescribeOwnersAsTheyWereEvenWhenTheyAreGone) {
+  auto owner = std::make_unique<platform::TWindow>(nullptr, "owner");
+  script.answerMessageBox(kIdOk);
+  script.cancelOpenFile();
+  script.queueWaitingMessages(1);
+  platform::messageBox(owner.get(), "text", "Ladder");
+  platform::TOpenSaveDialog::TData data;
+  platform::TFileOpenDialog(owner.get(), data).Execute();
+  platform::pumpWaitingMessages(owner.get());
+  owner->SetCaption("renamed");
+  owner.reset();
+
+  const std::string transcript = script.transcript();
+  std::size_t described = 0;
+  for (std::size_t at = transcript.find("owner=window 'owner'"); at != std::string::npos;
+       at = transcript.find("owner=window 'owner'", at + 1)) {
+    ++described;
+  }
+  EXPECT_EQ(described, 3u) << transcript;
+}
+
 TEST_F(UiTest, ScreenStartupShowProcessWindowAndBeepComeFromTheScript) {
   script.setScreenSize({320, 200});
   script.setStartupShowCommand(platform::kSwShowMinimized);

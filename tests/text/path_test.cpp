@@ -37,11 +37,23 @@ class FakePathUserInterface : public PathUserInterface {
     if (result == 1) chosen = choice;
     return result;
   }
+  bool missingFile(std::string_view name, bool wouldAsk) override {
+    missing.push_back({std::string(name), wouldAsk});
+    return mayAsk;
+  }
+
+  struct Miss {
+    std::string name;
+    bool wouldAsk;
+    bool operator==(const Miss&) const = default;
+  };
 
   platform::TWindow* main = nullptr;
   int result = 2;
   std::string choice;
   std::vector<ChooserCall> calls;
+  bool mayAsk = true;
+  std::vector<Miss> missing;
 };
 
 class PathTest : public ScriptedUiFolderTest {
@@ -343,3 +355,32 @@ TEST_F(PathTest, CopiesKeepTheirAdditionsToThemselves) {
 }
 
 }  // namespace
+
+TEST_F(PathTest, EveryMissIsToldAndARunThatMayNotAskAnswersNo) {
+  temp.write("search\\found.fsc", "x");
+  Path path;
+  path.append(dir("search"));
+  using Miss = FakePathUserInterface::Miss;
+
+  struct Case {
+    bool mayAsk;
+    bool quiet;
+    std::size_t questions;
+  };
+  for (const Case& c : {Case{true, false, 1}, Case{false, false, 0}, Case{true, true, 0}, Case{false, true, 0}}) {
+    SCOPED_TRACE(testing::Message() << "mayAsk " << c.mayAsk << " quiet " << c.quiet);
+    ui.mayAsk = c.mayAsk;
+    ui.missing.clear();
+    const std::size_t before = script.messageBoxes().size();
+    if (c.questions == 1) script.answerMessageBox(platform::kIdNo);
+    const auto found = c.quiet ? path.locateQuietly("GONE.SUF") : path.locate(nullptr, "GONE.FSC", "f|*.fsc|");
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_EQ(ui.missing, (std::vector<Miss>{{c.quiet ? "GONE.SUF" : "GONE.FSC", !c.quiet}}));
+    EXPECT_EQ(script.messageBoxes().size() - before, c.questions);
+    // A file that is there is no miss.
+    EXPECT_TRUE(path.locate(nullptr, "found.fsc", "f|*.fsc|"));
+    EXPECT_EQ(ui.missing.size(), 1u);
+  }
+  EXPECT_TRUE(ui.calls.empty());
+  EXPECT_TRUE(path.substitutions().empty());
+}

@@ -1,0 +1,368 @@
+// The command line's arguments, installations, progress, summary and report.
+#include "app/commandline.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/about.h"
+#include "app/batchconversion.h"
+#include "app/mechaconversion.h"
+#include "app/verify.h"
+#include "config/l1installation.h"
+#include "config/paths.h"
+#include "config/profilesection.h"
+#include "config/settings.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr const char* kSettingsFileName = "rezir2.ini";
+constexpr const char* kL1Marker = "PIK.EXE";
+
+std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string withBackslash(std::string folder) {
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  return folder;
+}
+
+std::string resultName(FileResult result) {
+  switch (result) {
+    case FileResult::kConverted: return "converted";
+    case FileResult::kSkipped: return "skipped";
+    case FileResult::kFailed: return "failed";
+  }
+  return "failed";
+}
+
+std::string formatSeconds(double seconds) {
+  const long long whole = static_cast<long long>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+  return text;
+}
+
+// Progress on standard error: one line that rewrites itself on a terminal,
+// one plain line per file elsewhere.
+class ProgressLines {
+ public:
+  ProgressLines(std::ostream& err, bool terminal, const char* verb) : err_(err), terminal_(terminal), verb_(verb) {}
+
+  BatchProgress callbacks() {
+    BatchProgress progress;
+    progress.starting = [this](std::size_t done, std::size_t total, const std::string& source) {
+      if (!terminal_) return;
+      err_ << "\r\x1b[K[" << done << "/" << total << "] " << formatSeconds(elapsed()) << " "
+           << hostPath(source) << std::flush;
+    };
+    progress.finished = [this](std::size_t done, std::size_t total, const FileOutcome& outcome) {
+      if (terminal_) {
+        if (done == total) err_ << "\r\x1b[K" << std::flush;
+        return;
+      }
+      err_ << "[" << done << "/" << total << "] " << (verb_ != nullptr ? verb_ : resultName(outcome.result).c_str())
+           << " " << hostPath(outcome.source) << "\n" << std::flush;
+    };
+    return progress;
+  }
+
+ private:
+  double elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  std::ostream& err_;
+  bool terminal_;
+  const char* verb_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void printSummary(const BatchSummary& summary, bool dryRun, std::ostream& out) {
+  if (dryRun) {
+    for (const FileOutcome& file : summary.files) {
+      for (const std::string& target : file.targets)
+        out << "would write " << hostPath(target) << "\n";
+    }
+  }
+  out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
+  out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
+  out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";
+  for (const FileOutcome& file : summary.files) {
+    if (file.verified && file.verified->passed) out << "verified " << hostPath(MotionTargetPath(file.source)) << "\n";
+    for (const std::string& reason : file.reasons)
+      out << resultName(file.result) << " " << hostPath(file.source) << ": " << TerminalText(reason) << "\n";
+    for (const std::string& note : file.notes) out << "note " << hostPath(file.source) << ": " << TerminalText(note) << "\n";
+  }
+}
+
+nlohmann::json reportOf(const BatchSummary& summary, bool dryRun) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const FileOutcome& file : summary.files) {
+    nlohmann::json targets = nlohmann::json::array();
+    for (const std::string& target : file.targets) targets.push_back(hostPath(target));
+    std::string reason;
+    for (const std::string& line : file.reasons) reason += (reason.empty() ? "" : "\n") + TerminalText(line);
+    nlohmann::json notes = nlohmann::json::array();
+    for (const std::string& note : file.notes) notes.push_back(TerminalText(note));
+    nlohmann::json entry = {{"source", hostPath(file.source)},
+                            {"kind", file.design ? "design" : "motion"},
+                            {"targets", targets},
+                            {"outcome", resultName(file.result)},
+                            {"reason", reason},
+                            {"notes", notes},
+                            {"bytes_written", file.bytesWritten},
+                            {"seconds", file.seconds}};
+    if (file.verified) {
+      entry["verify"] = {{"passed", file.verified->passed}, {"reason", TerminalText(file.verified->reason)}};
+    }
+    files.push_back(entry);
+  }
+  return {{"dry_run", dryRun},
+          {"converted", summary.converted},
+          {"skipped", summary.skipped},
+          {"failed", summary.failed},
+          {"files", files}};
+}
+
+// Writes the report beside its final name and renames it there once complete.
+bool writeReport(const std::string& fileName, const nlohmann::json& report, std::ostream& err) {
+  const std::string temporary = fileName + ".part";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    // Bytes of a name that are no Shift-JIS reach the report as U+FFFD.
+    file << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    file.close();
+    if (!file) {
+      std::remove(temporary.c_str());
+      err << "ladder: the report " << fileName << " cannot be written\n";
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    err << "ladder: the report " << fileName << " cannot be written\n";
+    return false;
+  }
+  return true;
+}
+
+// The options both subcommands share.
+struct InstallationOptions {
+  std::optional<std::string> l1Dir;
+  std::optional<std::string> l2Dir;
+
+  void addTo(CLI::App& command) {
+    command.add_option("--l1", l1Dir, "The KIRO-L1 installation (default: L1Dir of rezir2.ini)")->type_name("DIR");
+    command.add_option("--l2", l2Dir, "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder)")
+        ->type_name("DIR");
+  }
+};
+
+struct ConvertOptions {
+  InstallationOptions installations;
+  std::vector<std::string> files;
+  bool all = false;
+  bool dryRun = false;
+  bool verify = false;
+  std::string overwrite = "never";
+  std::optional<std::string> report;
+};
+
+struct VerifyOptions {
+  InstallationOptions installations;
+  std::vector<std::string> files;
+  std::optional<std::string> source;
+};
+
+int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.files.empty() && !options.all) {
+    err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (std::optional<std::string> problem =
+          SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, true)) {
+    err << "ladder: " << *problem << "\n";
+    return kExitUsage;
+  }
+  std::vector<std::string> sources;
+  for (const std::string& argument : options.files) {
+    const std::string source = ProgramPathOfArgument(argument);
+    if (!IsDesignFile(source) && !IsMotionFile(source)) {
+      err << "ladder: " << argument << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
+      return kExitUsage;
+    }
+    if (!platform::fileExists(source) || platform::isDirectory(source)) {
+      err << "ladder: " << argument << ": no such file\n";
+      return kExitUsage;
+    }
+    sources.push_back(source);
+  }
+  if (options.all) {
+    const std::vector<std::string> all = AllL1Files();
+    sources.insert(sources.end(), all.begin(), all.end());
+  }
+
+  BatchOptions batch;
+  batch.overwrite = options.overwrite == "always" ? OverwritePolicy::kAlways : OverwritePolicy::kNever;
+  batch.dryRun = options.dryRun;
+  batch.verify = options.verify;
+  ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
+  const BatchSummary summary = RunBatchConversion(sources, batch, progress.callbacks());
+  printSummary(summary, options.dryRun, out);
+  if (options.report && !writeReport(*options.report, reportOf(summary, options.dryRun), err)) return 1;
+  return summary.failed == 0 ? 0 : 1;
+}
+
+int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.source && options.files.size() != 1) {
+    err << "ladder: --source goes with exactly one FILE.L2M\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (std::optional<std::string> problem =
+          SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, options.source.has_value())) {
+    err << "ladder: " << *problem << "\n";
+    return kExitUsage;
+  }
+  std::optional<std::string> source;
+  if (options.source) source = ProgramPathOfArgument(*options.source);
+  int failed = 0;
+  for (const std::string& argument : options.files) {
+    const std::string file = ProgramPathOfArgument(argument);
+    const VerifyOutcome outcome = VerifyMotionFile(file, source);
+    if (outcome.passed) {
+      out << "passed " << hostPath(file) << "\n";
+    } else {
+      ++failed;
+      out << "failed " << hostPath(file) << ": " << TerminalText(outcome.reason) << "\n";
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+std::string versionText() {
+  const ProjectRCVersion version(nullptr);
+  return "ladder " + version.QueryProductVersion().value_or("(unknown version)");
+}
+
+}  // namespace
+
+std::string ProgramPathOfArgument(const std::string& argument) {
+  return platform::fullPathName(platform::fromHostPath(argument));
+}
+
+std::string TerminalText(const std::string& programText) {
+  std::string text = platform::toUtf8(programText);
+  // An absolute program path begins with a backslash at the start, after a
+  // blank or after a quote, and runs to the closing quote or to a blank
+  // before the Japanese text or the colon that follows it in the messages.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || !(i == 0 || text[i - 1] == ' ' || text[i - 1] == '\'')) continue;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '\'' && text[end] != '"' &&
+           !(text[end] == ' ' && end + 1 < text.size() &&
+             (static_cast<unsigned char>(text[end + 1]) >= 0x80 || text[end + 1] == ':'))) {
+      if (text[end] == '\\') text[end] = '/';
+      ++end;
+    }
+    i = end;
+  }
+  return text;
+}
+
+std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
+                                              const std::optional<std::string>& l1Dir, bool needL1) {
+  // The settings file is the one beside the program; another installation is
+  // read as if the program stood in its folder.
+  if (l2Dir) platform::setProgramPath(withBackslash(ProgramPathOfArgument(*l2Dir)) + "ladder");
+  const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
+  if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
+    return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
+  LoadToolsetSettings();
+  if (!needL1) return std::nullopt;
+
+  ToolsetSettings& settings = toolsetSettings();
+  std::string folder;
+  if (l1Dir) {
+    folder = withBackslash(ProgramPathOfArgument(*l1Dir));
+  } else if (!settings.L1Dir.empty()) {
+    folder = withBackslash(IsAbsolutePath(settings.L1Dir) ? settings.L1Dir : platform::fullPathName(settings.L1Dir));
+  } else {
+    // As the dialog's first start: a VIREV1 folder beside the L2 installation.
+    std::string l2 = folderOf(platform::programPath());
+    l2.pop_back();
+    folder = folderOf(l2) + "VIREV1\\";
+    if (!platform::fileExists(folder + kL1Marker))
+      return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
+  }
+  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
+  if (folder.size() > platform::kMaxPath) return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
+
+  // Held for this run only: rezir2.ini is never written by the command line.
+  settings.L1Dir = folder;
+  ProfileSection l1Settings(folder + "VIREV1.INI", "KIRO-L1");
+  L1Installation& installation = l1Installation();
+  installation.L1MechaDir = MakeL1DirPath(l1Settings.ReadString("MechaDir", "mecha"));
+  installation.L1MotionDir = MakeL1DirPath(l1Settings.ReadString("MotionDir", "motion"));
+  return std::nullopt;
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  bool version = false;
+  app.add_flag("--version", version, "Print the version and exit");
+  app.require_subcommand(0, 1);
+
+  ConvertOptions convert;
+  CLI::App* convertCommand = app.add_subcommand(
+      "convert", "Convert L1 designs (*.FSC) and motions (*.FRM) as the dialog's buttons do, asking nothing");
+  convertCommand->add_option("FILE", convert.files, "L1 designs and motions to convert")->type_name("");
+  convertCommand->add_flag("--all", convert.all, "Convert every design of the L1 mecha folder, then every motion of the L1 motion folder");
+  convertCommand->add_flag("--dry-run", convert.dryRun, "List what would be written where, and write nothing");
+  convertCommand->add_option("--overwrite", convert.overwrite, "Existing L2 files: keep them (never) or replace them (always)")
+      ->check(CLI::IsMember({"never", "always"}))
+      ->type_name("never|always")
+      ->default_str("never");
+  convertCommand->add_flag("--verify", convert.verify, "Verify every motion written against its source");
+  convertCommand->add_option("--report", convert.report, "Also write the outcome of every file as JSON")->type_name("FILE");
+  convert.installations.addTo(*convertCommand);
+
+  VerifyOptions verify;
+  CLI::App* verifyCommand = app.add_subcommand("verify", "Check that L2 motion files are complete and refer to L2 mechas that exist");
+  verifyCommand->add_option("FILE.L2M", verify.files, "L2 motion files to check")->required()->type_name("");
+  verifyCommand->add_option("--source", verify.source, "Also check that the header describes the motion of this L1 file")
+      ->type_name("FILE.FRM");
+  verify.installations.addTo(*verifyCommand);
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    // The help of the subcommand given, if any.
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "ladder: " << error.what() << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (version) {
+    out << versionText() << "\n";
+    return 0;
+  }
+  if (convertCommand->parsed()) return runConvert(convert, out, err);
+  if (verifyCommand->parsed()) return runVerify(verify, out, err);
+  out << app.help();
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The command line: `ladder --help`, `--version`, `ladder convert` and
+// `ladder verify`. Without arguments the program is the dialog, as always.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Exit status of a run whose arguments or installations cannot be used.
+inline constexpr int kExitUsage = 2;
+
+// Runs the subcommand the arguments name, writing to out and err; the exit
+// status. argv[0] is the program; the program path and resources are set.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// Sets up the process-wide settings for a run of the command line without
+// writing anything: the L2 installation is l2Dir (host form) or the program's
+// folder and must hold rezir2.ini; the L1 installation is l1Dir, else L1Dir of
+// rezir2.ini, else a VIREV1 folder beside the L2 installation holding the L1
+// chooser. The error text (UTF-8) when an installation cannot be used.
+std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
+                                              const std::optional<std::string>& l1Dir, bool needL1);
+
+// A program path given on the command line (host form, relative to the current
+// folder or absolute, or in the program's own form) as an absolute program path.
+std::string ProgramPathOfArgument(const std::string& argument);
+
+// A program text for the terminal: UTF-8, with absolute program paths written
+// with slashes.
+std::string TerminalText(const std::string& programText);

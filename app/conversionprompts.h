@@ -1,0 +1,30 @@
+// What the conversions ask and tell while they work: whether an existing L2
+// file may be overwritten, a failure to show, and each L2 file written. The
+// dialog answers through message boxes owned by DialogOwner; a run that must
+// not ask (the command line) registers answers of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class ConvertedFile { kMecha, kMotion };
+
+class ConversionPrompts {
+ public:
+  virtual ~ConversionPrompts() = default;
+  // The answer to question about the existing target: platform::kIdYes,
+  // kIdNo or anything else for Cancel.
+  virtual int askOverwrite(ConvertedFile kind, std::string_view target, const std::string& question) = 0;
+  // A failure the user is to be told of (Shift-JIS text).
+  virtual void reportFailure(const std::string& text) = 0;
+  // target has just been written completely.
+  virtual void written(ConvertedFile kind, std::string_view target) {
+    (void)kind;
+    (void)target;
+  }
+};
+
+// The registered prompts, or the message boxes when none is registered. The
+// object is not owned and must outlive its registration; null removes it.
+void setConversionPrompts(ConversionPrompts* prompts);
+ConversionPrompts& conversionPrompts();
