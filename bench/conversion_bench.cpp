@@ -6,8 +6,10 @@
 // single write.
 //
 // Counters: object_frames/s (objects x frames per second of the stage), the
-// bytes written, peak memory (the process's high-water mark, in KiB) and, for
-// the writer and the conversion, the time as a multiple of the single write's.
+// bytes written, peak memory (the process's high-water mark, in KiB), for the
+// writer the growth of memory during its first write (write_growth_KiB) and,
+// for the writer and the conversion, the time as a multiple of the single
+// write's (x_single_write).
 // With LADDER_BENCH_OUTPUT set, the written motion file is copied to that path.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -46,6 +48,25 @@ long peakMemoryKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// A line "name: N kB" of /proc/self/status, in KiB; -1 without it.
+long statusKiB(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+  }
+  return -1;
+}
+
+// The growth of the process's memory while work runs, in KiB: its high-water
+// mark, reset before (so that earlier stages hide nothing), over what it held.
+template <class Work>
+long memoryGrowthKiB(Work work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = statusKiB("VmRSS");
+  work();
+  return statusKiB("VmHWM") - before;
 }
 
 // The generated installation: the sample mechas in an L1 folder and the scene.
@@ -176,11 +197,10 @@ void BM_WriteMotionFile(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(1));
   const std::string& target = frames == kFrames ? installation().target : installation().longTarget;
   ReadScene read(frames);
-  // The high-water mark before and after the first write: streamed output
-  // leaves it where reading put it, whatever the number of frames.
-  long peakBefore = peakMemoryKiB();
-  if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
-  long peakAfter = peakMemoryKiB();
+  // Streamed output: the first write's growth does not depend on the frames.
+  long growth = memoryGrowthKiB([&] {
+    if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
+  });
   // A copy of the file for comparing the output of two builds byte by byte.
   if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0' && frames == kFrames) {
     fs::copy_file(platform::toHostPath(target), keep, fs::copy_options::overwrite_existing);
@@ -201,8 +221,8 @@ void BM_WriteMotionFile(benchmark::State& state) {
   state.counters["object_frames/s"] =
       benchmark::Counter(static_cast<double>(kObjects) * frames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes"] = static_cast<double>(block.size());
-  state.counters["peak_KiB"] = static_cast<double>(peakAfter);
-  state.counters["write_growth_KiB"] = static_cast<double>(peakAfter - peakBefore);
+  state.counters["peak_KiB"] = static_cast<double>(peakMemoryKiB());
+  state.counters["write_growth_KiB"] = static_cast<double>(growth);
   state.counters["x_single_write"] = writerSeconds / singleSeconds;
 }
 

@@ -91,7 +91,8 @@ ladder_library(ladder_motionobjects
   LINKS ladder_mecha ladder_motion ladder_pose ladder_platform)
 
 ladder_library(ladder_motionfile
-  SOURCES motionfile/frameblocks.cpp motionfile/framereader.cpp motionfile/motionwriter.cpp motionfile/scene.cpp
+  SOURCES motionfile/frameblocks.cpp motionfile/framereader.cpp motionfile/motionwriter.cpp motionfile/rowformat.cpp
+          motionfile/scene.cpp
   LINKS ladder_motionobjects ladder_mecha ladder_screeninfo ladder_motion ladder_text ladder_platform)
 
 ladder_library(ladder_app

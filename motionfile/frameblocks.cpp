@@ -4,9 +4,24 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+void BlockText::append(std::string_view piece) {
+  if (piece.empty()) return;
+  std::memcpy(room(piece.size()), piece.data(), piece.size());
+  used_ += piece.size();
+}
+
+void BlockText::grow(std::size_t size) {
+  std::size_t capacity = std::max(2 * capacity_, used_ + size);
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
 
 namespace {
 
@@ -78,7 +93,7 @@ class BlockWindow {
         changed_.wait(lock);
       }
     }
-    return slot.text;
+    return slot.text.view();
   }
 
   // Block number n was written: its slot takes the next one.
@@ -99,7 +114,7 @@ class BlockWindow {
   struct Slot {
     long long number = -1;
     bool ready = false;
-    std::string text;
+    BlockText text;
   };
 
   Slot& slotOf(long long n) { return slots_[static_cast<std::size_t>(n) % slots_.size()]; }

@@ -5,9 +5,32 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
+
+// The text of a block, made in place: a piece asks for room at the end, fills
+// it and says where it ended. The storage is kept from block to block.
+class BlockText {
+ public:
+  // At least size writable bytes at the end of the text.
+  char* room(std::size_t size) {
+    if (capacity_ - used_ < size) grow(size);
+    return bytes_.get() + used_;
+  }
+  // The text now ends at end, within the room last asked for.
+  void endAt(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void append(std::string_view piece);
+  void clear() { used_ = 0; }
+  std::string_view view() const { return {bytes_.get(), used_}; }
+
+ private:
+  void grow(std::size_t size);
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
 
 // The rows of frames first to last (none when last < first), made in blocks
 // of framesPerBlock frames (at least 1).
@@ -32,7 +55,7 @@ class FrameTableSink {
 // Appends the text of frames first to last of a table to text. Called on any
 // of the threads, for the blocks in any order, once for each block; it must
 // only read what the other threads read too.
-using FrameBlockMaker = std::function<void(std::size_t table, long long first, long long last, std::string& text)>;
+using FrameBlockMaker = std::function<void(std::size_t table, long long first, long long last, BlockText& text)>;
 
 // Writes the tables to sink, their blocks made by make on `threads` threads
 // (the calling one included, which makes blocks itself while it waits for the

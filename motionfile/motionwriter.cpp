@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "motion/motionsampler.h"
 #include "motion/transform.h"
 #include "motionfile/frameblocks.h"
+#include "motionfile/rowformat.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
@@ -53,28 +52,6 @@ void printWide(TextWriter& out, const char* format, long long first, long long s
     }
   }
   out.print(wide.c_str(), first, second);
-}
-
-// Appends what print would write for format to text: for the rows made away
-// from the writing thread.
-void appendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendFormat(std::string& text, const char* format, ...) {
-  char small[512];
-  std::va_list args;
-  va_start(args, format);
-  std::va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-    text.append(small, static_cast<std::size_t>(n));
-  } else if (n >= 0) {
-    std::size_t start = text.size();
-    text.resize(start + static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(text.data() + start, static_cast<std::size_t>(n) + 1, format, args);
-    text.resize(start + static_cast<std::size_t>(n));
-  }
-  va_end(args);
 }
 
 // The text with a final three-character extension cut off.
@@ -195,7 +172,8 @@ class MotionFileWriter : public FrameTableSink {
   void writeFrameByFrameBody(int threads);
 
   void opening(std::size_t table) override;
-  void block(std::string_view text) override { out_.write(text); }
+  // Blocks come with their line ends as the file carries them.
+  void block(std::string_view text) override { out_.writeBytes(text); }
   void closing(std::size_t table) override;
   bool failed() const override { return out_.failed(); }
 
@@ -217,7 +195,7 @@ class MotionFileWriter : public FrameTableSink {
   void writeCameraFrameBlock();
   void writeObjectFrameBlock(Motion& object, int index);
   // The rows of the body's tables from frame first to last.
-  void makeRows(const BodyTable& table, long long first, long long last, std::string& text) const;
+  void makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const;
   // Leaves every motion as evaluating the body's rows frame by frame in file
   // order would: at the last frame each is evaluated at.
   void evaluateLastFrames(bool arrayBody);
@@ -372,23 +350,36 @@ void MotionFileWriter::writeHeader() {
   out_.print(":)*/\n");
 }
 
+// The rows of the body's tables, in the file's formats.
+const RowFormat kCameraRow("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf");
+const RowFormat kMotionRow("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf");
+const RowFormat kPositionEntry("%5.0lf,%5.0lf,%5.0lf");
+const RowFormat kRotationEntry("%7.3lf,%7.3lf,%7.3lf");
+const RowFormat kFrameLight("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n");
+const RowFormat kFrameCamera(
+    "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n");
+const RowFormat kFrameObject(
+    "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
+    ") obj %8s }\n");
+const RowFormat kFrameEnd("}\n");
+
 // A row of a parameter table: the pose's entries in the mecha's layout.
-void appendParameterRow(std::string& text, const Parameter& pose, const Parameter& layout) {
+void appendParameterRow(BlockText& text, const Parameter& pose, const Parameter& layout) {
   for (int i = 0; i < layout.count; ++i) {
     if (i < layout.positionCount) {
       if (i < pose.positionCount && i < pose.count) {
         const Vec3d& entry = pose.entries[i];
-        appendFormat(text, "%5.0lf,%5.0lf,%5.0lf", entry.x, entry.y, entry.z);
+        kPositionEntry.append(text, {entry.x, entry.y, entry.z});
       } else {
-        appendFormat(text, "0,0,0");
+        text.append("0,0,0");
       }
     } else if (i < pose.count) {
       const Vec3d& entry = pose.entries[i];
-      appendFormat(text, "%7.3lf,%7.3lf,%7.3lf", degrees(entry.z), degrees(entry.y), degrees(entry.x));
+      kRotationEntry.append(text, {degrees(entry.z), degrees(entry.y), degrees(entry.x)});
     } else {
-      appendFormat(text, "0,0,0");
+      text.append("0,0,0");
     }
-    if (i + 1 < layout.count) appendFormat(text, ",");
+    if (i + 1 < layout.count) text.append(",");
   }
 }
 
@@ -468,9 +459,9 @@ void MotionFileWriter::opening(std::size_t table) {
     case TableKind::kParameter:
       out_.print("#init \\p%d[]={", o->number);
       if (!o->motion.data) {
-        std::string row;
+        BlockText row;
         appendParameterRow(row, o->motion.parameter, o->layout);
-        out_.write(row);
+        out_.writeBytes(row.view());
       }
       break;
     case TableKind::kFrames:
@@ -482,7 +473,7 @@ void MotionFileWriter::closing(std::size_t table) {
   if (bodyTables_[table].kind != TableKind::kFrames) out_.print("}\\\n");
 }
 
-void MotionFileWriter::makeRows(const BodyTable& table, long long first, long long last, std::string& text) const {
+void MotionFileWriter::makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const {
   const ObjectRows* o = table.object;
   switch (table.kind) {
     case TableKind::kCamera:
@@ -491,10 +482,9 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         Vec3d direction;
         Vec3d target;
         cameraRows_->at(f, position, direction, target);
-        appendFormat(text, "\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf", position.x, position.y,
-                     position.z, degrees(direction.z), degrees(direction.y), degrees(direction.x), target.x, target.y,
-                     target.z);
-        if (f < camera_.lastFrame) appendFormat(text, ",");
+        kCameraRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                 degrees(direction.x), target.x, target.y, target.z});
+        if (f < camera_.lastFrame) text.append(",");
       }
       return;
     case TableKind::kMotion:
@@ -503,51 +493,45 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         Vec3d direction;
         Vec3d scale;
         o->transformAt(f, position, direction, scale);
-        appendFormat(text, "\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf", position.x,
-                     position.y, position.z, degrees(direction.z), degrees(direction.y), degrees(direction.x), scale.x,
-                     scale.y, scale.z);
-        if (f < o->motion.lastFrame) appendFormat(text, ",");
+        kMotionRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                 degrees(direction.x), scale.x, scale.y, scale.z});
+        if (f < o->motion.lastFrame) text.append(",");
       }
       return;
     case TableKind::kParameter: {
       Parameter blend;
       for (long long f = first; f <= last; ++f) {
-        const Parameter* pose =
-            o->sampler->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
+        const Parameter* pose = o->sampler->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
         // An empty track leaves the parameter the motion has.
         if (pose == nullptr) pose = &o->motion.parameter;
-        appendFormat(text, "\n  ");
+        text.append("\r\n  ");
         appendParameterRow(text, *pose, o->layout);
-        if (f < o->motion.lastFrame) appendFormat(text, ",");
+        if (f < o->motion.lastFrame) text.append(",");
       }
       return;
     }
-    case TableKind::kFrames:
+    case TableKind::kFrames: {
+      const int eye = roundedDegrees(camera_.eyeAngle);
       for (long long f = first; f <= last; ++f) {
-        appendFormat(text, "fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", light_.x, light_.y,
-                     light_.z);
+        kFrameLight.append(text, {light_.x, light_.y, light_.z});
         Vec3d position;
         Vec3d direction;
         Vec3d target;
         cameraRows_->at(f, position, direction, target);
-        appendFormat(text,
-                     "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n",
-                     position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                     degrees(direction.x), roundedDegrees(camera_.eyeAngle));
+        kFrameCamera.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                   degrees(direction.x), eye});
         for (const ObjectRows& object : objectRows_) {
           const Motion& motion = object.motion;
           if (!motion.mecha || f < motion.firstFrame || f > motion.lastFrame) continue;
           Vec3d scale;
           object.transformAt(f, position, direction, scale);
-          appendFormat(text,
-                       "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf "
-                       "%5.3lf %5.3lf ) obj %8s }\n",
-                       position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                       degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str());
+          kFrameObject.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                     degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str()});
         }
-        appendFormat(text, "}\n");
+        kFrameEnd.append(text, {});
       }
       return;
+    }
   }
 }
 
@@ -586,7 +570,7 @@ void MotionFileWriter::writeArrayBody(int threads) {
   }
   writeFrameTables(
       frameTables_,
-      [this](std::size_t table, long long first, long long last, std::string& text) {
+      [this](std::size_t table, long long first, long long last, BlockText& text) {
         makeRows(bodyTables_[table], first, last, text);
       },
       *this, threads);
@@ -615,7 +599,7 @@ void MotionFileWriter::writeFrameByFrameBody(int threads) {
   addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
   writeFrameTables(
       frameTables_,
-      [this](std::size_t table, long long first, long long last, std::string& text) {
+      [this](std::size_t table, long long first, long long last, BlockText& text) {
         makeRows(bodyTables_[table], first, last, text);
       },
       *this, threads);
