@@ -9,12 +9,6 @@
 #include <thread>
 #include <vector>
 
-void BlockText::append(std::string_view piece) {
-  if (piece.empty()) return;
-  std::memcpy(room(piece.size()), piece.data(), piece.size());
-  used_ += piece.size();
-}
-
 void BlockText::grow(std::size_t size) {
   std::size_t capacity = std::max(2 * capacity_, used_ + size);
   auto bytes = std::make_unique_for_overwrite<char[]>(capacity);

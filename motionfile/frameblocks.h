@@ -20,7 +20,12 @@ class BlockText {
   }
   // The text now ends at end, within the room last asked for.
   void endAt(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
-  void append(std::string_view piece);
+  void append(std::string_view piece) {
+    // Most pieces are a few bytes: copied here rather than by a library call.
+    char* out = room(piece.size());
+    for (char c : piece) *out++ = c;
+    used_ += piece.size();
+  }
   void clear() { used_ = 0; }
   std::string_view view() const { return {bytes_.get(), used_}; }
 
