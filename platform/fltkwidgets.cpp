@@ -197,7 +197,7 @@ void centreWindow(Fl_Window& window, Fl_Window* owner) {
 
 int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
                   int fontSize) {
-  const std::vector<MessageBoxButton> buttons = messageBoxButtons(type);
+  const std::vector<MessageBoxButton>& buttons = messageBoxButtons(type);
   const bool exclamation = (type & kMbIconMask) == kMbIconExclamation;
 
   fl_font(FL_HELVETICA, fontSize);
@@ -224,7 +224,7 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
   int buttonLeft = (width - rowWidth) / 2;
   for (const MessageBoxButton& choice : buttons) {
     auto* button = new Fl_Button(buttonLeft, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    button->copy_label(choice.label.c_str());
+    button->copy_label(std::string(choice.label).c_str());
     button->labelsize(fontSize);
     box.addButton(button, choice.answer);
     buttonLeft += kButtonWidth + kButtonGap;

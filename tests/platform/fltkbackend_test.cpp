@@ -281,11 +281,11 @@ TEST_F(FltkBackendTest, MessageBoxShowsCaptionTextAndSignAndAnswersTheKeysAsTheP
     std::vector<std::string> buttons;
     int expected;
   } cases[] = {
-      {platform::kMbYesNoCancel | platform::kMbIconExclamation, {FL_Enter}, {"&Yes", "&No", "Cancel"}, kIdYes},
-      {platform::kMbYesNoCancel, {FL_Escape}, {"&Yes", "&No", "Cancel"}, kIdCancel},
-      {platform::kMbYesNo, {FL_Escape, FL_Enter}, {"&Yes", "&No"}, kIdYes},  // no Cancel: Escape does nothing
+      {platform::kMbYesNoCancel | platform::kMbIconExclamation, {FL_Enter}, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, kIdYes},
+      {platform::kMbYesNoCancel, {FL_Escape}, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, kIdCancel},
+      {platform::kMbYesNo, {FL_Escape, FL_Enter}, {"はい(&Y)", "いいえ(&N)"}, kIdYes},  // no Cancel: Escape does nothing
       {platform::kMbOk | platform::kMbIconExclamation, {FL_Escape}, {"OK"}, kIdOk},
-      {platform::kMbOkCancel, {FL_KP_Enter}, {"OK", "Cancel"}, kIdOk},
+      {platform::kMbOkCancel, {FL_KP_Enter}, {"OK", "キャンセル"}, kIdOk},
   };
   const std::string caption = "KIRO-L1 to L2 Converter";
   for (const auto& c : cases) {
