@@ -90,9 +90,8 @@ struct Choice {
 std::vector<Choice> choicesOf(unsigned type) {
   std::vector<Choice> choices;
   for (const MessageBoxButton& button : messageBoxButtons(type)) {
-    const std::string_view word = button.word;
-    choices.push_back({foldAscii(word.front()), "(" + std::string(word.substr(0, 1)) + ")" + std::string(word.substr(1)),
-                       button.answer});
+    const std::string word(button.word);
+    choices.push_back({foldAscii(word.front()), "(" + word.substr(0, 1) + ")" + word.substr(1), button.answer});
   }
   return choices;
 }

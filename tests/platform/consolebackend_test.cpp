@@ -139,7 +139,8 @@ TEST_F(ConsoleBackendTest, MessageBoxChoicesAndAnswers) {
        "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > Answer y, n or c.\n"
        "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "", kIdCancel, "(Y)es / (N)o / (C)ancel > \n"},
-      {platform::kMbYesNoCancel, "\n", kIdCancel, "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > \n"},
+      {platform::kMbYesNoCancel, "\n", kIdCancel,
+       "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > \n"},
       {platform::kMbYesNo | platform::kMbIconExclamation, "", kIdNo, "(!) (Y)es / (N)o > \n"},
       {platform::kMbYesNo, "c\nN\n", kIdNo, "(Y)es / (N)o > Answer y or n.\n(Y)es / (N)o > "},
       {platform::kMbOk, "", kIdOk, "(O)K > \n"},
