@@ -28,6 +28,7 @@
 
 #include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
+#include "tests/support/builtprogram.h"
 
 namespace {
 
@@ -36,18 +37,7 @@ namespace fs = std::filesystem;
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 
 
-// The program is built beside the test programs; the screenshots go there too.
-fs::path buildFolder() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path();
-}
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A shown top-level window of the program.
 struct ShownWindow {
