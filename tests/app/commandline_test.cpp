@@ -22,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
-
 void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {

@@ -34,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 using Files = std::map<std::string, std::string>;  // relative path -> bytes
 
 Files filesBelow(const fs::path& folder) {

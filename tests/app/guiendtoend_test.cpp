@@ -36,9 +36,6 @@ namespace fs = std::filesystem;
 
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 
-
-
-
 // A shown top-level window of the program.
 struct ShownWindow {
   std::string id;
