@@ -352,7 +352,7 @@ void MotionFileWriter::writeArrayBody() {
   Motion& target = *camera_.target;
   if (camera_.data || target.data) {
     out_.print("(: CAMERA :)\n#init \\d%d[]={", 0);
-    for (long long f = camera_.firstFrame; f <= camera_.lastFrame; ++f) {
+    for (long long f = camera_.firstFrame; f <= camera_.lastFrame && !out_.failed(); ++f) {
       camera_.evaluate(static_cast<std::int32_t>(f));
       out_.print("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf", camera_.position.x,
                  camera_.position.y, camera_.position.z, degrees(camera_.direction.z), degrees(camera_.direction.y),
@@ -369,7 +369,7 @@ void MotionFileWriter::writeArrayBody() {
     std::string name = o->objectName();
     if (o->data) {
       out_.print("(: %s :)\n#init \\d%d[]={", name.c_str(), k);
-      for (long long f = o->firstFrame; f <= o->lastFrame; ++f) {
+      for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
         o->evaluate(static_cast<std::int32_t>(f));
         out_.print("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf", o->position.x,
                    o->position.y, o->position.z, degrees(o->direction.z), degrees(o->direction.y),
@@ -382,7 +382,7 @@ void MotionFileWriter::writeArrayBody() {
       Parameter layout = o->mecha->defaultParameter();
       out_.print("#init \\p%d[]={", k);
       if (o->data) {
-        for (long long f = o->firstFrame; f <= o->lastFrame; ++f) {
+        for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
           o->evaluate(static_cast<std::int32_t>(f));
           out_.print("\n  ");
           writeParameterRow(*o, layout);
@@ -408,7 +408,7 @@ void MotionFileWriter::writeArrayBody() {
 
 void MotionFileWriter::writeFrameByFrameBody() {
   int eye = roundedDegrees(camera_.eyeAngle);
-  for (long long f = 1; f <= count_; ++f) {
+  for (long long f = 1; f <= count_ && !out_.failed(); ++f) {
     std::int32_t frame = static_cast<std::int32_t>(f);
     out_.print("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", light_.x, light_.y, light_.z);
     camera_.evaluate(frame);

@@ -496,12 +496,15 @@ void TextWriter::fail(int errorNumber) {
   failed_ = true;
 }
 
+// After the first failure nothing more is formatted or written: the output is
+// abandoned anyway, and a full disk must not cost a failing write per line.
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (!file_ || size == 0) return;
+  if (!file_ || size == 0 || failed_) return;
   if (injectedWriteFault() || std::fwrite(data, 1, size, file_) != size) fail(errno ? errno : EIO);
 }
 
 void TextWriter::write(std::string_view text) {
+  if (failed_) return;
   if (!file_) {
     fail(EBADF);
     return;
@@ -517,6 +520,7 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
+  if (failed_) return;
   if (!file_) {
     fail(EBADF);
     return;
@@ -525,6 +529,7 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
+  if (failed_) return;
   char small[1024];
   std::va_list copy;
   va_copy(copy, args);

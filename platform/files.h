@@ -103,7 +103,8 @@ class TextReader {
 // A text-mode writer: every line feed reaches the file as CR LF. Output goes to
 // a temporary file in the target's folder; `commit` makes it the target.
 // Without a commit the target is untouched and the temporary file is removed.
-// Errors are kept and tested by the caller at the end.
+// Errors are kept and tested by the caller at the end; after the first one
+// every further write returns at once, without formatting.
 class TextWriter {
  public:
   TextWriter() = default;

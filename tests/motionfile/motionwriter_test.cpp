@@ -542,4 +542,46 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
 }
 
+TEST_F(MotionWriterTest, WritingStopsAtTheFirstFailedWrite) {
+  // Each loop of the bodies, failing at a write well inside its rows.
+  struct Case {
+    const char* what;
+    const char* file;
+    bool cameraMoves;
+    bool posable;
+    double failAt;  // of the writes the whole file takes
+  } cases[] = {
+      {"the camera table", "OUT.L2M", true, false, 0.5},
+      {"a motion table", "OUT.L2M", false, false, 0.5},
+      {"a parameter table", "OUT.L2M", false, true, 0.9},
+      {"every frame written out", "OUT.TXT", false, true, 0.5},
+  };
+  constexpr int32_t kLast = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    releaseMotionList(objects);
+    objects = nullptr;
+    setCamera(new Motion(nullptr, 1, kLast, c.cameraMoves ? straightPath() : nullptr), {1000, 0, 0},
+              new Motion(nullptr, 1, kLast, nullptr), {0, 0, 0});
+    Motion* moving = camera;
+    if (!c.cameraMoves) {
+      moving = &add(new Motion(c.posable ? convertedMecha("ROBO.FSC", "ROBO.L2P") : nullptr, 1, kLast,
+                               straightPath()));
+    }
+    platform::failWriteAt(0);
+    write(c.file);
+    const long writes = platform::writesCounted();
+    moving->currentFrame = -1;
+
+    const long failing = static_cast<long>(c.failAt * static_cast<double>(writes));
+    platform::failWriteAt(failing);
+    EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file(c.file)));
+    // Nothing is tried after the failed write, and no frame is evaluated after the row it was in.
+    EXPECT_EQ(platform::writesCounted(), failing);
+    EXPECT_GT(moving->currentFrame, 0);
+    EXPECT_LT(moving->currentFrame, kLast * (c.failAt + 0.05));
+    platform::failWriteAt(0);
+  }
+}
+
 }  // namespace
