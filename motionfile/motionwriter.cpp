@@ -451,6 +451,32 @@ bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody)
   return true;
 }
 
+// Numbers the body would write: the tables' rows, or every frame written out,
+// counted as the body loops run; the count stops once it passes
+// kMaxWrittenValues. Expects ranges that rangesWritable accepted.
+long long bodyValues(Motion* objects, const CameraMotion& camera, bool arrayBody) {
+  long long values = 0;
+  if (!arrayBody) {
+    long long count = camera.lastFrame;
+    for (const Motion* o = objects; o != nullptr; o = o->next) count = std::max<long long>(count, o->lastFrame);
+    values = 10 * std::max(count, 0LL);  // the light and the camera of each frame
+    for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+      if (o == &camera || !o->mecha) continue;
+      long long first = std::max<long long>(o->firstFrame, 1);
+      long long last = std::min<long long>(o->lastFrame, count);
+      if (last >= first) values += 9 * (last - first + 1);
+    }
+    return values;
+  }
+  if (camera.data || camera.target->data) values = 9 * framesOf(camera);
+  for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+    if (o == &camera) continue;
+    if (o->data) values += 9 * framesOf(*o);
+    if (hasUnits(*o)) values += 3LL * o->mecha->defaultParameter().count * (o->data ? framesOf(*o) : 1);
+  }
+  return values;
+}
+
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
   const char* format = platform::sjis("モーションファイルの保存に失敗しました : %s");
@@ -475,7 +501,7 @@ bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, 
     return false;
   }
   const bool arrayBody = wantsArrayBody(fileName);
-  if (!rangesWritable(objects, camera, arrayBody)) {
+  if (!rangesWritable(objects, camera, arrayBody) || bodyValues(objects, camera, arrayBody) > kMaxWrittenValues) {
     reportFailure(EFBIG);
     return false;
   }

@@ -23,6 +23,12 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // would take hours and fill the disk, so it is refused before anything is
 // written (false, LastWriteError for EFBIG).
 inline constexpr long long kMaxWrittenFrames = 1000000;
+// The most numbers the body writes in all, whatever the ranges and the object
+// count: about ten tables of the longest range (some 800 MB of text). Ten
+// thousand objects that each keep within kMaxWrittenFrames could otherwise ask
+// a small frame file for hundreds of gigabytes and hours of work; such a
+// motion is refused the same way, before anything is written.
+inline constexpr long long kMaxWrittenValues = 100000000;
 
 // Writes the motion of objects (linked by next; neither the camera nor its
 // target), camera and light with the view settings (may be null) to fileName.
@@ -34,7 +40,8 @@ inline constexpr long long kMaxWrittenFrames = 1000000;
 // once everything was written: on failure the result is false, LastWriteError
 // says why, no partial file is left and a file that existed under fileName is
 // untouched. Output is streamed; memory does not grow with the frame count.
-// Frame ranges longer than kMaxWrittenFrames are refused.
+// Frame ranges longer than kMaxWrittenFrames and bodies of more than
+// kMaxWrittenValues numbers are refused; writing stops at the first failed write.
 bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
                      std::string_view fileName);
 

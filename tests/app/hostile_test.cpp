@@ -104,4 +104,31 @@ TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWri
   EXPECT_EQ(temp.read("L2\\motion\\WHOLE.L2M"), "earlier motion");
 }
 
+TEST_F(HostileConversionTest, AFrameFileAskingForMoreThanAFileCanHoldIsRefusedAndShown) {
+  // Every range within the frame bound, but ten thousand tables of a million
+  // rows (some 680 GB), or a dozen of them: nothing is written, and the user
+  // sees why, as for a range too long.
+  const std::string moving = "Motion: 0\r\n\tMechanic: NONE\r\n\tFrame: 0 999999\r\n\tBezier:\r\n"
+                             "\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n";
+  struct Case {
+    const char* name;
+    const char* l2Name;
+    int objects;
+  } cases[] = {{"WIDE.FRM", "L2\\motion\\WIDE.L2M", 10000}, {"DOZEN.FRM", "L2\\motion\\DOZEN.L2M", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string blocks;
+    for (int i = 0; i < c.objects; ++i) blocks += moving;
+    const std::string source = frameFile(c.name, "0 999999", blocks);
+    temp.write(c.l2Name, "earlier motion");
+    script.answerMessageBox(platform::kIdYes);  // overwrite?
+    script.answerMessageBox(platform::kIdOk);
+    const std::size_t shown = messageTexts().size();
+    EXPECT_EQ(convert(source), 0);
+    ASSERT_EQ(messageTexts().size(), shown + 2);
+    EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
+    EXPECT_EQ(temp.read(c.l2Name), "earlier motion");
+  }
+}
+
 }  // namespace

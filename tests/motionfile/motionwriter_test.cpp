@@ -542,6 +542,57 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
 }
 
+TEST_F(MotionWriterTest, BodiesOfMoreNumbersThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {
+  struct Objects {
+    int count;
+    bool posable;  // a copy of ROBO.FSC, else no mecha
+    bool moving;
+    int32_t first, last;
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    int32_t cameraLast;
+    std::vector<Objects> objects;
+    bool refused;
+  } cases[] = {
+      {"ten thousand tables of the longest range", "OUT.L2M", 10, {{10000, false, true, 0, 999999}}, true},
+      {"twelve tables of the longest range", "OUT.L2M", 10, {{12, false, true, 0, 999999}}, true},
+      {"eleven and a shorter one", "OUT.L2M", 10, {{11, false, true, 0, 999999}, {1, false, true, 0, 111110}}, false},
+      {"eleven and a shorter one, a frame longer", "OUT.L2M", 10,
+       {{11, false, true, 0, 999999}, {1, false, true, 0, 111111}}, true},
+      {"four posable objects and their parameter tables", "OUT.L2M", 10, {{4, true, true, 0, 999999}}, false},
+      {"five posable objects and their parameter tables", "OUT.L2M", 10, {{5, true, true, 0, 999999}}, true},
+      {"every frame written out, up to the bound", "OUT.TXT", 1000000, {{10, true, false, 1, 1000000}}, false},
+      {"every frame written out, one object more", "OUT.TXT", 1000000,
+       {{10, true, false, 1, 1000000}, {1, true, false, 1, 1}}, true},
+      {"objects without a mecha are not written out", "OUT.TXT", 1000000, {{20, false, true, 1, 1000000}}, false},
+  };
+  temp.write("OUT.L2M", "old motion");
+  temp.write("OUT.TXT", "old motion");
+  const std::string prefix = platform::sjis("モーションファイルの保存に失敗しました : ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    releaseMotionList(objects);
+    objects = nullptr;
+    camera->lastFrame = c.cameraLast;
+    for (const Objects& group : c.objects) {
+      for (int i = 0; i < group.count; ++i) {
+        add(new Motion(group.posable ? convertedMecha("ROBO.FSC", "ROBO.L2P") : nullptr, group.first, group.last,
+                       group.moving ? straightPath() : nullptr));
+      }
+    }
+    // A body within the bound is begun, and its first write fails at once.
+    platform::failWriteAt(1);
+    EXPECT_FALSE(WriteMotionFile(objects, *camera, light, nullptr, temp.file(c.file)));
+    EXPECT_EQ(LastWriteError(), prefix + platform::errorText(c.refused ? EFBIG : EIO));
+    EXPECT_EQ(platform::writesCounted() == 0, c.refused);
+    platform::failWriteAt(0);
+    for (const Motion* o = objects; o != nullptr; o = o->next) ASSERT_EQ(o->currentFrame, -1);
+    EXPECT_EQ(temp.read(c.file), "old motion");
+  }
+}
+
 TEST_F(MotionWriterTest, WritingStopsAtTheFirstFailedWrite) {
   // Each loop of the bodies, failing at a write well inside its rows.
   struct Case {
