@@ -64,6 +64,32 @@ bool mechaDealtWith(const Motion* objects, const Motion* object, const std::stri
   return false;
 }
 
+// The name as the user can read it: each control character as its code in
+// angle brackets ("<0D>").
+std::string visibleName(std::string_view name) {
+  std::string text;
+  for (char ch : name) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += platform::formatText("<%02X>", byte);
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
+
+// The first mecha of the scene whose file or L2 target cannot be named in the
+// L2 motion file, or nothing.
+const Mechanic* unwritableMecha(const Motion* objects) {
+  for (const Motion* object = objects; object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    const std::string& recorded = object->mecha->fileName();
+    if (!isWritableName(recorded) || !isWritableName(MechaTargetPath(recorded))) return object->mecha.get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void RunMotionConversion() {
@@ -101,6 +127,13 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (ReadFrameFile(sourcePath, searchPath, scene.objects, scene.camera, scene.light, scene.viewSettings) < 0) {
     showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
     return 1;
+  }
+
+  // A name that would break the L2 file's lines: nothing is copied or written.
+  if (const Mechanic* unwritable = unwritableMecha(scene.objects)) {
+    showFailure(platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
+                                     visibleName(unwritable->fileName()).c_str()));
+    return 0;
   }
 
   // Each mecha file is converted once; every object's copy then refers to the

@@ -477,6 +477,15 @@ long long bodyValues(Motion* objects, const CameraMotion& camera, bool arrayBody
   return values;
 }
 
+// Whether every name the file would carry is isWritableName.
+bool namesWritable(const Motion* objects) {
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (!o->mecha) continue;
+    if (!isWritableName(relativePath(*o->mecha)) || !isWritableName(o->mecha->name())) return false;
+  }
+  return true;
+}
+
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
   const char* format = platform::sjis("モーションファイルの保存に失敗しました : %s");
@@ -488,6 +497,14 @@ void reportFailure(int errorNumber) {
 
 }  // namespace
 
+bool isWritableName(std::string_view name) {
+  for (char ch : name) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+  }
+  return true;
+}
+
 std::string& LastWriteError() {
   static std::string text;
   return text;
@@ -497,6 +514,10 @@ bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, 
                      std::string_view fileName) {
   LastWriteError().clear();
   if (camera.target == nullptr) {
+    reportFailure(EINVAL);
+    return false;
+  }
+  if (!namesWritable(objects)) {
     reportFailure(EINVAL);
     return false;
   }

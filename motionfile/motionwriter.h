@@ -30,6 +30,15 @@ inline constexpr long long kMaxWrittenFrames = 1000000;
 // motion is refused the same way, before anything is written.
 inline constexpr long long kMaxWrittenValues = 100000000;
 
+// Whether a mecha's name or path can stand in an L2 motion file: the header's
+// "Mechanic:" list, the object blocks, the include lines and the objects' names
+// in the body carry it as it is, so a control character (a CR or LF would
+// start a line of its own, such as an "#include" of some other file) or a
+// double quote (which ends an include line's name) would change the file's
+// meaning. Byte by byte: neither occurs as the trail byte of a two-byte
+// character.
+bool isWritableName(std::string_view name);
+
 // Writes the motion of objects (linked by next; neither the camera nor its
 // target), camera and light with the view settings (may be null) to fileName.
 // A name ending in ".FSC" or ".L2M" (any case) gets the array body, any other
@@ -41,7 +50,9 @@ inline constexpr long long kMaxWrittenValues = 100000000;
 // says why, no partial file is left and a file that existed under fileName is
 // untouched. Output is streamed; memory does not grow with the frame count.
 // Frame ranges longer than kMaxWrittenFrames and bodies of more than
-// kMaxWrittenValues numbers are refused; writing stops at the first failed write.
+// kMaxWrittenValues numbers are refused, and so is a mecha whose name or path
+// is not isWritableName (LastWriteError for EINVAL); writing stops at the first
+// failed write.
 bool WriteMotionFile(Motion* objects, CameraMotion& camera, const Vec3d& light, const ScreenInfo* viewSettings,
                      std::string_view fileName);
 

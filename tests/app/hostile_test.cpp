@@ -1,10 +1,12 @@
 // Hostile input through the motion conversion: a motion whose path is 300
-// characters long, a frame file of frames at the top of 32 bits, and one whose
-// range is too long to write, which the user is told of.
+// characters long, a frame file of frames at the top of 32 bits, one whose
+// range or whole body is too long to write, and mechas whose names would break
+// the L2 file's lines, which the user is told of.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,36 @@ TEST_F(HostileConversionTest, AFrameFileAskingForMoreThanAFileCanHoldIsRefusedAn
     ASSERT_EQ(messageTexts().size(), shown + 2);
     EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
     EXPECT_EQ(temp.read(c.l2Name), "earlier motion");
+  }
+}
+
+TEST_F(HostileConversionTest, AMechaWhoseNameWouldBreakTheL2FilesLinesIsRefusedAndShown) {
+  // Files of these names, named in the frame file as they are (the quotes
+  // keep the blanks in one token): nothing is copied or written.
+  struct Case {
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"'X\r\n#include EVIL\r\nY.FSC'", "'X<0D><0A>#include EVIL<0D><0A>Y.FSC'"},
+      {"'TAB\tBED.FSC'", "'TAB<09>BED.FSC'"},
+      {"A\"B\"C.FSC", "A\"B\"C.FSC"},
+  };
+  const std::string robo = temp.read("VIREV1\\mecha\\ROBO.FSC");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::filesystem::path host = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha" / c.file;
+    { std::ofstream(host, std::ios::binary) << robo; }
+    const std::string source = frameFile("NAMED.FRM", "0 10", "Motion: 0\r\n\tMechanic: " + c.file +
+                                                                  "\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n");
+    script.answerMessageBox(platform::kIdOk);
+    const std::size_t shown = messageTexts().size();
+    EXPECT_EQ(convert(source), 0);
+    ASSERT_EQ(messageTexts().size(), shown + 1);
+    EXPECT_EQ(messageTexts().back(), "メカ名 " + utf8(l1Installation().L1MechaDir) + c.shown +
+                                         " は制御文字か \" を含むため、L2 のモーションファイルに書けません");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/NAMED.L2M"));
+    const std::filesystem::path l2Mecha = std::filesystem::path(temp.hostPath()) / "L2/mecha";
+    EXPECT_TRUE(!std::filesystem::exists(l2Mecha) || std::filesystem::is_empty(l2Mecha));
   }
 }
 

@@ -635,4 +635,39 @@ TEST_F(MotionWriterTest, WritingStopsAtTheFirstFailedWrite) {
   }
 }
 
+TEST_F(MotionWriterTest, AMechaPathThatWouldBreakTheFilesLinesIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string l2Name;
+    bool written;
+  } cases[] = {
+      {"X\r\n#include EVIL\r\nY.L2P", false},
+      {"LINE\nFEED.L2P", false},
+      {"TAB\tBED.L2P", false},
+      {"Q\"UOTE.L2P", false},
+      {"DEL\x7F.L2P", false},
+      {"\x01.L2P", false},
+      // Trail bytes of two-byte characters are never control characters or quotes.
+      {"\x95\x5C\x83\x5C\x82\xA0.L2P", true},
+      {"sub\\ROBO.L2P", true},
+  };
+  temp.write("OUT.L2M", "old motion");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.l2Name);
+    releaseMotionList(objects);
+    objects = nullptr;
+    add(new Motion(convertedMecha("ROBO.FSC", "ARM.L2P"), 0, 4, straightPath()));
+    add(new Motion(convertedMecha("ROBO.FSC", c.l2Name), 0, 4, straightPath()));
+    EXPECT_EQ(WriteMotionFile(objects, *camera, light, nullptr, temp.file("OUT.L2M")), c.written);
+    if (c.written) {
+      EXPECT_NE(temp.read("OUT.L2M").find("#include \"" + c.l2Name + "\"\r\n"), std::string::npos);
+      temp.write("OUT.L2M", "old motion");
+    } else {
+      EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                      platform::errorText(EINVAL));
+      EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
+      for (const Motion* o = objects; o != nullptr; o = o->next) EXPECT_EQ(o->currentFrame, -1);
+    }
+  }
+}
+
 }  // namespace
