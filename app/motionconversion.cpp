@@ -14,6 +14,7 @@
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -125,7 +126,10 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   Path searchPath;
   searchPath.append(l1Installation().L1MechaDir);
   if (ReadFrameFile(sourcePath, searchPath, scene.objects, scene.camera, scene.light, scene.viewSettings) < 0) {
-    showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
+    const char* format = modelMemory().refused()
+                             ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
+                             : "モーションファイル %s を読み込めませんでした";
+    showFailure(platform::formatText(platform::sjis(format), sourcePath.c_str()));
     return 1;
   }
 

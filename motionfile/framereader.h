@@ -34,7 +34,9 @@ inline constexpr long long kMaxSceneVertices = 4000000;
 // file cannot be used (missing or empty, no "Frame:" after the two skipped
 // lines, an invalid frame range, the input ending before the first "Motion:",
 // no camera or no target block, more than kMaxFrameObjects objects, or mecha
-// copies of more than kMaxSceneVertices vertices). Then objects is the list of the third and
+// copies of more than kMaxSceneVertices vertices, or mechas, units and copies
+// that pass the model's memory budget, kMaxModelBytes, after which
+// modelMemory().refused() holds). Then objects is the list of the third and
 // later motion blocks (linked by next, possibly empty) and camera the camera
 // with its target; the caller owns all of them, the camera's target included
 // (releaseFrameFileResults). On -1 both are null. Light and view settings may

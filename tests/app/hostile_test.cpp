@@ -15,6 +15,7 @@
 #include "app/progress.h"
 #include "config/l1installation.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "tests/app/appfixture.h"
 
@@ -45,6 +46,7 @@ class HostileConversionTest : public AppTest {
   }
 
   void TearDown() override {
+    modelMemory().setLimit(kMaxModelBytes);
     mechaCache().clear();
     shapeCache().clear();
     AppTest::TearDown();
@@ -161,6 +163,27 @@ TEST_F(HostileConversionTest, AMechaWhoseNameWouldBreakTheL2FilesLinesIsRefusedA
     const std::filesystem::path l2Mecha = std::filesystem::path(temp.hostPath()) / "L2/mecha";
     EXPECT_TRUE(!std::filesystem::exists(l2Mecha) || std::filesystem::is_empty(l2Mecha));
   }
+}
+
+TEST_F(HostileConversionTest, MechasPastTheMemoryBudgetAreShownAndNothingIsWritten) {
+  std::string blocks;
+  for (int i = 0; i < 4; ++i) blocks += "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
+  const std::string source = frameFile("HEAVY.FRM", "0 10", blocks);
+  modelMemory().setLimit(20000);
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(convert(source), 1);
+  ASSERT_EQ(messageTexts().size(), 1u);
+  EXPECT_EQ(messageTexts()[0], "モーションファイル " + utf8(source) +
+                                   " のメカは 1 GB を超えるメモリを使うため、読み込めませんでした");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/mecha"));
+
+  // Within the budget the same file converts, and no such message is shown.
+  modelMemory().setLimit(kMaxModelBytes);
+  mechaCache().clear();
+  EXPECT_EQ(convert(source), 1);
+  EXPECT_EQ(messageTexts().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/scriptbackend.h"
@@ -47,6 +48,7 @@ class MechaFolderTest : public ::testing::Test {
   }
 
   static void resetAll() {
+    modelMemory().setLimit(kMaxModelBytes);
     mechaCache().clear();
     shapeCache().clear();
     resetToolsetSettings();

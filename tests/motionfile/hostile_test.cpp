@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mecha/modelmemory.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
 #include "platform/sjis.h"
@@ -270,6 +271,35 @@ TEST_F(HostileFrameTest, MoreObjectsOrLargerMechaCopiesThanAFileMayHoldMakeItUnu
   EXPECT_EQ(list().size(), 39u);
   EXPECT_EQ(read(head + blocks + big), -1);
   EXPECT_EQ(objects, nullptr);
+}
+
+TEST_F(HostileFrameTest, MechaCopiesPastTheMemoryBudgetMakeTheFileUnusable) {
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  const std::string robo = "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 0 0 0 )\r\n";
+  auto readAfresh = [&](int objectCount) {
+    mechaCache().clear();
+    shapeCache().clear();
+    std::string blocks;
+    for (int i = 0; i < objectCount; ++i) blocks += robo;
+    return read(head + blocks);
+  };
+  ASSERT_EQ(readAfresh(3), 10);
+  const long long needed = modelMemory().used();
+  ASSERT_EQ(list().size(), 3u);
+  const long long copy = list()[0]->mecha->copyBytes();
+  ASSERT_EQ(readAfresh(4), 10);
+  // The designs are read once; each object adds the copy it holds.
+  EXPECT_EQ(modelMemory().used(), needed + copy);
+
+  modelMemory().setLimit(needed);
+  EXPECT_EQ(readAfresh(3), 10);
+  EXPECT_FALSE(modelMemory().refused());
+  EXPECT_EQ(readAfresh(4), -1);
+  EXPECT_TRUE(modelMemory().refused());
+  EXPECT_EQ(objects, nullptr);
+  EXPECT_EQ(camera, nullptr);
+  // The copy is refused before it is made: the budget never passes its bound.
+  EXPECT_EQ(modelMemory().used(), needed);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "motion/motion.h"
 #include "platform/files.h"
@@ -52,6 +53,7 @@ class SceneTest : public ScriptedUiFolderTest {
   }
 
   static void resetRunState() {
+    modelMemory().setLimit(kMaxModelBytes);
     mechaCache().clear();
     shapeCache().clear();
     resetToolsetSettings();
