@@ -799,10 +799,15 @@ void TextWriter::flush() {
   buffered_ = 0;
 }
 
+// After the first failure nothing more is formatted, counted or written: the
+// output is abandoned anyway, and a full disk must not cost a failing write per
+// line.
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (descriptor_ < 0 || size == 0) return;
-  if (injectedWriteFault()) fail(EIO);
-  if (failed_) return;
+  if (descriptor_ < 0 || size == 0 || failed_) return;
+  if (injectedWriteFault()) {
+    fail(EIO);
+    return;
+  }
   if (size > kWriterBufferSize - buffered_) {
     flush();
     if (size >= kWriterBufferSize) {
@@ -815,6 +820,7 @@ void TextWriter::writeRaw(const char* data, std::size_t size) {
 }
 
 void TextWriter::write(std::string_view text) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -834,6 +840,7 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -842,6 +849,7 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
+  if (failed_) return;
   formatted_.clear();
   std::va_list copy;
   va_copy(copy, args);

@@ -134,6 +134,10 @@ TEST_F(FilesTest, WriterFailureLeavesTheTargetAndReportsTheError) {
   platform::TextWriter writer(temp.path() + "out.l2m");
   platform::failWriteAt(3);
   for (int i = 0; i < 10; ++i) writer.print("line %d\n", i);
+  writer.write("more\n");
+  writer.writeBytes("raw");
+  // Nothing is tried after the failed write.
+  EXPECT_EQ(platform::writesCounted(), 3);
   platform::failWriteAt(0);
   EXPECT_TRUE(writer.failed());
   EXPECT_EQ(writer.errorNumber(), EIO);
