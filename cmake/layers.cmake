@@ -82,7 +82,8 @@ ladder_library(ladder_screeninfo
   LINKS ladder_motion ladder_text ladder_platform)
 
 ladder_library(ladder_mecha
-  SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/object.cpp mecha/parts.cpp mecha/suffile.cpp
+  SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/modelmemory.cpp mecha/object.cpp mecha/parts.cpp
+          mecha/suffile.cpp
   LINKS ladder_screeninfo ladder_motion ladder_pose ladder_text ladder_config ladder_platform)
 
 ladder_library(ladder_motionobjects

@@ -77,7 +77,7 @@ class BlockWindow {
 
   // The text of block number n once it is made; the calling thread makes
   // others meanwhile.
-  std::string_view await(long long n) {
+  const BlockText& await(long long n) {
     std::unique_lock lock(mutex_);
     Slot& slot = slotOf(n);
     while (!(slot.ready && slot.number == n)) {
@@ -87,7 +87,7 @@ class BlockWindow {
         changed_.wait(lock);
       }
     }
-    return slot.text.view();
+    return slot.text;
   }
 
   // Block number n was written: its slot takes the next one.
@@ -141,8 +141,8 @@ class BlockWindow {
 
 }  // namespace
 
-void writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make, FrameTableSink& sink,
-                      int threads) {
+FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
+                                    FrameTableSink& sink, int threads) {
   threads = std::max(threads, 1);
   BlockWindow window(tables, make, threads);
   std::vector<std::jthread> helpers;
@@ -155,16 +155,22 @@ void writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker&
 
   long long n = 0;
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    if (sink.failed()) return;
-    sink.opening(t);
     const FrameTable& table = tables[t];
-    long long blocks = table.last < table.first ? 0 : (table.last - table.first) / std::max(table.framesPerBlock, 1LL) + 1;
+    sink.opening(t);
+    if (sink.failed()) return {t, table.first - 1};
+    long long perBlock = std::max(table.framesPerBlock, 1LL);
+    long long blocks = table.last < table.first ? 0 : (table.last - table.first) / perBlock + 1;
     for (long long i = 0; i < blocks; ++i, ++n) {
-      if (sink.failed()) return;
-      sink.block(window.await(n));
+      const BlockText& text = window.await(n);
+      long long frame = table.first + i * perBlock;
+      for (std::size_t r = 0; r < text.rowCount(); ++r, ++frame) {
+        sink.row(text.row(r));
+        if (sink.failed()) return {t, frame};
+      }
       window.release(n);
     }
-    if (sink.failed()) return;
     sink.closing(t);
+    if (sink.failed()) return {t, table.last};
   }
+  return {tables.size(), 0};
 }

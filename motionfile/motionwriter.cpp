@@ -172,8 +172,8 @@ class MotionFileWriter : public FrameTableSink {
   void writeFrameByFrameBody(int threads);
 
   void opening(std::size_t table) override;
-  // Blocks come with their line ends as the file carries them.
-  void block(std::string_view text) override { out_.writeBytes(text); }
+  // Rows come with their line ends as the file carries them.
+  void row(std::string_view text) override { out_.writeBytes(text); }
   void closing(std::size_t table) override;
   bool failed() const override { return out_.failed(); }
 
@@ -197,8 +197,9 @@ class MotionFileWriter : public FrameTableSink {
   // The rows of the body's tables from frame first to last.
   void makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const;
   // Leaves every motion as evaluating the body's rows frame by frame in file
-  // order would: at the last frame each is evaluated at.
-  void evaluateLastFrames(bool arrayBody);
+  // order, up to the row of a failed write, would: at the last frame each is
+  // evaluated at.
+  void evaluateLastFrames(const FrameTablesWritten& written);
   void addTable(TableKind kind, const ObjectRows* object, long long first, long long last, long long framesPerBlock);
 
   TextWriter& out_;
@@ -485,6 +486,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         kCameraRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
                                  degrees(direction.x), target.x, target.y, target.z});
         if (f < camera_.lastFrame) text.append(",");
+        text.endRow();
       }
       return;
     case TableKind::kMotion:
@@ -496,6 +498,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         kMotionRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
                                  degrees(direction.x), scale.x, scale.y, scale.z});
         if (f < o->motion.lastFrame) text.append(",");
+        text.endRow();
       }
       return;
     case TableKind::kParameter: {
@@ -507,6 +510,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         text.append("\r\n  ");
         appendParameterRow(text, *pose, o->layout);
         if (f < o->motion.lastFrame) text.append(",");
+        text.endRow();
       }
       return;
     }
@@ -529,6 +533,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
                                      degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str()});
         }
         kFrameEnd.append(text, {});
+        text.endRow();
       }
       return;
     }
@@ -568,14 +573,14 @@ void MotionFileWriter::writeArrayBody(int threads) {
       addTable(TableKind::kParameter, &o, 0, -1, 1);
     }
   }
-  writeFrameTables(
+  FrameTablesWritten written = writeFrameTables(
       frameTables_,
       [this](std::size_t table, long long first, long long last, BlockText& text) {
         makeRows(bodyTables_[table], first, last, text);
       },
       *this, threads);
   // The blocks below read the motions as the last rows left them.
-  evaluateLastFrames(true);
+  evaluateLastFrames(written);
   if (out_.failed()) return;
 
   out_.print("#frame(fno, %d, %d)\nfram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", 1, count_,
@@ -597,33 +602,34 @@ void MotionFileWriter::writeFrameByFrameBody(int threads) {
   }
   // A frame holds a row for the camera and one for each object.
   addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
-  writeFrameTables(
+  evaluateLastFrames(writeFrameTables(
       frameTables_,
       [this](std::size_t table, long long first, long long last, BlockText& text) {
         makeRows(bodyTables_[table], first, last, text);
       },
-      *this, threads);
-  evaluateLastFrames(false);
+      *this, threads));
 }
 
-void MotionFileWriter::evaluateLastFrames(bool arrayBody) {
-  Motion& target = *camera_.target;
-  auto evaluateLast = [](Motion& motion, long long first, long long last) {
-    if (first <= last) motion.evaluate(static_cast<std::int32_t>(last));
-  };
-  if (arrayBody) {
-    if (camera_.data || target.data) evaluateLast(camera_, camera_.firstFrame, camera_.lastFrame);
-    for (Motion* o = objects_; o != nullptr; o = o->next) {
-      if (o != &camera_ && o->data) evaluateLast(*o, o->firstFrame, o->lastFrame);
+void MotionFileWriter::evaluateLastFrames(const FrameTablesWritten& written) {
+  for (std::size_t t = 0; t < bodyTables_.size() && t <= written.table; ++t) {
+    const FrameTable& frames = frameTables_[t];
+    long long last = t < written.table ? frames.last : written.frame;
+    if (last < frames.first) continue;
+    const BodyTable& table = bodyTables_[t];
+    if (table.kind != TableKind::kFrames) {
+      Motion& motion = table.object != nullptr ? table.object->motion : camera_;
+      motion.evaluate(static_cast<std::int32_t>(last));
+      continue;
     }
-    return;
+    // Frame by frame each object is last evaluated at its last frame up to
+    // there, and the camera (with its target) there, where no object passes.
+    for (const ObjectRows& object : objectRows_) {
+      Motion& motion = object.motion;
+      long long at = std::min<long long>(motion.lastFrame, last);
+      if (motion.mecha && at >= std::max(motion.firstFrame, 1)) motion.evaluate(static_cast<std::int32_t>(at));
+    }
+    camera_.evaluate(static_cast<std::int32_t>(last));
   }
-  // Frame by frame each object is last evaluated at its last frame, and the
-  // camera (with its target) at the file's last, which no object passes.
-  for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o != &camera_ && o->mecha) evaluateLast(*o, std::max(o->firstFrame, 1), o->lastFrame);
-  }
-  evaluateLast(camera_, 1, count_);
 }
 
 // The array body is for mecha and motion files the L2 tools index by frame.
@@ -649,22 +655,62 @@ bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody)
   return true;
 }
 
+// Numbers the body would write: the tables' rows, or every frame written out,
+// counted as the body loops run; the count stops once it passes
+// kMaxWrittenValues. Expects ranges that rangesWritable accepted.
+long long bodyValues(Motion* objects, const CameraMotion& camera, bool arrayBody) {
+  long long values = 0;
+  if (!arrayBody) {
+    long long count = camera.lastFrame;
+    for (const Motion* o = objects; o != nullptr; o = o->next) count = std::max<long long>(count, o->lastFrame);
+    values = 10 * std::max(count, 0LL);  // the light and the camera of each frame
+    for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+      if (o == &camera || !o->mecha) continue;
+      long long first = std::max<long long>(o->firstFrame, 1);
+      long long last = std::min<long long>(o->lastFrame, count);
+      if (last >= first) values += 9 * (last - first + 1);
+    }
+    return values;
+  }
+  if (camera.data || camera.target->data) values = 9 * framesOf(camera);
+  for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+    if (o == &camera) continue;
+    if (o->data) values += 9 * framesOf(*o);
+    if (hasUnits(*o)) values += 3LL * o->mecha->defaultParameter().count * (o->data ? framesOf(*o) : 1);
+  }
+  return values;
+}
+
+// Whether every name the file would carry is isWritableName.
+bool namesWritable(const Motion* objects, const ConversionSettings& settings) {
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (!o->mecha) continue;
+    if (!isWritableName(relativePath(*o->mecha, settings)) || !isWritableName(o->mecha->name())) return false;
+  }
+  return true;
+}
+
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
   LastWriteError() =
       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
 }
 
-}  // namespace
-
-namespace {
-
+// The number setMotionWriterThreads set; 0 for the default.
 int& chosenThreads() {
   static int threads = 0;
   return threads;
 }
 
 }  // namespace
+
+bool isWritableName(std::string_view name) {
+  for (char ch : name) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+  }
+  return true;
+}
 
 void setMotionWriterThreads(int threads) { chosenThreads() = std::max(threads, 0); }
 
@@ -686,8 +732,13 @@ std::string& LastWriteError() {
 
 bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
   LastWriteError().clear();
+  if (!namesWritable(scene.objects(), settings)) {
+    reportFailure(EINVAL);
+    return false;
+  }
   const bool arrayBody = wantsArrayBody(fileName);
-  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody)) {
+  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
+      bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) {
     reportFailure(EFBIG);
     return false;
   }

@@ -87,7 +87,7 @@ std::string hostNameOf(const std::string& host) {
 
 }  // namespace
 
-std::string toHostPath(std::string_view programPath) {
+std::string displayPath(std::string_view programPath) {
   std::string_view rest = programPath;
   if (rest.size() >= 2 && rest[1] == ':' && !isLeadByte(rest[0])) rest.remove_prefix(2);
 
@@ -104,7 +104,11 @@ std::string toHostPath(std::string_view programPath) {
     if (ch == '/' && !separated.empty() && separated.back() == '/') continue;
     separated.push_back(ch);
   }
-  std::string host = toUtf8(separated);
+  return separated;
+}
+
+std::string toHostPath(std::string_view programPath) {
+  std::string host = toUtf8(displayPath(programPath));
   if (host.empty() || hostExists(host)) return host;
 
   bool absolute = host[0] == '/';
@@ -795,10 +799,15 @@ void TextWriter::flush() {
   buffered_ = 0;
 }
 
+// After the first failure nothing more is formatted, counted or written: the
+// output is abandoned anyway, and a full disk must not cost a failing write per
+// line.
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (descriptor_ < 0 || size == 0) return;
-  if (injectedWriteFault()) fail(EIO);
-  if (failed_) return;
+  if (descriptor_ < 0 || size == 0 || failed_) return;
+  if (injectedWriteFault()) {
+    fail(EIO);
+    return;
+  }
   if (size > kWriterBufferSize - buffered_) {
     flush();
     if (size >= kWriterBufferSize) {
@@ -811,6 +820,7 @@ void TextWriter::writeRaw(const char* data, std::size_t size) {
 }
 
 void TextWriter::write(std::string_view text) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -830,6 +840,7 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -838,6 +849,7 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
+  if (failed_) return;
   formatted_.clear();
   std::va_list copy;
   va_copy(copy, args);

@@ -27,6 +27,11 @@ constexpr unsigned long long kMaxReadFileSize = 256ull << 20;
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
 // each component that does not exist as spelled matched ignoring ASCII case.
 std::string toHostPath(std::string_view programPath);
+// A program path as the user knows it from the host, for the texts shown: still
+// Shift-JIS, the drive dropped, backslashes (outside two-byte characters) as
+// slashes, repeated separators collapsed; nothing looked up. Relative paths
+// stay relative. What is stored in files keeps the program form.
+std::string displayPath(std::string_view programPath);
 // Host path -> program path: UTF-8 to Shift-JIS, slashes to backslashes.
 std::string fromHostPath(std::string_view hostPath);
 
@@ -166,7 +171,8 @@ class TextReader {
 // Without a commit the target is untouched and the temporary file is removed.
 // Output is gathered in a buffer of its own and written in large blocks, the
 // system asked to start writing them back every few blocks. Errors are kept
-// and tested by the caller at the end.
+// and tested by the caller at the end; after the first one every further write
+// returns at once, without formatting.
 class TextWriter {
  public:
   // What a target that is a symbolic link becomes (see copyFile).
@@ -223,7 +229,8 @@ bool startWriteBack(int descriptor, unsigned long long offset, unsigned long lon
 // Fault injection for tests: the n-th logical write from now (1 = the next
 // one) fails with EIO; 0 switches it off. Logical writes are the pieces of
 // text a TextWriter is given (each line's text and each line break apart) and
-// the blocks copyFile writes, whatever the buffering below them.
+// the blocks copyFile writes, whatever the buffering below them; a writer that
+// has failed makes none.
 void failWriteAt(long n);
 // Writes counted since the last failWriteAt (for tests that try every position).
 long writesCounted();
