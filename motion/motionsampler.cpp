@@ -151,7 +151,7 @@ const MotionSampler::Parameter* MotionSampler::parameterAt(double t, Parameter& 
   Bracket keys = bracket(parameters.times(), t);
   const ParameterSpan& span = parameterSpans_[spanIndex(keys)];
   double f = keys.fraction;
-  MotionData::blendParameters(parameters.value(keys.first), parameters.value(keys.second), f, blend,
-                              [&span, f](int i, const Vec3d&, const Vec3d&) { return span.blends[span.blendOf[i]].at(f); });
+  auto blendRotation = [&span, f](int i, const Vec3d&, const Vec3d&) { return span.blends[span.blendOf[i]].at(f); };
+  MotionData::blendParameters(parameters.value(keys.first), parameters.value(keys.second), f, blend, blendRotation);
   return &blend;
 }

@@ -57,7 +57,9 @@ class MotionSampler {
 
   static Bracket bracket(std::span<const double> times, double t);
   // The pair's index in the spans: (j, j) at 2j, (j, j + 1) at 2j + 1.
-  static std::size_t spanIndex(const Bracket& keys) { return 2 * static_cast<std::size_t>(keys.first) + (keys.second != keys.first); }
+  static std::size_t spanIndex(const Bracket& keys) {
+    return 2 * static_cast<std::size_t>(keys.first) + (keys.second != keys.first ? 1 : 0);
+  }
 
   double fractionAt(double t) const;
   double pathParameter(double t) const;

@@ -96,8 +96,8 @@ bool scaleChanges(const Motion& motion) {
   return false;
 }
 
-// Rows of a table hold about this many values; a block of frames carries a
-// few hundred rows.
+// The rows of a block of frames: a few hundred, so that a block is worth a
+// thread's while and the window of blocks stays small.
 constexpr long long kRowsPerBlock = 256;
 
 // What the body's rows read of a motion, taken before any row is made: its
@@ -114,7 +114,8 @@ struct MotionRows {
     atPosition = position;
     atDirection = direction;
     atScale = scale;
-    if (sampler) sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
+    if (!sampler) return;
+    sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
   }
 
   Motion& motion;
