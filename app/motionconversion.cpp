@@ -88,8 +88,8 @@ void RunMotionConversion() {
 
 int ConvertMotionFile(std::string_view target, std::string_view source) {
   SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, WithoutPrefix(target, toolsetSettings().MotionDir));
-  SetProgressLine(kSourceLineId, WithoutPrefix(source, l1Installation().L1MotionDir));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, toolsetSettings().MotionDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, l1Installation().L1MotionDir)));
 
   std::string targetPath(target);
   std::string sourcePath(source);
@@ -104,7 +104,8 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   }
 
   if (platform::fileExists(targetPath)) {
-    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
+    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
+                                                platform::displayPath(targetPath).c_str());
     int answer = conversionPrompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
@@ -117,7 +118,8 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   searchPath.append(l1Installation().L1MechaDir);
   FrameFileResult read = ReadFrameFile(sourcePath, searchPath, settings);
   if (!read.scene) {
-    showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
+    showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
+                                     platform::displayPath(sourcePath).c_str()));
     return 1;
   }
   Scene& scene = *read.scene;
@@ -136,8 +138,9 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail)) {
-      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"), targetThumbnail.c_str(),
-                             platform::errorText(errorNumber).c_str()));
+      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
+                                       platform::displayPath(targetThumbnail).c_str(),
+                                       platform::errorText(errorNumber).c_str()));
     }
   }
   return 1;

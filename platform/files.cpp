@@ -87,7 +87,7 @@ std::string hostNameOf(const std::string& host) {
 
 }  // namespace
 
-std::string toHostPath(std::string_view programPath) {
+std::string displayPath(std::string_view programPath) {
   std::string_view rest = programPath;
   if (rest.size() >= 2 && rest[1] == ':' && !isLeadByte(rest[0])) rest.remove_prefix(2);
 
@@ -104,7 +104,11 @@ std::string toHostPath(std::string_view programPath) {
     if (ch == '/' && !separated.empty() && separated.back() == '/') continue;
     separated.push_back(ch);
   }
-  std::string host = toUtf8(separated);
+  return separated;
+}
+
+std::string toHostPath(std::string_view programPath) {
+  std::string host = toUtf8(displayPath(programPath));
   if (host.empty() || hostExists(host)) return host;
 
   bool absolute = host[0] == '/';

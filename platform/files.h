@@ -27,6 +27,11 @@ constexpr unsigned long long kMaxReadFileSize = 256ull << 20;
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
 // each component that does not exist as spelled matched ignoring ASCII case.
 std::string toHostPath(std::string_view programPath);
+// A program path as the user knows it from the host, for the texts shown: still
+// Shift-JIS, the drive dropped, backslashes (outside two-byte characters) as
+// slashes, repeated separators collapsed; nothing looked up. Relative paths
+// stay relative. What is stored in files keeps the program form.
+std::string displayPath(std::string_view programPath);
 // Host path -> program path: UTF-8 to Shift-JIS, slashes to backslashes.
 std::string fromHostPath(std::string_view hostPath);
 

@@ -15,26 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/builtprogram.h"
+#include "tests/support/sourcetree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
 
-fs::path programPath() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path() / "ladder";
-}
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 

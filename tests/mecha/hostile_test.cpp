@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "mecha/designreader.h"
@@ -33,10 +32,10 @@ std::string design(const std::string& unit) {
 
 const char* const kArmShape = "obj suf upper { prim poly ( 0 0 0 10 0 0 10 10 0 ) }\r\n";
 
+// "U0000.FSC" for level 0; levels run below 10,000.
 std::string unitName(int level) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U%04d.FSC", level);
-  return name;
+  std::string digits = std::to_string(level);
+  return "U" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ".FSC";
 }
 
 // The depth of units below a mecha: 0 for one without units.
