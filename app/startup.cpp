@@ -59,7 +59,8 @@ bool askForL2Dir(const std::string& initialDir, std::string& folder) {
     if (dialog.Execute() != platform::kIdOk) return false;
     folder = folderOf(data.FileName);
     if (HoldsL2Settings(folder)) return true;
-    const std::string text = platform::formatText(platform::sjis("%s に rezir2.ini がありません"), folder.c_str());
+    const std::string text = platform::formatText(platform::sjis("%s に rezir2.ini がありません"),
+                                                  platform::displayPath(folder).c_str());
     platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
     data.InitialDir = folder;
     data.FileName = kL2SettingsFileName;

@@ -126,7 +126,7 @@ TEST_F(L2InstallationTest, WithNoneRememberedTheUserPointsToRezir2IniAndItsFolde
   EXPECT_EQ(utf8(first.openFile.Title), "KIRO-L2のインストール先にある rezir2.ini を指定してください");
   EXPECT_EQ(utf8(first.openFile.Filter), "初期設定ファイル(*.INI)|*.INI|");
   ASSERT_EQ(script.messageBoxes().size(), 1u);
-  EXPECT_EQ(utf8(script.messageBoxes()[0].text), temp.file("elsewhere\\") + " に rezir2.ini がありません");
+  EXPECT_EQ(utf8(script.messageBoxes()[0].text), temp.hostPath() + "/elsewhere/ に rezir2.ini がありません");
   EXPECT_EQ(script.openFileDialogs()[1].openFile.InitialDir, temp.file("elsewhere\\"));
 
   EXPECT_EQ(remembered(), rememberedLine("L2"));
