@@ -199,6 +199,23 @@ std::string programFilePath(const char* argv0) {
   return fromHostPath(normaliseHost(host));
 }
 
+std::string runningProgramFile() {
+  char* resolved = ::realpath("/proc/self/exe", nullptr);
+  if (resolved == nullptr) return {};
+  std::string file = fromHostPath(resolved);
+  std::free(resolved);
+  return file;
+}
+
+std::string userConfigDirectory() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, as if it were not set.
+  if (configHome != nullptr && configHome[0] == '/') return fromHostPath(normaliseHost(configHome));
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return fromHostPath(normaliseHost(std::string(home) + "/.config"));
+}
+
 namespace {
 // The path the program was started by: one per process, set at start-up.
 std::string& storedProgramPath() {
@@ -314,9 +331,9 @@ bool isDirectory(std::string_view path) {
   return ::stat(toHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool createDirectory(std::string_view path) {
+bool createDirectory(std::string_view path, unsigned mode) {
   if (path.empty()) return false;
-  return ::mkdir(toHostPath(path).c_str(), 0777) == 0;
+  return ::mkdir(toHostPath(path).c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool deleteFile(std::string_view path) {

@@ -38,6 +38,15 @@ std::string fromHostPath(std::string_view hostPath);
 // The running program's own path, absolute, in program form; symbolic links are
 // not resolved. `argv0` is the first argument of the entry function.
 std::string programFilePath(const char* argv0);
+// The file of the running program itself, in program form, every symbolic
+// link resolved; empty when the system does not tell.
+std::string runningProgramFile();
+
+// The folder of the user's configuration files, in program form without a
+// closing backslash: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config; empty when neither is an absolute path.
+std::string userConfigDirectory();
+
 // The program path of this run, set once by the entry function from its first
 // argument (tests set it to a path of their own); empty until set.
 void setProgramPath(std::string_view programPath);
@@ -86,7 +95,8 @@ class FileLock {
   int fd_ = -1;
 };
 bool isDirectory(std::string_view path);
-bool createDirectory(std::string_view path);  // one level
+// One level; a new folder gets `mode` less the umask.
+bool createDirectory(std::string_view path, unsigned mode = 0777);
 bool deleteFile(std::string_view path);       // a missing file is no error
 
 // Copies source over target through a temporary file in the target's folder

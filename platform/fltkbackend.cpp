@@ -14,6 +14,7 @@
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
@@ -274,6 +275,7 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   if (!family.empty()) useFamilyForFltkSans(family);
   Fl::scheme("gtk+");
   useJapaneseDialogWords();
+  Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
 }
 

@@ -13,6 +13,7 @@ command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # The graphical backend and the Japanese font its dialogs are drawn in.
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
+[ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
 for extra in "$@"; do
   case "$extra" in

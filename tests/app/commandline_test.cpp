@@ -123,6 +123,8 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
       {"verify a.L2M b.L2M --source ../VIREV1/motion/SCENE.FRM", 2, "", "exactly one FILE.L2M"},
       {"convert --all --l2 ../VIREV1", 2, "", "no KIRO-L2 installation: "},
       {"convert --all --l1 ../NOWHERE", 2, "", "no KIRO-L1 installation: "},
+      {"--l2 ../NOWHERE", 2, "", "NOWHERE/rezir2.ini does not exist"},
+      {"--l2 . convert --all --dry-run", 0, "would be converted 4\n", ""},
   };
   Sample sample;
   const std::string settings = contents(sample.root / "L2/rezir2.ini");

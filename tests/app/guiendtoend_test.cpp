@@ -137,7 +137,8 @@ class GuiEndToEndTest : public ::testing::Test {
   // left out then.)
   std::vector<ShownWindow> shownWindows() {
     std::vector<ShownWindow> windows;
-    std::istringstream ids(run("xdotool search --onlyvisible --class FLTK"));
+    // Every window of the program has the class its desktop entry names.
+    std::istringstream ids(run("xdotool search --onlyvisible --class Ladder"));
     for (std::string id; ids >> id;) {
       ShownWindow window;
       window.id = id;

@@ -67,6 +67,17 @@ Fl_Window* shownWindowLabelled(const std::string& label) {
   return nullptr;
 }
 
+// The window's WM_CLASS on the server: instance and class, as a taskbar reads them.
+std::string windowClassOf(Fl_Window& window) {
+  XClassHint hint{};
+  if (XGetClassHint(fl_display, fl_xid(&window), &hint) == 0) return "(none)";
+  std::string both = std::string(hint.res_name != nullptr ? hint.res_name : "") + "." +
+                     (hint.res_class != nullptr ? hint.res_class : "");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return both;
+}
+
 template <class Widget>
 std::vector<Widget*> widgetsIn(Fl_Group& group) {
   std::vector<Widget*> found;
@@ -237,6 +248,7 @@ TEST_F(FltkBackendTest, MainWindowIsItsDialogInTheDialogFontsUnitsAndEndsWithIts
                     EXPECT_GT(units.height, 0);
                     const platform::WindowRect size = platform::mapDialogRect(units, 0, 0, source.width, source.height);
                     EXPECT_EQ(std::string(window->label()), "KIRO-L1 to L2 Converter");
+                    EXPECT_EQ(windowClassOf(*window), "Ladder.Ladder") << "the desktop entry's StartupWMClass";
                     EXPECT_EQ(window->x(), 262);
                     EXPECT_EQ(window->y(), 184);
                     EXPECT_EQ(window->w(), size.width);
@@ -299,6 +311,7 @@ TEST_F(FltkBackendTest, MessageBoxShowsCaptionTextAndSignAndAnswersTheKeysAsTheP
       Fl_Window* box = shownWindowLabelled(caption);
       if (box == nullptr) return false;
       EXPECT_EQ(Fl::modal(), box);
+      EXPECT_EQ(windowClassOf(*box), "Ladder.Ladder");
       std::vector<platform::StaticText*> texts = widgetsIn<platform::StaticText>(*box);
       EXPECT_EQ(texts.size(), 1u);
       if (!texts.empty()) {
