@@ -1,32 +1,33 @@
 // The motion conversion's stages on a generated scene: 50 objects over 2,000
-// frames, half of them showing a mecha with units. Reading the frame file,
-// evaluating every object on every frame as the writer does, writing the L2
-// motion file, and writing the same number of bytes in a single write.
+// frames (and over 20,000 for the long write), half of them showing a mecha
+// with units. Reading the frame file, evaluating every object on every frame
+// frame by frame, writing the L2 motion file (on the writer's default threads
+// and on one), the whole conversion, and writing the same number of bytes in a
+// single write.
 //
 // Counters: object_frames/s (objects x frames per second of the stage), the
-// bytes written, peak memory (the process's high-water mark, in KiB) and, for
-// the writer, its time as a multiple of the single write's. With
-// LADDER_BENCH_OUTPUT set, the written motion file is copied to that path.
+// bytes written, peak memory (the process's high-water mark, in KiB), for the
+// writer the growth of memory during its first write (write_growth_KiB) and,
+// for the writer and the conversion, the time as a multiple of the single
+// write's (x_single_write).
+// With LADDER_BENCH_OUTPUT set, the written motion file is copied to that path.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
-#include "motion/bezier.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
 #include "platform/files.h"
+#include "tests/support/generatedscene.h"
 #include "text/path.h"
 
 namespace {
@@ -35,8 +36,8 @@ namespace fs = std::filesystem;
 
 constexpr int kObjects = 50;
 constexpr int kFrames = 2000;
-constexpr int kSegments = 8;
-constexpr double kPi = 3.14159265358979323846;
+// The long variant: memory must not grow with the frames.
+constexpr int kLongFrames = 20000;
 
 fs::path sourceTree() {
   if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
@@ -49,30 +50,23 @@ long peakMemoryKiB() {
   return usage.ru_maxrss;
 }
 
-// A closed loop of kSegments segments round the origin.
-Bezier loopPath(double radius, double height) {
-  auto at = [&](int k) {
-    double a = 2.0 * kPi * k / kSegments;
-    return Vec3d{radius * std::cos(a), radius * std::sin(a), height + 50.0 * std::sin(3.0 * a)};
-  };
-  auto tangent = [&](int k) {
-    double a = 2.0 * kPi * k / kSegments;
-    return Vec3d{-std::sin(a), std::cos(a), 0.0} * (radius * 2.0 * kPi / kSegments / 3.0);
-  };
-  Bezier path(at(0));
-  for (int k = 1; k <= kSegments; ++k) path.appendSegment(at(k - 1) + tangent(k - 1), at(k) - tangent(k), at(k));
-  return path;
+// A line "name: N kB" of /proc/self/status, in KiB; -1 without it.
+long statusKiB(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+  }
+  return -1;
 }
 
-std::string polygon(const Bezier& path) {
-  std::string text = "\tBezier:\r\n";
-  auto points = path.points();
-  char line[128];
-  for (int i = 0; i <= 3 * path.segmentCount(); ++i) {
-    std::snprintf(line, sizeof line, "\t\t( %.0f %.0f %.0f )\r\n", points[i].x, points[i].y, points[i].z);
-    text += line;
-  }
-  return text;
+// The growth of the process's memory while work runs, in KiB: its high-water
+// mark, reset before (so that earlier stages hide nothing), over what it held.
+template <class Work>
+long memoryGrowthKiB(Work work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = statusKiB("VmRSS");
+  work();
+  return statusKiB("VmHWM") - before;
 }
 
 // The generated installation: the sample mechas in an L1 folder and the scene.
@@ -93,10 +87,12 @@ class Installation {
     settings.PartsDir = settings.SimplePartsDir = settings.ExecDir = base + "L1\\mecha\\";
     l1MechaDir = base + "L1\\mecha\\";
     frameFile = base + "SCENE.FRM";
+    longFrameFile = base + "LONG.FRM";
     target = base + "L2\\motion\\SCENE.L2M";
+    longTarget = base + "L2\\motion\\LONG.L2M";
     single = base + "L2\\motion\\SINGLE.TXT";
     conversion = conversionSettingsOf(settings);
-    writeFrameFile();
+    writeFrameFiles();
   }
   ~Installation() {
     std::error_code ignored;
@@ -113,43 +109,15 @@ class Installation {
   ConversionSettings conversion;  // what the stages read and write with
   std::string l1MechaDir;
   std::string frameFile;
+  std::string longFrameFile;  // kLongFrames frames
   std::string target;
+  std::string longTarget;
   std::string single;
 
  private:
-  void writeFrameFile() {
-    std::ostringstream text;
-    text << "/*\t\t\t\t\t\t\tKIRO-L1 Motion Editor\r\n                                  Version 1.10(:\r\n";
-    text << "Frame: 1 " << kFrames << "\r\nLight: ( -50 -30 -80 )\r\n";
-    Bezier cameraPath = loopPath(4000, 1500);
-    text << "Motion: 0\r\n\tMechanic: CAMERA\r\n" << polygon(cameraPath);
-    text << "\tPosition:\r\n\t\t1 0 0 1\r\n\t\t" << kFrames << " " << cameraPath.totalLength() << " 0 1\r\n";
-    text << "Motion: 0\r\n\tMechanic: TARGET\r\n\tBezier:\r\n\t\t( 0 0 100 )\r\n";
-    for (int i = 0; i < kObjects; ++i) {
-      bool units = i % 2 == 0;
-      Bezier path = loopPath(500.0 + 40.0 * i, 10.0 * i);
-      double length = path.totalLength();
-      text << "Motion: 0\r\n\tMechanic: " << (units ? "ROBO.FSC" : "vehicles\\CAR.FSC") << "\r\n";
-      text << "\tFrame: 1 " << kFrames << "\r\n" << polygon(path);
-      text << "\tPosition:\r\n";
-      for (int k = 0; k <= 4; ++k) {
-        int frame = 1 + k * (kFrames - 1) / 4;
-        text << "\t\t" << frame << " " << length * k / 4 << (k == 2 ? " 1 0.5 1.5" : " 0 1") << "\r\n";
-      }
-      text << "\tDirection:\r\n\t\t1 ( 0 0 0 ) 0 Forward\r\n\t\t1000 ( 0 0 0 ) 0 Forward\r\n\t\t1500 ( 0 30 0 ) 0\r\n"
-           << "\t\t" << kFrames << " ( 0 0 90 ) 0\r\n";
-      text << "\tScale:\r\n\t\t1 ( 1 1 1 )\r\n\t\t" << kFrames << " ( 1.5 1.5 1.5 )\r\n";
-      if (units) {
-        text << "\tParameter:\r\n";
-        for (int frame = 1; frame <= kFrames; frame += 250) {
-          int swing = (frame / 250) % 2 == 0 ? 60 : -60;
-          text << "\t\t" << frame << " ( 1 4 ( 0 0 60 ) ( 0 0 0 ) ( 0 0 0 ) ( " << swing << " 0 0 ) ( " << -swing
-               << " 0 0 ) )\r\n";
-        }
-      }
-    }
-    text << ":)*/\r\n";
-    std::ofstream(root_ / "SCENE.FRM", std::ios::binary) << text.str();
+  void writeFrameFiles() {
+    std::ofstream(root_ / "SCENE.FRM", std::ios::binary) << generatedscene::frameFile(kObjects, kFrames);
+    std::ofstream(root_ / "LONG.FRM", std::ios::binary) << generatedscene::frameFile(kObjects, kLongFrames);
   }
 
   fs::path root_;
@@ -162,19 +130,37 @@ Installation& installation() {
 
 // The scene the reader returns, released at the end of a stage.
 struct ReadScene {
-  ReadScene() {
+  explicit ReadScene(int frames = kFrames) {
     const Installation& files = installation();
-    FrameFileResult read = ReadFrameFile(files.frameFile, files.searchPath(), files.conversion);
-    if (read.lastFrame != kFrames) std::abort();
+    FrameFileResult read =
+        ReadFrameFile(frames == kFrames ? files.frameFile : files.longFrameFile, files.searchPath(), files.conversion);
+    if (read.lastFrame != frames) std::abort();
     scene = std::move(read.scene);
   }
   std::optional<Scene> scene;
 };
 
-void setObjectFrames(benchmark::State& state) {
+void setObjectFrames(benchmark::State& state, int frames = kFrames) {
   state.counters["object_frames/s"] =
-      benchmark::Counter(static_cast<double>(kObjects) * kFrames, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(kObjects) * frames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_KiB"] = static_cast<double>(peakMemoryKiB());
+}
+
+// The writer on `threads` threads (0: as many as the writer chooses).
+class WriterThreads {
+ public:
+  explicit WriterThreads(long threads) { setMotionWriterThreads(static_cast<int>(threads)); }
+  ~WriterThreads() { setMotionWriterThreads(0); }
+};
+
+// The bytes of block in one write through the same committing writer; its
+// time in seconds.
+double singleWrite(const std::string& block) {
+  auto start = std::chrono::steady_clock::now();
+  platform::TextWriter out(installation().single);
+  out.write(block);
+  if (!out.commit()) std::abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ReadFrameFile(benchmark::State& state) {
@@ -186,8 +172,9 @@ void BM_ReadFrameFile(benchmark::State& state) {
   setObjectFrames(state);
 }
 
-// Every object on every frame, twice for a mecha with units (its motion and
-// its parameter table), and the camera with its target, as the writer does.
+// Every object on every frame through Motion::evaluate, twice for a mecha with
+// units (its motion and its parameter table), and the camera with its target:
+// the evaluation a writer frame by frame would make.
 void BM_Evaluate(benchmark::State& state) {
   ReadScene read;
   for (auto _ : state) {
@@ -204,40 +191,63 @@ void BM_Evaluate(benchmark::State& state) {
   setObjectFrames(state);
 }
 
+// Arguments: the writer's threads (0: its default) and the frames.
 void BM_WriteMotionFile(benchmark::State& state) {
-  ReadScene read;
-  // The high-water mark before and after the first write: streamed output
-  // leaves it where reading put it, whatever the number of frames.
-  long peakBefore = peakMemoryKiB();
-  if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
-  long peakAfter = peakMemoryKiB();
+  WriterThreads threads(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  const std::string& target = frames == kFrames ? installation().target : installation().longTarget;
+  ReadScene read(frames);
+  // Streamed output: the first write's growth does not depend on the frames.
+  long growth = memoryGrowthKiB([&] {
+    if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
+  });
   // A copy of the file for comparing the output of two builds byte by byte.
-  if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0') {
-    fs::copy_file(platform::toHostPath(installation().target), keep, fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0' && frames == kFrames) {
+    fs::copy_file(platform::toHostPath(target), keep, fs::copy_options::overwrite_existing);
   }
-  std::string block(fs::file_size(platform::toHostPath(installation().target)), 'x');
+  std::string block(fs::file_size(platform::toHostPath(target)), 'x');
 
   double writerSeconds = 0;
   double singleSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
+    if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
     writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     state.PauseTiming();
-    start = std::chrono::steady_clock::now();
-    platform::TextWriter out(installation().single);
-    out.write(block);
-    if (!out.commit()) std::abort();
-    singleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    singleSeconds += singleWrite(block);
     state.ResumeTiming();
   }
   state.counters["object_frames/s"] =
-      benchmark::Counter(static_cast<double>(kObjects) * kFrames, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(kObjects) * frames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes"] = static_cast<double>(block.size());
-  state.counters["peak_KiB"] = static_cast<double>(peakAfter);
-  state.counters["write_growth_KiB"] = static_cast<double>(peakAfter - peakBefore);
+  state.counters["peak_KiB"] = static_cast<double>(peakMemoryKiB());
+  state.counters["write_growth_KiB"] = static_cast<double>(growth);
   state.counters["x_single_write"] = writerSeconds / singleSeconds;
+}
+
+// The whole conversion of the motion: the frame file read, the L2 motion
+// written; its time as a multiple of a single write of the file's bytes.
+void BM_Convert(benchmark::State& state) {
+  { ReadScene warm; }
+  std::string block;
+  double convertSeconds = 0;
+  double singleSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      ReadScene read;
+      if (!WriteMotionFile(*read.scene, installation().conversion, installation().target)) std::abort();
+    }
+    convertSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    state.PauseTiming();
+    if (block.empty()) block.assign(fs::file_size(platform::toHostPath(installation().target)), 'x');
+    singleSeconds += singleWrite(block);
+    state.ResumeTiming();
+  }
+  setObjectFrames(state);
+  state.counters["x_single_write"] = convertSeconds / singleSeconds;
 }
 
 // The same number of bytes in one write through the same committing writer.
@@ -255,7 +265,13 @@ void BM_SingleWrite(benchmark::State& state) {
 
 BENCHMARK(BM_ReadFrameFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Evaluate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteMotionFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteMotionFile)
+    ->ArgNames({"threads", "frames"})
+    ->Args({0, kFrames})
+    ->Args({1, kFrames})
+    ->Args({0, kLongFrames})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -79,7 +79,7 @@ ladder_library(ladder_pose
   LINKS ladder_text ladder_platform)
 
 ladder_library(ladder_motion
-  SOURCES motion/bezier.cpp motion/keyparameter.cpp motion/keyvector.cpp motion/motiondata.cpp
+  SOURCES motion/bezier.cpp motion/keyparameter.cpp motion/keyvector.cpp motion/motiondata.cpp motion/motionsampler.cpp
           motion/transform.cpp
   LINKS ladder_pose ladder_platform)
 
@@ -99,7 +99,8 @@ ladder_library(ladder_motionobjects
   LINKS ladder_mecha ladder_motion ladder_pose ladder_platform)
 
 ladder_library(ladder_motionfile
-  SOURCES motionfile/framereader.cpp motionfile/motionwriter.cpp motionfile/scene.cpp
+  SOURCES motionfile/frameblocks.cpp motionfile/framereader.cpp motionfile/motionwriter.cpp motionfile/rowformat.cpp
+          motionfile/scene.cpp
   LINKS ladder_motionobjects ladder_mecha ladder_screeninfo ladder_motion ladder_text ladder_platform)
 
 ladder_library(ladder_app

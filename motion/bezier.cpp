@@ -141,10 +141,19 @@ Vec3d Bezier::tangentAt(double u) const {
 }
 
 double Bezier::parameterAtDistance(double s) {
-  int32_t n = segmentCount_;
-  if (n <= 0 || !(s > 0.0)) return 0.0;
+  if (segmentCount_ <= 0 || !(s > 0.0)) return 0.0;
   if (!lengthsValid_) computeLengths();
+  return walk(s, [this](int32_t k, int j) { return chordLength(k, j); });
+}
 
+double Bezier::parameterAtDistance(double s, std::span<const double> chordLengths) const {
+  if (segmentCount_ <= 0 || !(s > 0.0)) return 0.0;
+  return walk(s, [chordLengths](int32_t k, int j) { return chordLengths[k * BezierPoint::kSamples + j]; });
+}
+
+template <class ChordLength>
+double Bezier::walk(double s, ChordLength chordLength) const {
+  int32_t n = segmentCount_;
   int32_t k = 0;
   while (k < n && lengths_[k] <= s) {
     s -= lengths_[k];
@@ -154,7 +163,7 @@ double Bezier::parameterAtDistance(double s) {
 
   // Within a chord the parameter grows in proportion to the distance.
   for (int j = 0; j < BezierPoint::kSamples; ++j) {
-    double h = length(chord(k, j));
+    double h = chordLength(k, j);
     if (s < h) return k + (j + s / h) / BezierPoint::kSamples;
     s -= h;
   }

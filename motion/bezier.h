@@ -63,10 +63,19 @@ class Bezier {
   Vec3d tangentAt(double u) const;
   // Curve parameter reached after travelling distance s from A0.
   double parameterAtDistance(double s);
+  // The same with the lengths measured (lengthsValid) and chordLengths holding
+  // chordLength(k, j) at k * kSamples + j for every segment: for many lookups.
+  double parameterAtDistance(double s, std::span<const double> chordLengths) const;
+
+  // Length of the chord of segment k between samples j and j+1.
+  double chordLength(int32_t k, int j) const { return length(chord(k, j)); }
 
  private:
   // Chord of segment k between samples j and j+1.
   Vec3d chord(int32_t k, int j) const;
+  // parameterAtDistance over the measured lengths, chordLength(k, j) giving each chord's.
+  template <class ChordLength>
+  double walk(double s, ChordLength chordLength) const;
 
   int32_t capacity_ = kCapacityStep;
   int32_t segmentCount_ = -1;

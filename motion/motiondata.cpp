@@ -61,13 +61,16 @@ void MotionData::resetDirections() {
   propagateDirections();
 }
 
-Vec3d MotionData::blendOrientation(const Vec3d& a, const Vec3d& b, double f) {
-  Transform from = fromEulerAngles(a);
-  Transform to = fromEulerAngles(b);
-  Vec3d forward = turnToward(from.row[0], to.row[0], f);
+Vec3d MotionData::blendOrientation(const Vec3d& a, const Vec3d& b, double f) { return OrientationBlend(a, b).at(f); }
+
+OrientationBlend::OrientationBlend(const Vec3d& a, const Vec3d& b)
+    : from_(fromEulerAngles(a)), to_(fromEulerAngles(b)), forward_(from_.row[0], to_.row[0]) {}
+
+Vec3d OrientationBlend::at(double f) const {
+  Vec3d forward = forward_.at(f);
   // Carry the first up axis along with the forward axis before turning it.
-  Vec3d up = applyToPoint(rotationBetween(from.row[0], forward), from.row[2]);
-  up = turnToward(up, to.row[2], f);
+  Vec3d up = applyToPoint(rotationBetween(from_.row[0], forward), from_.row[2]);
+  up = turnToward(up, to_.row[2], f);
   return eulerAngles(fromDirection(forward, up));
 }
 
@@ -84,39 +87,6 @@ Vec3d MotionData::rotationAt(double t, double u) {
     return eulerAngles(compose(rotationBetween(a, b), fromEulerAngles(k0)));
   }
   return blendOrientation(k0, k1, f);
-}
-
-void MotionData::blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result) {
-  // The blend has the shape of the smaller set. Sets read from a damaged file may
-  // promise more entries than they hold: every loop stays within the entries that
-  // exist, and a missing source entry counts as zero.
-  int count = std::max(std::min(first.count, second.count), 0);
-  int positions = std::min(first.positionCount, second.positionCount);
-  int rotations = std::min(first.rotationCount, second.rotationCount);
-
-  // Storage is replaced only when too small, as assignment of a parameter does.
-  if (result.capacity < count || (count > 0 && !result.entries)) {
-    result.entries = std::make_unique<Vec3d[]>(count);
-    result.capacity = count;
-  }
-  result.count = count;
-  result.positionCount = positions;
-  result.rotationCount = count - positions;
-  std::fill(result.entries.get(), result.entries.get() + count, Vec3d{});
-
-  for (int i = 0; i < positions && i < count; ++i) {
-    Vec3d p0 = first.entryOrZero(i);
-    Vec3d p1 = second.entryOrZero(i);
-    result.entries[i] = p0 == p1 ? p0 : p1 * f + p0 * (1.0 - f);
-  }
-  for (int i = 0; i < rotations; ++i) {
-    int target = positions + i;
-    if (target >= count) break;
-    if (target < 0) continue;
-    Vec3d r0 = first.entryOrZero(first.positionCount + i);
-    Vec3d r1 = second.entryOrZero(second.positionCount + i);
-    result.entries[target] = r0 == r1 ? r0 : blendOrientation(r0, r1, f);
-  }
 }
 
 void MotionData::evaluate(double t, Vec3d& position, Vec3d& rotation, Vec3d& scale, Parameter& parameter) {
@@ -143,5 +113,8 @@ void MotionData::evaluate(double t, Vec3d& position, Vec3d& rotation, Vec3d& sca
 
   const Parameter* p0 = nullptr;
   const Parameter* p1 = nullptr;
-  if (parameterTrack_.bracket(t, p0, p1, f)) blendParameters(*p0, *p1, f, parameter);
+  if (parameterTrack_.bracket(t, p0, p1, f)) {
+    blendParameters(*p0, *p1, f, parameter,
+                    [f](int, const Vec3d& r0, const Vec3d& r1) { return blendOrientation(r0, r1, f); });
+  }
 }

@@ -2,6 +2,7 @@
 // the tracks of progress, orientation, scale and pose.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "mecha/parameter.h"
@@ -55,6 +56,14 @@ class MotionData {
   // turns toward b's, the up axis comes along and turns toward b's up axis.
   static Vec3d blendOrientation(const Vec3d& a, const Vec3d& b, double f);
 
+  // The blend of two parameter sets the fraction f of the way from first to
+  // second, into result; a rotation entry whose two values differ is
+  // blendRotation(i, r0, r1), i counting the rotation entries from 0, which
+  // must give blendOrientation(r0, r1, f).
+  template <class BlendRotation>
+  static void blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result,
+                              BlendRotation blendRotation);
+
   // The object's state at time t. parameter is assigned only when the parameter track
   // has keys.
   void evaluate(double t, Vec3d& position, Vec3d& rotation, Vec3d& scale, Parameter& parameter);
@@ -62,7 +71,6 @@ class MotionData {
  private:
   void buildDefaultTracks();
   Vec3d rotationAt(double t, double u);
-  static void blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result);
 
   // Declared so that destruction runs path first, then the position, direction, scale
   // and parameter tracks.
@@ -72,3 +80,52 @@ class MotionData {
   KeyPosition positionTrack_{2};
   Bezier path_;
 };
+
+// blendOrientation of one pair a, b for many fractions: the two orientations
+// and the forward axis's turn are found once; at(f) is
+// MotionData::blendOrientation(a, b, f) to the bit.
+class OrientationBlend {
+ public:
+  OrientationBlend(const Vec3d& a, const Vec3d& b);
+  Vec3d at(double f) const;
+
+ private:
+  Transform from_;
+  Transform to_;
+  Turn forward_;
+};
+
+template <class BlendRotation>
+void MotionData::blendParameters(const Parameter& first, const Parameter& second, double f, Parameter& result,
+                                 BlendRotation blendRotation) {
+  // The blend has the shape of the smaller set. Sets read from a damaged file may
+  // promise more entries than they hold: every loop stays within the entries that
+  // exist, and a missing source entry counts as zero.
+  int count = std::max(std::min(first.count, second.count), 0);
+  int positions = std::min(first.positionCount, second.positionCount);
+  int rotations = std::min(first.rotationCount, second.rotationCount);
+
+  // Storage is replaced only when too small, as assignment of a parameter does.
+  if (result.capacity < count || (count > 0 && !result.entries)) {
+    result.entries = std::make_unique<Vec3d[]>(count);
+    result.capacity = count;
+  }
+  result.count = count;
+  result.positionCount = positions;
+  result.rotationCount = count - positions;
+  std::fill(result.entries.get(), result.entries.get() + count, Vec3d{});
+
+  for (int i = 0; i < positions && i < count; ++i) {
+    Vec3d p0 = first.entryOrZero(i);
+    Vec3d p1 = second.entryOrZero(i);
+    result.entries[i] = p0 == p1 ? p0 : p1 * f + p0 * (1.0 - f);
+  }
+  for (int i = 0; i < rotations; ++i) {
+    int target = positions + i;
+    if (target >= count) break;
+    if (target < 0) continue;
+    Vec3d r0 = first.entryOrZero(first.positionCount + i);
+    Vec3d r1 = second.entryOrZero(second.positionCount + i);
+    result.entries[target] = r0 == r1 ? r0 : blendRotation(i, r0, r1);
+  }
+}

@@ -130,11 +130,13 @@ Transform fromDirection(const Vec3d& direction, const Vec3d& up) {
   return Transform(xAxis, yAxis, zAxis, {});
 }
 
-Vec3d turnToward(const Vec3d& p, const Vec3d& q, double f) {
+Vec3d turnToward(const Vec3d& p, const Vec3d& q, double f) { return Turn(p, q).at(f); }
+
+Turn::Turn(const Vec3d& p, const Vec3d& q) : p_(p) {
   Vec3d m = cross(p, q);
   double h = length(m);
   double k = dot(p, q);
-  if (isVanishing(h) && isVanishing(k)) return p;
+  if (isVanishing(h) && isVanishing(k)) return;
   double theta = std::atan2(h, k);
 
   Vec3d axis;
@@ -145,15 +147,21 @@ Vec3d turnToward(const Vec3d& p, const Vec3d& q, double f) {
     if (n < kVanishing) {
       axis = cross(p, Vec3d{1.0, 0.0, 0.0});
       n = length(axis);
-      if (n < kVanishing) return p;
+      if (n < kVanishing) return;
     }
     axis = axis / n;
   } else {
     axis = m / h;
   }
+  across_ = cross(axis, p);
+  theta_ = theta;
+  still_ = false;
+}
 
-  double phi = f * theta;
-  return p * std::cos(phi) + cross(axis, p) * std::sin(phi);
+Vec3d Turn::at(double f) const {
+  if (still_) return p_;
+  double phi = f * theta_;
+  return p_ * std::cos(phi) + across_ * std::sin(phi);
 }
 
 Transform rotationBetween(const Vec3d& a, const Vec3d& b) {

@@ -66,6 +66,20 @@ Transform fromDirection(const Vec3d& direction, const Vec3d& up);
 // p turned toward q, in the plane of the two, by the fraction f of the angle between them.
 Vec3d turnToward(const Vec3d& p, const Vec3d& q, double f);
 
+// turnToward of one pair p, q for many fractions: the angle and the axis are
+// found once; at(f) is turnToward(p, q, f) to the bit.
+class Turn {
+ public:
+  Turn(const Vec3d& p, const Vec3d& q);
+  Vec3d at(double f) const;
+
+ private:
+  Vec3d p_;
+  Vec3d across_;        // the turning axis crossed with p
+  double theta_ = 0.0;  // the whole angle from p to q
+  bool still_ = true;   // p stays as it is for every fraction
+};
+
 // Rotation about a x b taking the direction of a onto that of b; the identity when the
 // two are parallel, opposite or either vanishes.
 Transform rotationBetween(const Vec3d& a, const Vec3d& b);

@@ -5,11 +5,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "motion/motionsampler.h"
+#include "motion/transform.h"
+#include "motionfile/frameblocks.h"
+#include "motionfile/rowformat.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
@@ -88,7 +96,65 @@ bool scaleChanges(const Motion& motion) {
   return false;
 }
 
-class MotionFileWriter {
+// The rows of a block of frames: a few hundred, so that a block is worth a
+// thread's while and the window of blocks stays small.
+constexpr long long kRowsPerBlock = 256;
+
+// What the body's rows read of a motion, taken before any row is made: its
+// state before the write (the values of a motion that stands still) and the
+// sampler of its data. Only read while the rows are made.
+struct MotionRows {
+  explicit MotionRows(Motion& motion)
+      : motion(motion), position(motion.position), direction(motion.direction), scale(motion.scale) {
+    if (motion.data) sampler.emplace(*motion.data);
+  }
+
+  // The transform half of motion.evaluate(frame).
+  void transformAt(long long frame, Vec3d& atPosition, Vec3d& atDirection, Vec3d& atScale) const {
+    atPosition = position;
+    atDirection = direction;
+    atScale = scale;
+    if (!sampler) return;
+    sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
+  }
+
+  Motion& motion;
+  Vec3d position;
+  Vec3d direction;
+  Vec3d scale;
+  std::optional<MotionSampler> sampler;
+};
+
+// An object of the body: its rows, its name and number, the layout of its
+// parameter table.
+struct ObjectRows : MotionRows {
+  ObjectRows(Motion& motion, int number) : MotionRows(motion), number(number), name(motion.objectName()) {
+    if (motion.mecha && motion.mecha->hasUnits()) layout = motion.mecha->defaultParameter();
+  }
+
+  int number;
+  std::string name;
+  Parameter layout;
+};
+
+// The camera's rows: its position and the direction toward its target, as
+// CameraMotion::evaluate finds them.
+struct CameraRows {
+  CameraRows(CameraMotion& camera) : camera(camera), target(*camera.target) {}
+
+  void at(long long frame, Vec3d& position, Vec3d& direction, Vec3d& targetPosition) const {
+    Vec3d unused;
+    Vec3d unusedScale;
+    camera.transformAt(frame, position, unused, unusedScale);
+    target.transformAt(frame, targetPosition, unused, unusedScale);
+    direction = eulerAngles(fromDirection(targetPosition - position, {0.0, 0.0, 1.0}));
+  }
+
+  MotionRows camera;
+  MotionRows target;
+};
+
+class MotionFileWriter : public FrameTableSink {
  public:
   MotionFileWriter(TextWriter& out, Scene& scene, const ConversionSettings& settings)
       : out_(out),
@@ -103,10 +169,23 @@ class MotionFileWriter {
   }
 
   void writeHeader();
-  void writeArrayBody();
-  void writeFrameByFrameBody();
+  void writeArrayBody(int threads);
+  void writeFrameByFrameBody(int threads);
+
+  void opening(std::size_t table) override;
+  // Rows come with their line ends as the file carries them.
+  void row(std::string_view text) override { out_.writeBytes(text); }
+  void closing(std::size_t table) override;
+  bool failed() const override { return out_.failed(); }
 
  private:
+  // A table of the array body, or the frames of the frame-by-frame body.
+  enum class TableKind { kCamera, kMotion, kParameter, kFrames };
+  struct BodyTable {
+    TableKind kind;
+    const ObjectRows* object;  // null for the camera's table and the frames
+  };
+
   bool isCameraOrTarget(const Motion* motion) const { return motion == &camera_ || motion == camera_.target; }
   std::string relativePath(const Mechanic& mecha) const { return ::relativePath(mecha, settings_); }
 
@@ -114,9 +193,15 @@ class MotionFileWriter {
   void writePositionEntries(const Motion& motion, const Motion& frames);
   void writeCameraBlocks();
   void writeObjectBlock(Motion& object);
-  void writeParameterRow(const Motion& object, const Parameter& layout);
   void writeCameraFrameBlock();
   void writeObjectFrameBlock(Motion& object, int index);
+  // The rows of the body's tables from frame first to last.
+  void makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const;
+  // Leaves every motion as evaluating the body's rows frame by frame in file
+  // order, up to the row of a failed write, would: at the last frame each is
+  // evaluated at.
+  void evaluateLastFrames(const FrameTablesWritten& written);
+  void addTable(TableKind kind, const ObjectRows* object, long long first, long long last, long long framesPerBlock);
 
   TextWriter& out_;
   Scene& scene_;
@@ -125,6 +210,12 @@ class MotionFileWriter {
   CameraMotion& camera_;
   Vec3d light_;  // x 100, as the file carries it
   int count_ = 0;
+
+  // The body's tables, planned before any row is made.
+  std::optional<CameraRows> cameraRows_;
+  std::vector<ObjectRows> objectRows_;
+  std::vector<FrameTable> frameTables_;
+  std::vector<BodyTable> bodyTables_;
 };
 
 void MotionFileWriter::writePolygon(const Motion& motion) {
@@ -261,23 +352,36 @@ void MotionFileWriter::writeHeader() {
   out_.print(":)*/\n");
 }
 
-void MotionFileWriter::writeParameterRow(const Motion& o, const Parameter& layout) {
-  const Parameter& pose = o.parameter;
+// The rows of the body's tables, in the file's formats.
+const RowFormat kCameraRow("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf");
+const RowFormat kMotionRow("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf");
+const RowFormat kPositionEntry("%5.0lf,%5.0lf,%5.0lf");
+const RowFormat kRotationEntry("%7.3lf,%7.3lf,%7.3lf");
+const RowFormat kFrameLight("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n");
+const RowFormat kFrameCamera(
+    "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n");
+const RowFormat kFrameObject(
+    "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
+    ") obj %8s }\n");
+const RowFormat kFrameEnd("}\n");
+
+// A row of a parameter table: the pose's entries in the mecha's layout.
+void appendParameterRow(BlockText& text, const Parameter& pose, const Parameter& layout) {
   for (int i = 0; i < layout.count; ++i) {
     if (i < layout.positionCount) {
       if (i < pose.positionCount && i < pose.count) {
         const Vec3d& entry = pose.entries[i];
-        out_.print("%5.0lf,%5.0lf,%5.0lf", entry.x, entry.y, entry.z);
+        kPositionEntry.append(text, {entry.x, entry.y, entry.z});
       } else {
-        out_.print("0,0,0");
+        text.append("0,0,0");
       }
     } else if (i < pose.count) {
       const Vec3d& entry = pose.entries[i];
-      out_.print("%7.3lf,%7.3lf,%7.3lf", degrees(entry.z), degrees(entry.y), degrees(entry.x));
+      kRotationEntry.append(text, {degrees(entry.z), degrees(entry.y), degrees(entry.x)});
     } else {
-      out_.print("0,0,0");
+      text.append("0,0,0");
     }
-    if (i + 1 < layout.count) out_.print(",");
+    if (i + 1 < layout.count) text.append(",");
   }
 }
 
@@ -338,7 +442,106 @@ void MotionFileWriter::writeObjectFrameBlock(Motion& o, int k) {
   }
 }
 
-void MotionFileWriter::writeArrayBody() {
+void MotionFileWriter::addTable(TableKind kind, const ObjectRows* object, long long first, long long last,
+                                long long framesPerBlock) {
+  bodyTables_.push_back({kind, object});
+  frameTables_.push_back({first, last, framesPerBlock});
+}
+
+void MotionFileWriter::opening(std::size_t table) {
+  const BodyTable& body = bodyTables_[table];
+  const ObjectRows* o = body.object;
+  switch (body.kind) {
+    case TableKind::kCamera:
+      out_.print("(: CAMERA :)\n#init \\d%d[]={", 0);
+      break;
+    case TableKind::kMotion:
+      out_.print("(: %s :)\n#init \\d%d[]={", o->name.c_str(), o->number);
+      break;
+    case TableKind::kParameter:
+      out_.print("#init \\p%d[]={", o->number);
+      if (!o->motion.data) {
+        BlockText row;
+        appendParameterRow(row, o->motion.parameter, o->layout);
+        out_.writeBytes(row.view());
+      }
+      break;
+    case TableKind::kFrames:
+      break;
+  }
+}
+
+void MotionFileWriter::closing(std::size_t table) {
+  if (bodyTables_[table].kind != TableKind::kFrames) out_.print("}\\\n");
+}
+
+void MotionFileWriter::makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const {
+  const ObjectRows* o = table.object;
+  switch (table.kind) {
+    case TableKind::kCamera:
+      for (long long f = first; f <= last; ++f) {
+        Vec3d position;
+        Vec3d direction;
+        Vec3d target;
+        cameraRows_->at(f, position, direction, target);
+        kCameraRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                 degrees(direction.x), target.x, target.y, target.z});
+        if (f < camera_.lastFrame) text.append(",");
+        text.endRow();
+      }
+      return;
+    case TableKind::kMotion:
+      for (long long f = first; f <= last; ++f) {
+        Vec3d position;
+        Vec3d direction;
+        Vec3d scale;
+        o->transformAt(f, position, direction, scale);
+        kMotionRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                 degrees(direction.x), scale.x, scale.y, scale.z});
+        if (f < o->motion.lastFrame) text.append(",");
+        text.endRow();
+      }
+      return;
+    case TableKind::kParameter: {
+      Parameter blend;
+      for (long long f = first; f <= last; ++f) {
+        const Parameter* pose = o->sampler->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
+        // An empty track leaves the parameter the motion has.
+        if (pose == nullptr) pose = &o->motion.parameter;
+        text.append("\r\n  ");
+        appendParameterRow(text, *pose, o->layout);
+        if (f < o->motion.lastFrame) text.append(",");
+        text.endRow();
+      }
+      return;
+    }
+    case TableKind::kFrames: {
+      const int eye = roundedDegrees(camera_.eyeAngle);
+      for (long long f = first; f <= last; ++f) {
+        kFrameLight.append(text, {light_.x, light_.y, light_.z});
+        Vec3d position;
+        Vec3d direction;
+        Vec3d target;
+        cameraRows_->at(f, position, direction, target);
+        kFrameCamera.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                   degrees(direction.x), eye});
+        for (const ObjectRows& object : objectRows_) {
+          const Motion& motion = object.motion;
+          if (!motion.mecha || f < motion.firstFrame || f > motion.lastFrame) continue;
+          Vec3d scale;
+          object.transformAt(f, position, direction, scale);
+          kFrameObject.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                     degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str()});
+        }
+        kFrameEnd.append(text, {});
+        text.endRow();
+      }
+      return;
+    }
+  }
+}
+
+void MotionFileWriter::writeArrayBody(int threads) {
   // Include lines: one per mecha file with units.
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (isCameraOrTarget(o) || !hasUnits(*o)) continue;
@@ -350,51 +553,36 @@ void MotionFileWriter::writeArrayBody() {
     if (!included) out_.print("#include \"%s\"\n", relativePath(*o->mecha).c_str());
   }
 
-  Motion& target = *camera_.target;
-  if (camera_.data || target.data) {
-    out_.print("(: CAMERA :)\n#init \\d%d[]={", 0);
-    for (long long f = camera_.firstFrame; f <= camera_.lastFrame && !out_.failed(); ++f) {
-      camera_.evaluate(static_cast<std::int32_t>(f));
-      out_.print("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf", camera_.position.x,
-                 camera_.position.y, camera_.position.z, degrees(camera_.direction.z), degrees(camera_.direction.y),
-                 degrees(camera_.direction.x), target.position.x, target.position.y, target.position.z);
-      if (f < camera_.lastFrame) out_.print(",");
-    }
-    out_.print("}\\\n");
-  }
-
+  // Every table planned, the samplers measuring the paths, before any row is made.
+  cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o == &camera_) continue;
-    ++k;
-    std::string name = o->objectName();
-    if (o->data) {
-      out_.print("(: %s :)\n#init \\d%d[]={", name.c_str(), k);
-      for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
-        o->evaluate(static_cast<std::int32_t>(f));
-        out_.print("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf", o->position.x,
-                   o->position.y, o->position.z, degrees(o->direction.z), degrees(o->direction.y),
-                   degrees(o->direction.x), o->scale.x, o->scale.y, o->scale.z);
-        if (f < o->lastFrame) out_.print(",");
-      }
-      out_.print("}\\\n");
-    }
-    if (hasUnits(*o)) {
-      Parameter layout = o->mecha->defaultParameter();
-      out_.print("#init \\p%d[]={", k);
-      if (o->data) {
-        for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
-          o->evaluate(static_cast<std::int32_t>(f));
-          out_.print("\n  ");
-          writeParameterRow(*o, layout);
-          if (f < o->lastFrame) out_.print(",");
-        }
-      } else {
-        writeParameterRow(*o, layout);
-      }
-      out_.print("}\\\n");
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+  }
+  if (camera_.data || camera_.target->data) {
+    addTable(TableKind::kCamera, nullptr, camera_.firstFrame, camera_.lastFrame, kRowsPerBlock);
+  }
+  for (const ObjectRows& o : objectRows_) {
+    long long first = o.motion.firstFrame;
+    long long last = o.motion.lastFrame;
+    if (o.motion.data) addTable(TableKind::kMotion, &o, first, last, kRowsPerBlock);
+    if (!hasUnits(o.motion)) continue;
+    // Without data there is one row, written with the opening.
+    if (o.motion.data) {
+      addTable(TableKind::kParameter, &o, first, last, kRowsPerBlock);
+    } else {
+      addTable(TableKind::kParameter, &o, 0, -1, 1);
     }
   }
+  FrameTablesWritten written = writeFrameTables(
+      frameTables_,
+      [this](std::size_t table, long long first, long long last, BlockText& text) {
+        makeRows(bodyTables_[table], first, last, text);
+      },
+      *this, threads);
+  // The blocks below read the motions as the last rows left them.
+  evaluateLastFrames(written);
+  if (out_.failed()) return;
 
   out_.print("#frame(fno, %d, %d)\nfram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", 1, count_,
              light_.x, light_.y, light_.z);
@@ -407,25 +595,41 @@ void MotionFileWriter::writeArrayBody() {
   out_.print("}\n#endframe\n");
 }
 
-void MotionFileWriter::writeFrameByFrameBody() {
-  int eye = roundedDegrees(camera_.eyeAngle);
-  for (long long f = 1; f <= count_ && !out_.failed(); ++f) {
-    std::int32_t frame = static_cast<std::int32_t>(f);
-    out_.print("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", light_.x, light_.y, light_.z);
-    camera_.evaluate(frame);
-    out_.print("\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n",
-               camera_.position.x, camera_.position.y, camera_.position.z, degrees(camera_.direction.z),
-               degrees(camera_.direction.y), degrees(camera_.direction.x), eye);
-    for (Motion* o = objects_; o != nullptr; o = o->next) {
-      if (o == &camera_ || !o->mecha || frame < o->firstFrame || frame > o->lastFrame) continue;
-      o->evaluate(frame);
-      out_.print(
-          "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
-          ") obj %8s }\n",
-          o->position.x, o->position.y, o->position.z, degrees(o->direction.z), degrees(o->direction.y),
-          degrees(o->direction.x), o->scale.x, o->scale.y, o->scale.z, o->objectName().c_str());
+void MotionFileWriter::writeFrameByFrameBody(int threads) {
+  cameraRows_.emplace(camera_);
+  int k = 0;
+  for (Motion* o = objects_; o != nullptr; o = o->next) {
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+  }
+  // A frame holds a row for the camera and one for each object.
+  addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
+  evaluateLastFrames(writeFrameTables(
+      frameTables_,
+      [this](std::size_t table, long long first, long long last, BlockText& text) {
+        makeRows(bodyTables_[table], first, last, text);
+      },
+      *this, threads));
+}
+
+void MotionFileWriter::evaluateLastFrames(const FrameTablesWritten& written) {
+  for (std::size_t t = 0; t < bodyTables_.size() && t <= written.table; ++t) {
+    const FrameTable& frames = frameTables_[t];
+    long long last = t < written.table ? frames.last : written.frame;
+    if (last < frames.first) continue;
+    const BodyTable& table = bodyTables_[t];
+    if (table.kind != TableKind::kFrames) {
+      Motion& motion = table.object != nullptr ? table.object->motion : camera_;
+      motion.evaluate(static_cast<std::int32_t>(last));
+      continue;
     }
-    out_.print("}\n");
+    // Frame by frame each object is last evaluated at its last frame up to
+    // there, and the camera (with its target) there, where no object passes.
+    for (const ObjectRows& object : objectRows_) {
+      Motion& motion = object.motion;
+      long long at = std::min<long long>(motion.lastFrame, last);
+      if (motion.mecha && at >= std::max(motion.firstFrame, 1)) motion.evaluate(static_cast<std::int32_t>(at));
+    }
+    camera_.evaluate(static_cast<std::int32_t>(last));
   }
 }
 
@@ -493,6 +697,12 @@ void reportFailure(int errorNumber) {
       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
 }
 
+// The number setMotionWriterThreads set; 0 for the default.
+int& chosenThreads() {
+  static int threads = 0;
+  return threads;
+}
+
 }  // namespace
 
 bool isWritableName(std::string_view name) {
@@ -501,6 +711,19 @@ bool isWritableName(std::string_view name) {
     if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
   }
   return true;
+}
+
+void setMotionWriterThreads(int threads) { chosenThreads() = std::max(threads, 0); }
+
+int motionWriterThreads() {
+  if (chosenThreads() > 0) return chosenThreads();
+  if (const char* text = std::getenv("LADDER_THREADS"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    long threads = std::strtol(text, &end, 10);
+    if (*end == '\0' && threads > 0) return static_cast<int>(std::min<long>(threads, kMaxWriterThreads));
+  }
+  unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp<int>(static_cast<int>(processors), 1, kMaxWriterThreads);
 }
 
 std::string& LastWriteError() {
@@ -527,10 +750,12 @@ bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::stri
   }
   MotionFileWriter writer(out, scene, settings);
   writer.writeHeader();
+  // After a failed write the body makes no rows, but leaves the motions as a
+  // whole one would.
   if (arrayBody) {
-    writer.writeArrayBody();
+    writer.writeArrayBody(motionWriterThreads());
   } else {
-    writer.writeFrameByFrameBody();
+    writer.writeFrameByFrameBody(motionWriterThreads());
   }
   if (out.failed()) {
     int errorNumber = out.errorNumber();

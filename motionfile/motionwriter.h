@@ -43,7 +43,8 @@ bool isWritableName(std::string_view name);
 // to fileName. Mecha paths are written relative to the MechaDir or else the
 // ConnectionDir of settings. A name ending in ".FSC" or ".L2M" (any case) gets
 // the array body, any other the frame-by-frame body. The motions are evaluated
-// on the way and are left at the last frame evaluated.
+// on the way (in blocks of frames on several threads) and are left as after
+// the last frame evaluated, frame by frame.
 //
 // Output goes to a temporary file beside the target that replaces it only
 // once everything was written: on failure the result is false, LastWriteError
@@ -54,6 +55,16 @@ bool isWritableName(std::string_view name);
 // is not isWritableName (LastWriteError for EINVAL); writing stops at the first
 // failed write.
 bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
+
+// The most threads a write makes its tables on.
+inline constexpr int kMaxWriterThreads = 64;
+
+// The threads a write makes its tables on (the writing thread one of them):
+// the number set, else the LADDER_THREADS environment variable when it holds
+// a positive number, else one per processor. The output is the same for
+// every number. setMotionWriterThreads(0) returns to the default.
+void setMotionWriterThreads(int threads);
+int motionWriterThreads();
 
 // The text of the last failed write: "モーションファイルの保存に失敗しました : "
 // and the system's text for the error (Shift-JIS); empty after a write that

@@ -112,11 +112,42 @@ char* padded(char* out, const char* text, std::size_t length, int width) {
 
 }  // namespace
 
+// `%W.Pf` of a value on the integer route, written in place: the digits of
+// the scaled value from the back, then padding, sign, whole part, point and
+// fraction in one pass (no copies through library calls for a few bytes).
+char* fastFixed(char* out, bool negative, std::uint64_t scaled, int width, int precision) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[19 - count++] = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled != 0);
+  const char* first = digits + 20 - count;
+  const int wholeDigits = count > precision ? count - precision : 1;
+  const int length = (negative ? 1 : 0) + wholeDigits + (precision > 0 ? 1 + precision : 0);
+  for (int i = length; i < width; ++i) *out++ = ' ';
+  if (negative) *out++ = '-';
+  if (count > precision) {
+    for (int i = 0; i < wholeDigits; ++i) *out++ = *first++;
+  } else {
+    *out++ = '0';
+  }
+  if (precision == 0) return out;
+  *out++ = '.';
+  for (int i = count; i < precision; ++i) *out++ = '0';
+  const char* end = digits + 20;
+  while (first != end) *out++ = *first++;
+  return out;
+}
+
 char* formatFixed(char* out, double value, int width, int precision) {
+  const double magnitude = std::fabs(value);
+  if (precision <= kFastPrecision && magnitude < kFastScales[precision].limit) {
+    return fastFixed(out, std::signbit(value), scaledAndRounded(magnitude, precision), width, precision);
+  }
   char text[kFixedCapacity];
   char* end = text;
   if (std::signbit(value)) *end++ = '-';
-  const double magnitude = std::fabs(value);
   if (std::isnan(value)) {
     std::memcpy(end, "nan", 3);
     end += 3;

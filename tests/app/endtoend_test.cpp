@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,16 @@ TEST_F(EndToEndTest, TheSampleMotionIsConvertedWithItsMechasAndTheL1FolderStaysA
   EXPECT_NE(output.find("はすでに存在します。上書きしますか?"), std::string::npos) << output;
   EXPECT_EQ(filesBelow(l2 / "motion"), l2Before);
   EXPECT_EQ(filesBelow(root_ / "VIREV1"), l1Before);
+}
+
+TEST_F(EndToEndTest, TheSampleMotionIsWrittenByteForByteAsBeforeItsTablesWereMadeInBlocks) {
+  ASSERT_EQ(run("2\n1\n"), 0) << output;
+  const std::string motion = contents(root_ / "L2/motion/SCENE.L2M");
+  // FNV-1a of the file as the writer made it frame by frame on one thread.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : motion) hash = (hash ^ c) * 1099511628211ull;
+  EXPECT_EQ(motion.size(), 20907u);
+  EXPECT_EQ(hash, 0xd191e1cc536c9fdcull) << std::hex << hash;
 }
 
 }  // namespace

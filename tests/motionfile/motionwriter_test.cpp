@@ -15,6 +15,7 @@
 #include "motionfile/framereader.h"
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
+#include "tests/support/generatedscene.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ std::unique_ptr<Bezier> pointPath(const Vec3d& point) {
   auto path = std::make_unique<Bezier>(point);
   path->appendSegment(point, point, point);
   return path;
+}
+
+// FNV-1a of the bytes: a checksum to hold a file's bytes in a test.
+std::uint64_t checksum(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
 }
 
 // The number of times text occurs in file.
@@ -550,6 +558,57 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   camera->lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
   EXPECT_FALSE(writeScene("OUT.TXT"));
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
+}
+
+// The generated scene of the benchmark, smaller: its objects with keys of
+// every kind, half of them with units, their mechas pointed at L2 copies.
+TEST_F(MotionWriterTest, EveryNumberOfThreadsWritesTheBytesOfOneThread) {
+  temp.write("SCENE.FRM", generatedscene::frameFile(9, 700));
+  FrameFileResult read = ReadFrameFile(temp.file("SCENE.FRM"), l1Path(), conversionSettings());
+  ASSERT_TRUE(read.scene);
+  scene = std::move(read.scene);
+  for (Motion* o = scene->objects(); o != nullptr; o = o->next) {
+    o->mecha->setFileName(toolsetSettings().MechaDir + (o->mecha->hasUnits() ? "ROBO.L2P" : "vehicles\\CAR.L2P"));
+  }
+  // The checksums of the files as written frame by frame on one thread,
+  // before the tables were made in blocks.
+  const struct {
+    const char* name;
+    std::uint64_t checksum;
+  } bodies[] = {{"OUT.L2M", 0xa49546ef08cfab09ull}, {"OUT.TXT", 0x20fab1a90740b996ull}};
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.name);
+    setMotionWriterThreads(1);
+    ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name)));
+    const std::string one = temp.read(body.name);
+    EXPECT_EQ(checksum(one), body.checksum) << std::hex << checksum(one);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      setMotionWriterThreads(threads);
+      ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name)));
+      EXPECT_TRUE(temp.read(body.name) == one);
+    }
+  }
+  setMotionWriterThreads(0);
+}
+
+TEST_F(MotionWriterTest, AFailedWriteStopsTheTablesThereOnEveryNumberOfThreads) {
+  Motion& robo = add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 1, 20000, straightPath()));
+  platform::failWriteAt(0);
+  write("PROBE.L2M");
+  const long writes = platform::writesCounted();
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    setMotionWriterThreads(threads);
+    // Halfway through the tables of 20,000 frames: no write is tried after it.
+    platform::failWriteAt(writes / 2);
+    EXPECT_FALSE(writeScene("OUT.L2M"));
+    EXPECT_EQ(platform::writesCounted(), writes / 2);
+    // The motion is left at the row whose write failed, in its motion table.
+    EXPECT_GT(robo.currentFrame, 0);
+    EXPECT_LT(robo.currentFrame, 20000);
+  }
+  setMotionWriterThreads(0);
 }
 
 TEST_F(MotionWriterTest, BodiesOfMoreNumbersThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {

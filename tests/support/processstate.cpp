@@ -26,6 +26,7 @@ void resetProcessState() {
   resetL1Installation();
   setPathUserInterface(nullptr);
   LastWriteError().clear();
+  setMotionWriterThreads(0);
   platform::failWriteAt(0);
   platform::setExitStatusQueryable(true);
   platform::setProgramPath("");

@@ -1,0 +1,92 @@
+// Tables of per-frame rows made in blocks of frames on several threads and
+// written in order by one: the body of a motion file, its rows evaluated and
+// formatted while earlier ones are being written.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// The text of a block, made in place: a piece asks for room at the end, fills
+// it and says where it ended; endRow marks the end of each frame's row. The
+// storage is kept from block to block.
+class BlockText {
+ public:
+  // At least size writable bytes at the end of the text.
+  char* room(std::size_t size) {
+    if (capacity_ - used_ < size) grow(size);
+    return bytes_.get() + used_;
+  }
+  // The text now ends at end, within the room last asked for.
+  void endAt(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void append(std::string_view piece) {
+    // Most pieces are a few bytes: copied here rather than by a library call.
+    char* out = room(piece.size());
+    for (char c : piece) *out++ = c;
+    used_ += piece.size();
+  }
+  void endRow() { rowEnds_.push_back(used_); }
+  void clear() {
+    used_ = 0;
+    rowEnds_.clear();
+  }
+  std::string_view view() const { return {bytes_.get(), used_}; }
+  std::size_t rowCount() const { return rowEnds_.size(); }
+  // Row i, 0 <= i < rowCount.
+  std::string_view row(std::size_t i) const {
+    std::size_t start = i == 0 ? 0 : rowEnds_[i - 1];
+    return {bytes_.get() + start, rowEnds_[i] - start};
+  }
+
+ private:
+  void grow(std::size_t size);
+
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::vector<std::size_t> rowEnds_;
+};
+
+// The rows of frames first to last (none when last < first), made in blocks
+// of framesPerBlock frames (at least 1).
+struct FrameTable {
+  long long first = 0;
+  long long last = -1;
+  long long framesPerBlock = 1;
+};
+
+// Where the tables go, called on the writing thread only, in file order: each
+// table's opening, its rows (each one write, so that a failed write stops the
+// table at a row), its closing.
+class FrameTableSink {
+ public:
+  virtual ~FrameTableSink() = default;
+  virtual void opening(std::size_t table) = 0;
+  virtual void row(std::string_view text) = 0;
+  virtual void closing(std::size_t table) = 0;
+  // True once a write failed: from then on nothing more is made or written.
+  virtual bool failed() const = 0;
+};
+
+// Appends the rows of frames first to last of a table to text, each ended by
+// endRow. Called on any of the threads, for the blocks in any order, once for
+// each block; it must only read what the other threads read too.
+using FrameBlockMaker = std::function<void(std::size_t table, long long first, long long last, BlockText& text)>;
+
+// How far the tables were written: all of them, or up to the failed write,
+// which was in table `table` (tables.size() for none), in the row of frame
+// `frame` (first - 1 when it was the opening; last when it was the closing).
+struct FrameTablesWritten {
+  std::size_t table = 0;
+  long long frame = 0;
+};
+
+// Writes the tables to sink, their blocks made by make on `threads` threads
+// (the calling one included, which makes blocks itself while it waits for the
+// next one to write). At most a few blocks per thread are held at any time,
+// whatever the number of frames. Stops at the first failed write.
+FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
+                                    FrameTableSink& sink, int threads);
