@@ -2,7 +2,10 @@
 // targets.
 #include "fuzz/support.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -30,6 +33,43 @@ namespace fuzz {
 
 namespace {
 
+// The folders are named "ladder-fuzz-[TAG-]PID-XXXXXX": TAG is the run of
+// fuzz/run.sh (LADDER_FUZZ_RUN), PID the process that made the folder.
+constexpr std::string_view kFolderPrefix = "ladder-fuzz-";
+
+// The process id of a folder name of that pattern, or 0.
+pid_t ownerOf(std::string_view name) {
+  if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix || name.size() < kFolderPrefix.size() + 8) return 0;
+  std::string_view rest = name.substr(0, name.size() - 7);  // without "-XXXXXX"
+  if (name[name.size() - 7] != '-') return 0;
+  std::size_t dash = rest.rfind('-');
+  std::string_view digits = rest.substr(dash + 1);
+  if (digits.empty() || digits.size() > 9) return 0;
+  pid_t pid = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return 0;
+    pid = pid * 10 + (ch - '0');
+  }
+  return pid;
+}
+
+// Removes the folders of this pattern, owned by this user, whose process is
+// gone: a target that ends on a finding, a timeout or a signal never gets to
+// remove its own.
+void sweepFoldersOfEndedProcesses(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    const pid_t owner = ownerOf(name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 struct Folder {
   std::string host;
   std::string program;
@@ -41,7 +81,13 @@ struct Folder {
     struct statvfs shm;
     bool memory = ::statvfs("/dev/shm", &shm) == 0 && (shm.f_flag & ST_NOEXEC) == 0 && ::access("/dev/shm", W_OK) == 0;
     std::filesystem::path base = memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ladder-fuzz-XXXXXX").string();
+    sweepFoldersOfEndedProcesses(base);
+    std::string name(kFolderPrefix);
+    if (const char* run = std::getenv("LADDER_FUZZ_RUN"); run != nullptr && *run != '\0') {
+      name += std::string(run) + "-";
+    }
+    name += std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = (base / name).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
@@ -49,7 +95,10 @@ struct Folder {
     host = pattern;
     program = platform::fromHostPath(host) + "\\";
   }
-  ~Folder() {
+  ~Folder() { remove(); }
+
+  void remove() {
+    if (host.empty()) return;
     // LADDER_FUZZ_KEEP=1 keeps the folder for a look at what an input left.
     if (const char* keep = std::getenv("LADDER_FUZZ_KEEP"); keep != nullptr && *keep == '1') {
       std::fprintf(stderr, "fuzz folder kept: %s\n", host.c_str());
@@ -60,8 +109,13 @@ struct Folder {
   }
 };
 
+// Set once the folder exists, for fail(): an oracle's finding ends the
+// process without running destructors.
+Folder* madeFolder = nullptr;
+
 Folder& theFolder() {
   static Folder folder;
+  madeFolder = &folder;
   return folder;
 }
 
@@ -203,6 +257,7 @@ void resetUserInterface() {
 
 void fail(const char* what) {
   std::fprintf(stderr, "fuzz oracle: %s\n", what);
+  if (madeFolder != nullptr) madeFolder->remove();
   std::abort();
 }
 
