@@ -46,10 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::installUserInterface();
   fuzz::resetUserInterface();
   // The sample mechas stay cached from one input to the next (they never
-  // change); a file of this run that was read as a mecha would not, so then
-  // everything is read afresh.
-  if (mechaCache().find(file) || mechaCache().find(l2m) || mechaCache().find(txt)) fuzz::resetCaches();
+  // change); whatever else an input read as a mecha is forgotten after it.
+  fuzz::warmCaches();
   fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
+  // The motions an earlier input wrote are replaced by the same empty files
+  // every time: what an input reads (it may name them as mechas) and what
+  // its write replaces never depend on the inputs before it.
+  fuzz::writeFile("L2\\motion\\SCENE.L2M", "");
+  fuzz::writeFile("L2\\motion\\SCENE.TXT", "");
+  struct Forget {
+    ~Forget() {
+      fuzz::checkWarmCaches();
+      fuzz::resetCaches();
+    }
+  } forget;
   // The settings of the fuzz installation, as the application takes them.
   const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
   Path path;
