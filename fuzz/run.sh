@@ -58,6 +58,8 @@ done
 fuzz_dir="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$fuzz_dir")"
 build="${FUZZ_BUILD_DIR:-$fuzz_dir/build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 cores="$(nproc)"
 [ -n "$jobs_limit" ] && [ "$jobs_limit" -lt "$cores" ] && cores="$jobs_limit"
 
@@ -105,13 +107,18 @@ run_target() {
   local binary="$build/${name}_fuzz"
   local corpus="$build/corpus/$name"
   local artifacts="$build/artifacts/$name"
-  mkdir -p "$corpus" "$artifacts"
+  # The readers try a name relative to the current folder before their search
+  # lists: an empty folder keeps that quick and the same for every run.
+  local work="$build/work/$name"
+  rm -rf "$work"
+  mkdir -p "$corpus" "$artifacts" "$work"
   local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$@")
   [ -f "$fuzz_dir/dict/$name.dict" ] && options+=(-dict="$fuzz_dir/dict/$name.dict")
   [ "$name" = tokenreader ] && options+=(-max_len=12288)
   local seeds=()
   [ -d "$fuzz_dir/corpus/$name" ] && seeds=("$fuzz_dir/corpus/$name")
   (
+    cd "$work"
     code=0
     "$binary" "${options[@]}" "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1 || code=$?
     echo "$code" >"$build/logs/$name.rc"
