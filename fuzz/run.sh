@@ -65,13 +65,22 @@ cores="$(nproc)"
 
 # The targets name their folders after this tag (fuzz/support.cpp).
 export LADDER_FUZZ_RUN="r$$"
-cleanup() {
-  local pid base
-  # Each target still running is a process group of its own (its fork-mode
-  # workers too).
-  for pid in $(jobs -p); do
-    kill -TERM -- "-$pid" 2>/dev/null || true
+# The process groups of the targets started (see start_target).
+target_groups=()
+# Ends what is left of a target's process group: fork-mode workers outlive
+# their parent when it stops on a finding. Waits up to ten seconds for them.
+end_group() {
+  local group="$1" tries=0
+  kill -TERM -- "-$group" 2>/dev/null || return 0
+  while kill -0 -- "-$group" 2>/dev/null && [ "$tries" -lt 50 ]; do
+    sleep 0.2
+    tries=$((tries + 1))
   done
+  kill -KILL -- "-$group" 2>/dev/null || true
+}
+cleanup() {
+  local group base
+  for group in "${target_groups[@]}"; do end_group "$group"; done
   wait 2>/dev/null || true
   for base in /dev/shm "${TMPDIR:-/tmp}"; do
     rm -rf "$base/ladder-fuzz-$LADDER_FUZZ_RUN-"* 2>/dev/null || true
@@ -132,6 +141,7 @@ start_target() {
   set -m
   run_target "$@"
   set +m
+  target_groups+=("$!")
 }
 
 begin=$(date +%s)
@@ -148,6 +158,8 @@ if [ -n "$executions" ]; then
     start_target "$name" -runs="$executions" $(fork_options "$cores")
     wait "$!" || true
     elapsed[$name]=$(($(date +%s) - t0))
+    # Workers of a target that stopped on a finding run on until ended.
+    end_group "$!"
     # The workers of a target that stopped on a finding leave their folders.
     for base in /dev/shm "${TMPDIR:-/tmp}"; do
       rm -rf "$base/ladder-fuzz-$LADDER_FUZZ_RUN-"* 2>/dev/null || true
