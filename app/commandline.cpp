@@ -12,8 +12,10 @@
 #include "app/about.h"
 #include "app/batchconversion.h"
 #include "app/mechaconversion.h"
+#include "app/startup.h"
 #include "app/verify.h"
 #include "config/l1installation.h"
+#include "config/l2installation.h"
 #include "config/paths.h"
 #include "config/profilesection.h"
 #include "config/settings.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kSettingsFileName = "rezir2.ini";
+constexpr const char* kSettingsFileName = kL2SettingsFileName;
 constexpr const char* kL1Marker = "PIK.EXE";
 
 std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
@@ -165,7 +167,9 @@ struct InstallationOptions {
 
   void addTo(CLI::App& command) {
     command.add_option("--l1", l1Dir, "The KIRO-L1 installation (default: L1Dir of rezir2.ini)")->type_name("DIR");
-    command.add_option("--l2", l2Dir, "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder)")
+    command.add_option("--l2", l2Dir,
+                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for the "
+                       "installed program, the folder it remembers)")
         ->type_name("DIR");
   }
 };
@@ -283,9 +287,18 @@ std::string TerminalText(const std::string& programText) {
 
 std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
                                               const std::optional<std::string>& l1Dir, bool needL1) {
-  // The settings file is the one beside the program; another installation is
-  // read as if the program stood in its folder.
-  if (l2Dir) platform::setProgramPath(withBackslash(ProgramPathOfArgument(*l2Dir)) + "ladder");
+  // The installed program's remembered folder, else the one beside the
+  // program; another installation is read as if the program stood in it.
+  std::optional<std::string> named;
+  if (l2Dir) named = ProgramPathOfArgument(*l2Dir);
+  const L2Dir found = FindL2Dir(named);
+  if (found.source == L2DirSource::kUnknown) {
+    if (!found.remembered.empty())
+      return "no KIRO-L2 installation: the remembered folder " + hostPath(found.remembered) + " holds no " +
+             kSettingsFileName + " (give --l2 DIR)";
+    return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
+  }
+  if (found.source != L2DirSource::kProgramFolder) UseL2Dir(found.folder);
   const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
   if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
     return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
@@ -324,6 +337,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
   app.require_subcommand(0, 1);
+  std::optional<std::string> dialogL2Dir;
+  app.add_option("--l2", dialogL2Dir,
+                 "Open the dialog on this KIRO-L2 installation, the folder of rezir2.ini (the installed program "
+                 "remembers it)")
+      ->type_name("DIR");
 
   ConvertOptions convert;
   CLI::App* convertCommand = app.add_subcommand(
@@ -361,8 +379,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     out << versionText() << "\n";
     return 0;
   }
+  // --l2 before the subcommand serves it as well.
+  if (!convert.installations.l2Dir) convert.installations.l2Dir = dialogL2Dir;
+  if (!verify.installations.l2Dir) verify.installations.l2Dir = dialogL2Dir;
   if (convertCommand->parsed()) return runConvert(convert, out, err);
   if (verifyCommand->parsed()) return runVerify(verify, out, err);
-  out << app.help();
-  return 0;
+  if (!dialogL2Dir) {
+    out << app.help();
+    return 0;
+  }
+  const std::string folder = withBackslash(ProgramPathOfArgument(*dialogL2Dir));
+  if (!HoldsL2Settings(folder)) {
+    err << "ladder: no KIRO-L2 installation: " << hostPath(folder + kSettingsFileName) << " does not exist\n";
+    return kExitUsage;
+  }
+  return RunLadder(folder);
 }

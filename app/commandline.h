@@ -1,5 +1,6 @@
 // The command line: `ladder --help`, `--version`, `ladder convert` and
-// `ladder verify`. Without arguments the program is the dialog, as always.
+// `ladder verify`. Without arguments the program is the dialog, as always;
+// `ladder --l2 DIR` is the dialog on that L2 installation.
 #pragma once
 
 #include <iosfwd>
@@ -15,8 +16,9 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 // Sets up the process-wide settings for a run of the command line without
-// writing anything: the L2 installation is l2Dir (host form) or the program's
-// folder and must hold rezir2.ini; the L1 installation is l1Dir, else L1Dir of
+// writing or asking anything: the L2 installation is l2Dir (host form), else
+// the program's folder, else the installed program's remembered folder, and
+// must hold rezir2.ini; the L1 installation is l1Dir, else L1Dir of
 // rezir2.ini, else a VIREV1 folder beside the L2 installation holding the L1
 // chooser. The error text (UTF-8) when an installation cannot be used.
 std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,

@@ -80,8 +80,9 @@ bool climbsOut(std::string_view path) {
 }
 
 void reportCopyFailure(std::string_view target, int errorNumber) {
-  const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"), std::string(target).c_str(),
-                                      platform::errorText(errorNumber).c_str());
+  const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
+                                                platform::displayPath(target).c_str(),
+                                                platform::errorText(errorNumber).c_str());
   conversionPrompts().reportFailure(text);
 }
 
@@ -204,8 +205,8 @@ bool CreateDirectories(std::string_view path) {
 
 int CopyMechaFile(std::string_view target, std::string_view source) {
   SetProgressLine(kStatusLineId, platform::sjis("メカファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, WithoutPrefix(target, toolsetSettings().MechaDir));
-  SetProgressLine(kSourceLineId, WithoutPrefix(source, l1Installation().L1MechaDir));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, toolsetSettings().MechaDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, l1Installation().L1MechaDir)));
 
   // A target (or its thumbnail) longer than a path may be cannot be written
   // faithfully, and one outside the L2 mecha folder not at all: rather than
@@ -223,7 +224,8 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
 
   if (platform::fileExists(target)) {
     const std::string question =
-        platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"), std::string(target).c_str());
+        platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"),
+                             platform::displayPath(target).c_str());
     const int answer = conversionPrompts().askOverwrite(ConvertedFile::kMecha, target, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;

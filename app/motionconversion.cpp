@@ -15,6 +15,7 @@
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -50,6 +51,32 @@ bool mechaDealtWith(const Motion* objects, const Motion* object, const std::stri
     if (platform::equalsIgnoreCase(recorded, mechaTarget)) return true;
   }
   return false;
+}
+
+// The name as the user can read it: each control character as its code in
+// angle brackets ("<0D>").
+std::string visibleName(std::string_view name) {
+  std::string text;
+  for (char ch : name) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += platform::formatText("<%02X>", byte);
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
+
+// The first mecha of the scene whose file or L2 target cannot be named in the
+// L2 motion file, or nothing.
+const Mechanic* unwritableMecha(const Motion* objects) {
+  for (const Motion* object = objects; object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    const std::string& recorded = object->mecha->fileName();
+    if (!isWritableName(recorded) || !isWritableName(MechaTargetPath(recorded))) return object->mecha.get();
+  }
+  return nullptr;
 }
 
 // Converts every mecha file the scene's objects show, each once; every object's
@@ -88,8 +115,8 @@ void RunMotionConversion() {
 
 int ConvertMotionFile(std::string_view target, std::string_view source) {
   SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, WithoutPrefix(target, toolsetSettings().MotionDir));
-  SetProgressLine(kSourceLineId, WithoutPrefix(source, l1Installation().L1MotionDir));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, toolsetSettings().MotionDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, l1Installation().L1MotionDir)));
 
   std::string targetPath(target);
   std::string sourcePath(source);
@@ -104,7 +131,8 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   }
 
   if (platform::fileExists(targetPath)) {
-    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"), targetPath.c_str());
+    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
+                                                platform::displayPath(targetPath).c_str());
     int answer = conversionPrompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) return 1;
     if (answer != platform::kIdYes) return 0;
@@ -117,10 +145,20 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   searchPath.append(l1Installation().L1MechaDir);
   FrameFileResult read = ReadFrameFile(sourcePath, searchPath, settings);
   if (!read.scene) {
-    showFailure(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"), sourcePath.c_str()));
+    const char* format = modelMemory().refused()
+                             ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
+                             : "モーションファイル %s を読み込めませんでした";
+    showFailure(platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()));
     return 1;
   }
   Scene& scene = *read.scene;
+
+  // A name that would break the L2 file's lines: nothing is copied or written.
+  if (const Mechanic* unwritable = unwritableMecha(scene.objects())) {
+    showFailure(platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
+                                     visibleName(platform::displayPath(unwritable->fileName())).c_str()));
+    return 0;
+  }
 
   if (!convertMechas(scene)) return 0;
   if (!WriteMotionFile(scene, settings, targetPath)) {
@@ -136,8 +174,9 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail)) {
-      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"), targetThumbnail.c_str(),
-                             platform::errorText(errorNumber).c_str()));
+      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
+                                       platform::displayPath(targetThumbnail).c_str(),
+                                       platform::errorText(errorNumber).c_str()));
     }
   }
   return 1;

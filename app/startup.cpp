@@ -8,6 +8,7 @@
 #include "app/fatalerror.h"
 #include "app/ladderapp.h"
 #include "config/l1installation.h"
+#include "config/l2installation.h"
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -30,20 +31,67 @@ struct Publication {
   Publication& operator=(const Publication&) = delete;
 };
 
-// The located L1 folder is used for this run even when it could not be
-// stored; the user is told once why it will be looked for again next time.
-void reportUnsavedSettings() {
-  const int errorNumber = l1Installation().settingsSaveError;
+// A located folder is used for this run even when it could not be stored; the
+// user is told once why it will be looked for again next time.
+void reportUnsavedSettings(int errorNumber) {
   if (errorNumber == 0) return;
   const std::string text = platform::formatText(platform::sjis("設定を保存できませんでした : %s"),
                                                 platform::errorText(errorNumber).c_str());
   platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
 }
 
+std::string folderOf(std::string_view path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+// Asks for the L2 settings file until the folder of the file chosen holds
+// one; that folder, or false when the user cancelled.
+bool askForL2Dir(const std::string& initialDir, std::string& folder) {
+  platform::TOpenSaveDialog::TData data;
+  data.Flags = platform::kOfnHideReadOnly | platform::kOfnFileMustExist;
+  data.Filter = platform::sjis("初期設定ファイル(*.INI)|*.INI|");
+  data.InitialDir = initialDir;
+  data.FileName = kL2SettingsFileName;
+  data.Title = platform::sjis("KIRO-L2のインストール先にある rezir2.ini を指定してください");
+  for (;;) {
+    platform::TFileOpenDialog dialog(nullptr, data);
+    if (dialog.Execute() != platform::kIdOk) return false;
+    folder = folderOf(data.FileName);
+    if (HoldsL2Settings(folder)) return true;
+    const std::string text = platform::formatText(platform::sjis("%s に rezir2.ini がありません"),
+                                                  platform::displayPath(folder).c_str());
+    platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
+    data.InitialDir = folder;
+    data.FileName = kL2SettingsFileName;
+  }
+}
+
+// The L2 installation of the run, asked for when the installed program knows
+// none; the folder an installed program was given is remembered. False when
+// the user cancelled, with nothing written.
+bool locateL2Installation(const std::optional<std::string>& named, int& rememberError) {
+  const bool installed = IsInstalledProgram();
+  L2Dir found = FindL2Dir(named);
+  if (found.source == L2DirSource::kProgramFolder) return true;
+  if (found.source == L2DirSource::kUnknown) {
+    const std::string start = platform::isDirectory(found.remembered) ? found.remembered : platform::currentDirectory();
+    if (!askForL2Dir(start, found.folder)) return false;
+  }
+  UseL2Dir(found.folder);
+  if (!installed || found.source == L2DirSource::kRemembered) return true;
+  const std::optional<std::string> remembered = RememberedL2Dir();
+  if (!remembered || *remembered != found.folder) rememberError = RememberL2Dir(found.folder);
+  return true;
+}
+
 }  // namespace
 
-int RunLadder() {
+int RunLadder(const std::optional<std::string>& l2Dir) {
   auto application = std::make_unique<ladderApp>();
+  int rememberError = 0;
+  if (!locateL2Installation(l2Dir, rememberError)) return kExitStartupCancelled;
+  reportUnsavedSettings(rememberError);
   LoadToolsetSettings();
 
   LadderPathUserInterface pathInterface;
@@ -52,7 +100,7 @@ int RunLadder() {
     Publication published(*application, pathInterface);
     if (!appState().memoryPool.reserve()) FatalError(platform::sjis("メモリ初期化に失敗しました。"));
     if (LocateL1Installation()) {
-      reportUnsavedSettings();
+      reportUnsavedSettings(l1Installation().settingsSaveError);
       result = application->Run();
     }
     // The application goes first, while it is still published.

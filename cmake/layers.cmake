@@ -58,9 +58,16 @@ ladder_library(ladder_resources
   LINKS ladder_platform)
 
 ladder_library(ladder_config
-  SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/paths.cpp
-          config/profilesection.cpp config/settings.cpp
+  SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/l2installation.cpp
+          config/paths.cpp config/profilesection.cpp config/settings.cpp
   LINKS ladder_platform)
+# The installation leaves a marker in the data folder; the program looks for it
+# from its own folder, the binary folder, to know it is the installed one.
+include(GNUInstallDirs)
+file(RELATIVE_PATH ladder_marker_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/ladder/installed)
+set_property(SOURCE ${LADDER_ROOT}/config/l2installation.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS LADDER_INSTALL_MARKER="${ladder_marker_from_program}")
 
 ladder_library(ladder_text
   SOURCES text/numbers.cpp text/path.cpp text/tokenreader.cpp
@@ -82,7 +89,8 @@ ladder_library(ladder_screeninfo
   LINKS ladder_motion ladder_text ladder_platform)
 
 ladder_library(ladder_mecha
-  SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/object.cpp mecha/parts.cpp mecha/suffile.cpp
+  SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/modelmemory.cpp mecha/object.cpp mecha/parts.cpp
+          mecha/suffile.cpp
   LINKS ladder_screeninfo ladder_motion ladder_pose ladder_text ladder_config ladder_platform)
 
 ladder_library(ladder_motionobjects

@@ -1,6 +1,7 @@
 // The pose parameter's text form: read, written, read again. The counts must
 // hold together after every reading, and a well-formed parameter must keep its
 // counts through writing and reading.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MechanicParameter back;
   fuzz::check(back.read(again), "a written parameter reads back");
   checkCounts(back);
-  if (first.positionCount <= first.count) {
-    fuzz::check(back.count == first.count && back.positionCount == first.positionCount,
-                "the counts of a well-formed parameter come back");
-  }
+  fuzz::check(back.count == first.count && back.positionCount == std::min(first.positionCount, first.count),
+              "a written parameter comes back with the entries it has");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "mecha/token.h"
 #include "motion/transform.h"
@@ -325,7 +326,7 @@ void DesignReader::placeShape() {
   std::optional<std::string> resolved = partsPath_.locateQuietly(shapeFile);
   if (!resolved) return;
   Ref<Object> shape = getShape(*resolved, objectName);
-  if (!shape || !withinBudget(*shape)) return;
+  if (!shape || !withinBudget(*shape) || !modelMemory().take(Mechanic::placedPartBytes(*shape))) return;
 
   Transform rotation = transform_;
   rotation.row[3] = Vec3d{};
@@ -368,7 +369,8 @@ void DesignReader::placeUnit() {
                                   : platform::sjis("メカデザインファイル(*.l2p)|*.l2p|");
   if (std::optional<std::string> resolved = path.locate(nullptr, fileName, filter)) {
     Ref<Mechanic> mecha = loadMecha(*resolved, path);
-    if (mecha && mecha->unitDepth() < Mechanic::kMaxUnitDepth && withinBudget(*mecha)) {
+    if (mecha && mecha->unitDepth() < Mechanic::kMaxUnitDepth && withinBudget(*mecha) &&
+        modelMemory().take(mecha->copyBytes() + Mechanic::placedPartBytes(*mecha))) {
       Transform rotation = transform_;
       rotation.row[3] = Vec3d{};
       Parts* part = Parts::create(Mechanic::copyOf(*mecha), transform_.row[3], eulerAngles(rotation), scale_);
@@ -384,6 +386,7 @@ void DesignReader::placeUnit() {
 }  // namespace
 
 bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design) {
+  ModelMemoryScope budget;
   design = MechaDesign();
   design.camera = Ref<CameraParts>::adopt(CameraParts::create(Vec3d{1000.0, 0.0, 500.0}, Vec3d{}));
   TokenReader reader(fileName);

@@ -36,6 +36,8 @@ struct MechaDesign {
 // its own parts, a shape without vertices as one); a part that would pass the
 // bound is left out, and so is a unit that already has Mechanic::kMaxUnitDepth
 // levels of units below it. Either is dropped silently, as a missing shape is.
+// A part or unit that the model's memory budget refuses (mecha/modelmemory.h)
+// is left out too; the reading that asked for it fails as a whole.
 inline constexpr long long kMaxPlacedVertices = 1000000;
 
 bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design);

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "mecha/designreader.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
@@ -80,6 +81,7 @@ Ref<Mechanic> Mechanic::create(PartsList parts, std::string_view fileName, Ref<C
   if (viewSettings != nullptr) mecha->viewSettings_ = *viewSettings;
   mecha->computeHasUnits();
   mecha->updateWireframe();
+  mecha->computeCopyBytes();
   return mecha;
 }
 
@@ -101,6 +103,7 @@ Mechanic::Mechanic(const Mechanic& source)
   }
   computeHasUnits();
   updateWireframe();
+  computeCopyBytes();
 }
 
 Ref<Mechanic> Mechanic::copyOf(const Mechanic& source) { return Ref<Mechanic>::adopt(new Mechanic(source)); }
@@ -115,6 +118,47 @@ void Mechanic::computeHasUnits() {
     hasUnits_ = true;
     unitDepth_ = std::max(unitDepth_, 1 + static_cast<const Mechanic*>(part->shape())->unitDepth_);
   }
+}
+
+namespace {
+
+// A vector's block on the heap.
+long long blockBytes(long long elements, long long elementSize) {
+  return elements > 0 ? elements * elementSize + kAllocationOverhead : 0;
+}
+
+// A part's six display arrays of 32-bit values, one entry per vertex.
+long long displayArrayBytes(long long vertices) { return 6 * blockBytes(vertices, 4); }
+
+// x, y, z and the two edge ends, 32 bits each.
+long long wireframeBytes(long long vertices, long long edges) {
+  return 3 * blockBytes(vertices, 4) + 2 * blockBytes(edges, 4);
+}
+
+long long textBytes(const std::string& text) { return text.size() > 15 ? blockBytes(text.size() + 1, 1) : 0; }
+
+}  // namespace
+
+long long Mechanic::placedPartBytes(const Object& shape) {
+  const Wireframe& wireframe = shape.wireframe();
+  return blockBytes(1, sizeof(Parts)) + displayArrayBytes(wireframe.vertexCount()) +
+         wireframeBytes(wireframe.vertexCount(), wireframe.edgeCount());
+}
+
+void Mechanic::computeCopyBytes() {
+  long long bytes = blockBytes(1, sizeof(Mechanic)) + blockBytes(1, sizeof(CameraParts)) + textBytes(name_) +
+                    textBytes(sourceFile_) + wireframeBytes(wireframe_.vertexCount(), wireframe_.edgeCount());
+  for (int slot = 0; slot < poses_.count && slot < PoseInfo::kSlots; ++slot) {
+    bytes += blockBytes(poses_.parameters[slot].count, sizeof(Vec3d));
+    if (poses_.names[slot]) bytes += textBytes(*poses_.names[slot]);
+  }
+  for (const Parts* part = parts_.first(); part != nullptr; part = part->next) {
+    bytes += blockBytes(1, sizeof(Parts)) + displayArrayBytes(part->vertexCount());
+    if (part->shape() != nullptr && part->shape()->isMechanic()) {
+      bytes += static_cast<const Mechanic*>(part->shape())->copyBytes_;
+    }
+  }
+  copyBytes_ = bytes;
 }
 
 void Mechanic::updateWireframe() {
@@ -248,6 +292,9 @@ MechaCache& mechaCache() {
 }
 
 Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
+  // Once the budget refused, nothing more is located (no question is asked).
+  ModelMemoryScope budget;
+  if (modelMemory().refused()) return nullptr;
   const ConversionSettings& settings = path.settings();
   Path searchPath(path);
   searchPath.append(settings.MechaDir);
@@ -268,6 +315,7 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
   if (cache.isBeingRead(*located)) return nullptr;
   if (cache.readingDepth() > static_cast<std::size_t>(Mechanic::kMaxUnitDepth)) return nullptr;
   ReadingGuard reading(*located);
+  if (!modelMemory().take(static_cast<long long>(sizeof(Mechanic)))) return nullptr;
 
   Path filePath(searchPath);
   filePath.prepend(*located);
@@ -279,13 +327,15 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
         filePath.locate(nullptr, *located, platform::sjis("形状ファイル(*.suf)|*.suf|"), "SUF");
     if (!shapeFile) return nullptr;
     Ref<Object> shape = getShape(*shapeFile);
-    if (!shape) return nullptr;
+    if (!shape || !modelMemory().take(Mechanic::placedPartBytes(*shape))) return nullptr;
     PartsList parts;
     parts.append(Parts::create(std::move(shape), Vec3d{}, Vec3d{}, Vec3d{1.0, 1.0, 1.0}));
     mecha = Mechanic::create(std::move(parts), *located, nullptr, nullptr, nullptr);
   } else {
     MechaDesign design;
     if (!readMechaDesign(*located, filePath, design)) return nullptr;
+    // A design that lost a part to the budget is not the design; it is not kept.
+    if (modelMemory().refused()) return nullptr;
     mecha = Mechanic::create(std::move(design.parts), *located, std::move(design.camera), &design.poses,
                              &design.viewSettings);
   }

@@ -76,6 +76,13 @@ class Mechanic : public Object {
   // Levels of units below this mecha: 0 without units, else 1 + the deepest
   // of its units. Never more than kMaxUnitDepth (see loadMecha).
   int unitDepth() const { return unitDepth_; }
+  // Bytes a deep copy of this mecha takes (copyOf): the mecha, its camera,
+  // wireframe, poses and parts, and the copies of its units at every level.
+  long long copyBytes() const { return copyBytes_; }
+  // Bytes a part placing shape adds to the mecha it joins: the part with its
+  // display arrays and its share of the mecha's wireframe (a unit's own copy
+  // not included).
+  static long long placedPartBytes(const Object& shape);
   // The present pose: the positions of the root parts, then each part's
   // rotation (a root's own angles, a child's relative to its parent).
   Parameter defaultParameter() const;
@@ -101,10 +108,12 @@ class Mechanic : public Object {
   Mechanic(const Mechanic& source);
 
   void computeHasUnits();
+  void computeCopyBytes();
   void rebuildWireframe() override { updateWireframe(); }
 
   bool hasUnits_ = false;
   int unitDepth_ = 0;
+  long long copyBytes_ = 0;
   PoseInfo poses_;
   ScreenInfo viewSettings_;
   Ref<CameraParts> camera_;
@@ -158,5 +167,7 @@ MechaCache& mechaCache();
 // when the file cannot be located or read, when its full name is longer than
 // 255 bytes, when the file is already being read further up the present chain
 // of units (a cycle), or when that chain already holds kMaxUnitDepth files
-// below the outermost one; nothing is cached then.
+// below the outermost one; nothing is cached then. Nothing either, and
+// nothing cached, once the reading has passed the model's memory budget
+// (modelMemory().refused(), mecha/modelmemory.h).
 Ref<Mechanic> loadMecha(std::string_view name, const Path& path);

@@ -106,11 +106,14 @@ bool MechanicParameter::read(TokenReader& reader) {
 }
 
 void MechanicParameter::write(platform::TextWriter& file) const {
-  file.print("(");
-  file.print(" %d %d", positionCount, rotationCount);
-  // Only entries that exist are written, however many the counts promise.
+  // Only entries that exist are written, however many the counts promise, and
+  // the counts written are theirs: a cut-short reading (fewer position triples
+  // than declared, a negative rotation count) would not read back, and every
+  // block after it in a motion file would be lost.
   int existing = std::max(0, std::min(count, capacity));
   int positions = std::clamp(positionCount, 0, existing);
+  file.print("(");
+  file.print(" %d %d", positions, existing - positions);
   for (int i = 0; i < positions; ++i) {
     file.print(" ( %4.0lf %4.0lf %4.0lf )", entries[i].x, entries[i].y, entries[i].z);
   }

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "platform/sjis.h"
 #include "text/numbers.h"
 
@@ -52,8 +53,9 @@ class FrameFileReader {
   Ref<Motion> readMotionBlock();
 
   std::int32_t lastFrame() const { return lastFrame_; }
-  // Whether the mecha copies made so far pass kMaxSceneVertices.
-  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices; }
+  // Whether the mecha copies made so far pass kMaxSceneVertices, or what was
+  // built passed the model's memory budget.
+  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices || modelMemory().refused(); }
 
  private:
   int next() {
@@ -122,7 +124,7 @@ Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length)
   Ref<Mechanic> shared = loadMecha(text, mechaPath_);
   if (!shared) return nullptr;
   copiedVertices_ += 1 + shared->wireframe().vertexCount() + partsWithin(*shared);
-  if (tooLarge()) return nullptr;
+  if (tooLarge() || !modelMemory().take(shared->copyBytes())) return nullptr;
   return Mechanic::copyOf(*shared);
 }
 
@@ -274,6 +276,7 @@ Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
 }
 
 FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings) {
+  ModelMemoryScope budget;
   TokenReader reader(fileName);
   if (!reader.isOpen()) return {};
 

@@ -45,8 +45,10 @@ struct FrameFileResult {
 // The file cannot be used (-1, no scene) when it is missing or empty, has no
 // "Frame:" after the two skipped lines or an invalid frame range, ends before
 // the first "Motion:", has no camera or no target block, more than
-// kMaxFrameObjects objects, or mecha copies of more than kMaxSceneVertices
-// vertices.
+// kMaxFrameObjects objects, mecha copies of more than kMaxSceneVertices
+// vertices, or mechas, units and copies that pass the model's memory budget,
+// kMaxModelBytes (mecha/modelmemory.h), after which modelMemory().refused()
+// holds.
 //
 // Mecha names are looked up along a copy of searchPath that carries settings
 // and has their MechaDir appended; each object gets its own copy of the mecha

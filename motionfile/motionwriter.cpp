@@ -353,7 +353,7 @@ void MotionFileWriter::writeArrayBody() {
   Motion& target = *camera_.target;
   if (camera_.data || target.data) {
     out_.print("(: CAMERA :)\n#init \\d%d[]={", 0);
-    for (long long f = camera_.firstFrame; f <= camera_.lastFrame; ++f) {
+    for (long long f = camera_.firstFrame; f <= camera_.lastFrame && !out_.failed(); ++f) {
       camera_.evaluate(static_cast<std::int32_t>(f));
       out_.print("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf", camera_.position.x,
                  camera_.position.y, camera_.position.z, degrees(camera_.direction.z), degrees(camera_.direction.y),
@@ -370,7 +370,7 @@ void MotionFileWriter::writeArrayBody() {
     std::string name = o->objectName();
     if (o->data) {
       out_.print("(: %s :)\n#init \\d%d[]={", name.c_str(), k);
-      for (long long f = o->firstFrame; f <= o->lastFrame; ++f) {
+      for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
         o->evaluate(static_cast<std::int32_t>(f));
         out_.print("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf", o->position.x,
                    o->position.y, o->position.z, degrees(o->direction.z), degrees(o->direction.y),
@@ -383,7 +383,7 @@ void MotionFileWriter::writeArrayBody() {
       Parameter layout = o->mecha->defaultParameter();
       out_.print("#init \\p%d[]={", k);
       if (o->data) {
-        for (long long f = o->firstFrame; f <= o->lastFrame; ++f) {
+        for (long long f = o->firstFrame; f <= o->lastFrame && !out_.failed(); ++f) {
           o->evaluate(static_cast<std::int32_t>(f));
           out_.print("\n  ");
           writeParameterRow(*o, layout);
@@ -409,7 +409,7 @@ void MotionFileWriter::writeArrayBody() {
 
 void MotionFileWriter::writeFrameByFrameBody() {
   int eye = roundedDegrees(camera_.eyeAngle);
-  for (long long f = 1; f <= count_; ++f) {
+  for (long long f = 1; f <= count_ && !out_.failed(); ++f) {
     std::int32_t frame = static_cast<std::int32_t>(f);
     out_.print("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", light_.x, light_.y, light_.z);
     camera_.evaluate(frame);
@@ -452,6 +452,41 @@ bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody)
   return true;
 }
 
+// Numbers the body would write: the tables' rows, or every frame written out,
+// counted as the body loops run; the count stops once it passes
+// kMaxWrittenValues. Expects ranges that rangesWritable accepted.
+long long bodyValues(Motion* objects, const CameraMotion& camera, bool arrayBody) {
+  long long values = 0;
+  if (!arrayBody) {
+    long long count = camera.lastFrame;
+    for (const Motion* o = objects; o != nullptr; o = o->next) count = std::max<long long>(count, o->lastFrame);
+    values = 10 * std::max(count, 0LL);  // the light and the camera of each frame
+    for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+      if (o == &camera || !o->mecha) continue;
+      long long first = std::max<long long>(o->firstFrame, 1);
+      long long last = std::min<long long>(o->lastFrame, count);
+      if (last >= first) values += 9 * (last - first + 1);
+    }
+    return values;
+  }
+  if (camera.data || camera.target->data) values = 9 * framesOf(camera);
+  for (const Motion* o = objects; o != nullptr && values <= kMaxWrittenValues; o = o->next) {
+    if (o == &camera) continue;
+    if (o->data) values += 9 * framesOf(*o);
+    if (hasUnits(*o)) values += 3LL * o->mecha->defaultParameter().count * (o->data ? framesOf(*o) : 1);
+  }
+  return values;
+}
+
+// Whether every name the file would carry is isWritableName.
+bool namesWritable(const Motion* objects, const ConversionSettings& settings) {
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (!o->mecha) continue;
+    if (!isWritableName(relativePath(*o->mecha, settings)) || !isWritableName(o->mecha->name())) return false;
+  }
+  return true;
+}
+
 void reportFailure(int errorNumber) {
   std::string reason = platform::errorText(errorNumber);
   LastWriteError() =
@@ -460,6 +495,14 @@ void reportFailure(int errorNumber) {
 
 }  // namespace
 
+bool isWritableName(std::string_view name) {
+  for (char ch : name) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+  }
+  return true;
+}
+
 std::string& LastWriteError() {
   static std::string text;
   return text;
@@ -467,8 +510,13 @@ std::string& LastWriteError() {
 
 bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
   LastWriteError().clear();
+  if (!namesWritable(scene.objects(), settings)) {
+    reportFailure(EINVAL);
+    return false;
+  }
   const bool arrayBody = wantsArrayBody(fileName);
-  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody)) {
+  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
+      bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) {
     reportFailure(EFBIG);
     return false;
   }

@@ -23,6 +23,21 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // would take hours and fill the disk, so it is refused before anything is
 // written (false, LastWriteError for EFBIG).
 inline constexpr long long kMaxWrittenFrames = 1000000;
+// The most numbers the body writes in all, whatever the ranges and the object
+// count: about ten tables of the longest range (some 800 MB of text). Ten
+// thousand objects that each keep within kMaxWrittenFrames could otherwise ask
+// a small frame file for hundreds of gigabytes and hours of work; such a
+// motion is refused the same way, before anything is written.
+inline constexpr long long kMaxWrittenValues = 100000000;
+
+// Whether a mecha's name or path can stand in an L2 motion file: the header's
+// "Mechanic:" list, the object blocks, the include lines and the objects' names
+// in the body carry it as it is, so a control character (a CR or LF would
+// start a line of its own, such as an "#include" of some other file) or a
+// double quote (which ends an include line's name) would change the file's
+// meaning. Byte by byte: neither occurs as the trail byte of a two-byte
+// character.
+bool isWritableName(std::string_view name);
 
 // Writes the scene (its objects, camera with target, light and view settings)
 // to fileName. Mecha paths are written relative to the MechaDir or else the
@@ -34,7 +49,10 @@ inline constexpr long long kMaxWrittenFrames = 1000000;
 // once everything was written: on failure the result is false, LastWriteError
 // says why, no partial file is left and a file that existed under fileName is
 // untouched. Output is streamed; memory does not grow with the frame count.
-// Frame ranges longer than kMaxWrittenFrames are refused.
+// Frame ranges longer than kMaxWrittenFrames and bodies of more than
+// kMaxWrittenValues numbers are refused, and so is a mecha whose name or path
+// is not isWritableName (LastWriteError for EINVAL); writing stops at the first
+// failed write.
 bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
 
 // The text of the last failed write: "モーションファイルの保存に失敗しました : "

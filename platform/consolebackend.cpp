@@ -35,15 +35,29 @@ std::optional<int> parseNumber(std::string_view text) {
   return value;
 }
 
-// "#ID": a command id, possibly negative.
-std::optional<int> parseCommand(std::string_view text) {
-  if (text.size() < 2 || text.front() != '#') return std::nullopt;
-  text.remove_prefix(1);
-  bool negative = text.front() == '-';
+// A decimal number of at most nine digits, possibly negative.
+std::optional<int> parseSignedNumber(std::string_view text) {
+  bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
   std::optional<int> value = parseNumber(text);
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
+}
+
+// "#ID": a command id, possibly negative.
+std::optional<int> parseCommand(std::string_view text) {
+  if (text.size() < 2 || text.front() != '#') return std::nullopt;
+  return parseSignedNumber(text.substr(1));
+}
+
+// "a", "a or b", "a, b or c".
+std::string listOfChoices(const std::vector<std::string>& choices) {
+  std::string text;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+    text += choices[i];
+  }
+  return text;
 }
 
 std::vector<const DialogControl*> buttonsOf(const TWindow& window) {
@@ -65,28 +79,21 @@ bool isReportedModeless(const TWindow& window) {
   return frame == nullptr || frame->GetClientWindow() != dialog;
 }
 
+// A message-box button on the console: its word with the first letter in
+// parentheses ("(Y)es"), answered by that letter in either case.
 struct Choice {
   char letter;
-  const char* label;
+  std::string label;
   int answer;
 };
 
 std::vector<Choice> choicesOf(unsigned type) {
-  static const Choice ok{'o', "(O)K", kIdOk};
-  static const Choice cancel{'c', "(C)ancel", kIdCancel};
-  static const Choice yes{'y', "(Y)es", kIdYes};
-  static const Choice no{'n', "(N)o", kIdNo};
-  static const Choice abort{'a', "(A)bort", kIdAbort};
-  static const Choice retry{'r', "(R)etry", kIdRetry};
-  static const Choice ignore{'i', "(I)gnore", kIdIgnore};
-  switch (type & kMbButtonMask) {
-    case kMbOkCancel: return {ok, cancel};
-    case kMbAbortRetryIgnore: return {abort, retry, ignore};
-    case kMbYesNoCancel: return {yes, no, cancel};
-    case kMbYesNo: return {yes, no};
-    case kMbRetryCancel: return {retry, cancel};
-    default: return {ok};
+  std::vector<Choice> choices;
+  for (const MessageBoxButton& button : messageBoxButtons(type)) {
+    const std::string word(button.word);
+    choices.push_back({foldAscii(word.front()), "(" + word.substr(0, 1) + ")" + word.substr(1), button.answer});
   }
+  return choices;
 }
 
 // The answer for the end of input: Cancel if the box has it, else No, else
@@ -165,7 +172,10 @@ ConsoleBackend::ConsoleBackend(std::istream& input, std::ostream& output, std::f
                                ScreenSize screen)
     : input_(input), output_(output), discardPendingInput_(std::move(discardPendingInput)), screen_(screen) {}
 
-ConsoleBackend::~ConsoleBackend() = default;
+
+ConsoleBackend::~ConsoleBackend() { endPromptLine(); }
+
+void ConsoleBackend::setInputEchoed(bool echoed) { inputEchoed_ = echoed; }
 
 std::optional<std::string> ConsoleBackend::readLine() {
   if (inputEnded_) return std::nullopt;
@@ -174,11 +184,29 @@ std::optional<std::string> ConsoleBackend::readLine() {
     inputEnded_ = true;
     return std::nullopt;
   }
+  // The terminal's echo of the answer has ended the prompt's line.
+  if (inputEchoed_) promptOpen_ = false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return toSjis(line);
 }
 
-void ConsoleBackend::print(std::string_view sjisText) { output_ << toUtf8(sjisText); }
+void ConsoleBackend::print(std::string_view sjisText) {
+  if (sjisText.empty()) return;
+  output_ << toUtf8(sjisText);
+  promptOpen_ = false;
+}
+
+void ConsoleBackend::prompt(std::string_view sjisText) {
+  print(sjisText);
+  flush();
+  promptOpen_ = true;
+}
+
+void ConsoleBackend::endPromptLine() {
+  if (!promptOpen_) return;
+  print("\n");
+  flush();
+}
 
 void ConsoleBackend::flush() { output_.flush(); }
 
@@ -227,7 +255,10 @@ int ConsoleBackend::runMessageLoop(TApplication& application) {
   bool listCaption = true;
   for (;;) {
     TFrameWindow* main = application.GetMainWindow();
-    if (main == nullptr || !main->IsCreated()) return 0;
+    if (main == nullptr || !main->IsCreated()) {
+      endPromptLine();
+      return 0;
+    }
     TWindow* target = main->GetClientWindow() != nullptr ? main->GetClientWindow() : main;
     std::vector<const DialogControl*> buttons = buttonsOf(*target);
     std::vector<int> buttonIds;
@@ -241,8 +272,7 @@ int ConsoleBackend::runMessageLoop(TApplication& application) {
       print("\n");
       buttonIds.push_back(buttons[i]->source.id);
     }
-    print("> ");
-    flush();
+    prompt("> ");
 
     std::optional<std::string> line = readLine();
     if (!line) {
@@ -258,7 +288,13 @@ int ConsoleBackend::runMessageLoop(TApplication& application) {
       command = buttonIds[*number - 1];
     }
     listCaption = command.has_value();
-    if (command) target->HandleCommand(*command);
+    if (command) {
+      target->HandleCommand(*command);
+    } else if (!answer.empty() && !buttonIds.empty()) {
+      std::vector<std::string> numbers;
+      for (std::size_t i = 1; i <= buttonIds.size(); ++i) numbers.push_back(std::to_string(i));
+      print("Answer " + listOfChoices(numbers) + ".\n");
+    }
   }
 }
 
@@ -286,8 +322,7 @@ void ConsoleBackend::runModalDialog(TDialog& dialog) {
         defaultButton = &control;
       }
     }
-    print("> ");
-    flush();
+    prompt("> ");
     readLine();
     int command = defaultButton != nullptr ? defaultButton->source.id : kIdCancel;
     dialog.HandleCommand(command);
@@ -302,27 +337,33 @@ int ConsoleBackend::messageBox(TWindow*, std::string_view text, std::string_view
   print("]\n");
   print(text);
   if (text.empty() || text.back() != '\n') print("\n");
-  std::string prompt = (type & kMbIconMask) == kMbIconExclamation ? "(!) " : "";
+  std::string choicesPrompt = (type & kMbIconMask) == kMbIconExclamation ? "(!) " : "";
+  std::vector<std::string> letters;
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (i > 0) prompt += " / ";
-    prompt += choices[i].label;
+    if (i > 0) choicesPrompt += " / ";
+    choicesPrompt += choices[i].label;
+    letters.emplace_back(1, choices[i].letter);
   }
-  prompt += " > ";
+  choicesPrompt += " > ";
+  // A box with OK alone takes an empty line as its one button.
+  const bool okOnly = choices.size() == 1 && choices.front().answer == kIdOk;
+  if (okOnly) letters.emplace_back("an empty line");
   for (;;) {
-    print(prompt);
-    flush();
+    prompt(choicesPrompt);
     std::optional<std::string> line = readLine();
     if (!line) {
-      print("\n");
-      flush();
+      endPromptLine();
       return endOfInputAnswer(choices);
     }
     std::string_view answer = trimBlanks(*line);
-    if (answer.empty()) continue;
-    char letter = foldAscii(answer.front());
-    for (const Choice& choice : choices) {
-      if (choice.letter == letter) return choice.answer;
+    if (answer.empty() && okOnly) return kIdOk;
+    if (!answer.empty()) {
+      char letter = foldAscii(answer.front());
+      for (const Choice& choice : choices) {
+        if (choice.letter == letter) return choice.answer;
+      }
     }
+    print("Answer " + listOfChoices(letters) + ".\n");
   }
 }
 
@@ -348,27 +389,27 @@ int ConsoleBackend::openFileDialog(TWindow*, TOpenSaveDialog::TData& data) {
       }
       if (!data.Title.empty()) print(data.Title + "\n");
       if (!filter.description.empty()) print(filter.description + "\n");
-      print(folder + "\n");
+      print(displayPath(folder) + "\n");
       for (std::size_t i = 0; i < entries.size(); ++i) {
-        print("  " + std::to_string(i + 1) + ". " + entries[i].name + (entries[i].isDirectory ? "\\" : "") + "\n");
+        print("  " + std::to_string(i + 1) + ". " + entries[i].name + (entries[i].isDirectory ? "/" : "") + "\n");
       }
       list = false;
     }
-    print(data.FileName.empty() ? std::string("File name > ") : "File name [" + data.FileName + "] > ");
-    flush();
+    prompt(data.FileName.empty() ? std::string("File name > ") : "File name [" + displayPath(data.FileName) + "] > ");
 
     std::optional<std::string> line = readLine();
     if (!line) {
-      print("\n");
-      flush();
+      endPromptLine();
       return kIdCancel;
     }
     std::string typed(trimBlanks(*line));
+    // An empty line takes the name shown as the default; without one it cancels.
+    if (typed.empty()) typed = data.FileName;
     if (typed.empty()) return kIdCancel;
 
-    if (std::optional<int> number = parseNumber(typed)) {
+    if (std::optional<int> number = parseSignedNumber(typed)) {
       if (*number < 1 || static_cast<std::size_t>(*number) > entries.size()) {
-        list = true;
+        print("There is no entry " + std::to_string(*number) + ".\n");
         continue;
       }
       const DirectoryEntry& entry = entries[*number - 1];
@@ -435,6 +476,11 @@ ConsoleBackend& standardConsoleBackend() {
   static ConsoleBackend backend(std::cin, std::cout, []() {
     if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
   });
+  static const bool echoSet = [] {
+    backend.setInputEchoed(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
+    return true;
+  }();
+  (void)echoSet;
   return backend;
 }
 

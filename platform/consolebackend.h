@@ -4,20 +4,27 @@
 //
 // - The main window prints its caption, then each push button of its client
 //   dialog in template order as "  N. text", then "> ". A number N presses the
-//   N-th button, "#ID" sends command ID, an empty or unknown line lists the
-//   buttons again, the end of input sends command 2.
+//   N-th button, "#ID" sends command ID, an empty line lists the buttons
+//   again, an unknown one ("x", "0", a number past the last button) says
+//   "Answer 1, 2 or 3." first; the end of input sends command 2.
 // - A modal dialog prints its caption, its static texts one per line and its
 //   buttons; any line (or the end of input) presses its default button.
 // - A message box prints "[caption]", the text and the choices of its type,
 //   e.g. "(Y)es / (N)o / (C)ancel > ", the choices prefixed by "(!) " for the
-//   exclamation icon. An answer is the first letter of a line, any case; the
-//   end of input answers Cancel if the box has it, else No, else OK.
+//   exclamation icon. An answer is the first letter of a line, any case; a box
+//   with OK alone also takes an empty line. Any other line says which answers
+//   the box takes ("Answer y, n or c.") and asks again. The end of input
+//   answers Cancel if the box has it, else No, else OK.
 // - The open-file dialog prints the title, the filter's first description,
 //   the folder and its numbered entries (subfolders, then files matching the
 //   filter's pattern), then "File name > " ("File name [NAME] > " with a
-//   preset name). A number picks an entry, ".." goes up, other text is a file
-//   name (absolute or relative to the folder, '/' or '\'); an empty line or the
-//   end of input cancels.
+//   preset name). Folders and names are shown as host paths ('/'). A number
+//   picks an entry ("There is no entry N." for one it does not have), ".."
+//   goes up, other text is a file name (absolute or relative to the folder,
+//   '/' or '\'). An empty line takes the preset name, and cancels where there
+//   is none; the end of input cancels.
+// - The last prompt before the program ends is followed by a line feed where
+//   the answer's echo did not end its line (input not from the terminal).
 // - A modeless dialog prints its caption when shown and one line per text
 //   set: "label: text", the label being the static to its left on its row.
 #pragma once
@@ -40,7 +47,12 @@ class ConsoleBackend : public UiBackend {
   // (for a terminal: throw away what was typed meanwhile).
   ConsoleBackend(std::istream& input, std::ostream& output, std::function<void()> discardPendingInput = {},
                  ScreenSize screen = kDefaultScreen);
+  // Ends the line of a prompt still open.
   ~ConsoleBackend() override;
+
+  // Whether the terminal echoes each answer on the console, ending the
+  // prompt's line itself (standard input and output both the terminal).
+  void setInputEchoed(bool echoed);
 
   void windowCreated(TWindow& window) override;
   void windowDestroyed(TWindow& window) override;
@@ -68,6 +80,11 @@ class ConsoleBackend : public UiBackend {
   // at the end of input.
   std::optional<std::string> readLine();
   void print(std::string_view sjisText);
+  // Prints a text that waits for an answer on its line.
+  void prompt(std::string_view sjisText);
+  // A line feed when the last thing printed was a prompt whose line nothing
+  // ended.
+  void endPromptLine();
   void flush();
 
   std::istream& input_;
@@ -75,6 +92,8 @@ class ConsoleBackend : public UiBackend {
   std::function<void()> discardPendingInput_;
   ScreenSize screen_;
   bool inputEnded_ = false;
+  bool inputEchoed_ = false;
+  bool promptOpen_ = false;
 };
 
 // The console backend on standard input and output, discarding typed-ahead

@@ -146,6 +146,29 @@ std::string chooserFilter(std::string_view filter) {
   return result;
 }
 
+std::vector<std::string> chooserMenuLabels(std::string_view filter) {
+  std::vector<std::string> labels;
+  for (const FileFilter& pair : parseFileFilter(filter)) {
+    std::string label;
+    for (char ch : toUtf8(trimBlanks(pair.description))) {
+      if (ch == '&') label += '&';
+      label += ch;
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::vector<std::string> chooserPatterns(std::string_view filter) {
+  std::vector<std::string> result;
+  for (const FileFilter& pair : parseFileFilter(filter)) {
+    std::vector<std::string> patterns;
+    for (const std::string& pattern : pair.patterns) patterns.push_back(toUtf8(pattern));
+    result.push_back(chooserPattern(patterns));
+  }
+  return result;
+}
+
 std::string withDefaultExtension(std::string_view path, std::string_view extension) {
   std::string result(path);
   if (extension.empty()) return result;

@@ -36,6 +36,16 @@ std::string chooserPattern(const std::vector<std::string>& patterns);
 // one) and the menu's special characters quoted. Empty when there is no pair.
 std::string chooserFilter(std::string_view filter);
 
+// The chooser pattern of each of the filter's pairs, in the order of
+// chooserFilter (UTF-8).
+std::vector<std::string> chooserPatterns(std::string_view filter);
+
+// The entries of the chooser's filter menu for the filter's pairs, in the
+// order of chooserFilter (UTF-8): each description as the program gives it,
+// with '&' doubled so that the menu shows it rather than taking it for a
+// keyboard letter.
+std::vector<std::string> chooserMenuLabels(std::string_view filter);
+
 // `path` (program form) with "." and the extension added when its file name
 // has no extension; unchanged when the extension is empty.
 std::string withDefaultExtension(std::string_view path, std::string_view extension);

@@ -87,16 +87,7 @@ std::string hostNameOf(const std::string& host) {
 
 }  // namespace
 
-namespace {
-
-// toHostPath, and what stat says of the path it gives: `found` is filled and
-// true returned when the path can be looked at. Each lookup is one stat where
-// the path exists as spelled; otherwise the deepest leading part that exists
-// as spelled is found from the end (a missing file in an existing folder
-// costs two stats and a reading of that folder) and the rest resolved from
-// there. That part is resolved as spelled by the walk from the front too,
-// since every leading part of a path the system can look at exists as spelled.
-bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found) {
+std::string displayPath(std::string_view programPath) {
   std::string_view rest = programPath;
   if (rest.size() >= 2 && rest[1] == ':' && !isLeadByte(rest[0])) rest.remove_prefix(2);
 
@@ -113,7 +104,20 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
     if (ch == '/' && !separated.empty() && separated.back() == '/') continue;
     separated.push_back(ch);
   }
-  std::string host = toUtf8(separated);
+  return separated;
+}
+
+namespace {
+
+// toHostPath, and what stat says of the path it gives: `found` is filled and
+// true returned when the path can be looked at. Each lookup is one stat where
+// the path exists as spelled; otherwise the deepest leading part that exists
+// as spelled is found from the end (a missing file in an existing folder
+// costs two stats and a reading of that folder) and the rest resolved from
+// there. That part is resolved as spelled by the walk from the front too,
+// since every leading part of a path the system can look at exists as spelled.
+bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found) {
+  std::string host = toUtf8(displayPath(programPath));
   if (host.empty()) {
     resolved = host;
     return false;
@@ -239,6 +243,23 @@ std::string programFilePath(const char* argv0) {
   return fromHostPath(normaliseHost(host));
 }
 
+std::string runningProgramFile() {
+  char* resolved = ::realpath("/proc/self/exe", nullptr);
+  if (resolved == nullptr) return {};
+  std::string file = fromHostPath(resolved);
+  std::free(resolved);
+  return file;
+}
+
+std::string userConfigDirectory() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, as if it were not set.
+  if (configHome != nullptr && configHome[0] == '/') return fromHostPath(normaliseHost(configHome));
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return fromHostPath(normaliseHost(std::string(home) + "/.config"));
+}
+
 namespace {
 // The path the program was started by: one per process, set at start-up.
 std::string& storedProgramPath() {
@@ -358,9 +379,9 @@ bool isDirectory(std::string_view path) {
   return resolveHostPath(path, host, st) && S_ISDIR(st.st_mode);
 }
 
-bool createDirectory(std::string_view path) {
+bool createDirectory(std::string_view path, unsigned mode) {
   if (path.empty()) return false;
-  return ::mkdir(toHostPath(path).c_str(), 0777) == 0;
+  return ::mkdir(toHostPath(path).c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool deleteFile(std::string_view path) {
@@ -843,10 +864,15 @@ void TextWriter::flush() {
   buffered_ = 0;
 }
 
+// After the first failure nothing more is formatted, counted or written: the
+// output is abandoned anyway, and a full disk must not cost a failing write per
+// line.
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (descriptor_ < 0 || size == 0) return;
-  if (injectedWriteFault()) fail(EIO);
-  if (failed_) return;
+  if (descriptor_ < 0 || size == 0 || failed_) return;
+  if (injectedWriteFault()) {
+    fail(EIO);
+    return;
+  }
   if (size > kWriterBufferSize - buffered_) {
     flush();
     if (size >= kWriterBufferSize) {
@@ -859,6 +885,7 @@ void TextWriter::writeRaw(const char* data, std::size_t size) {
 }
 
 void TextWriter::write(std::string_view text) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -878,6 +905,7 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
+  if (failed_) return;
   if (descriptor_ < 0) {
     fail(EBADF);
     return;
@@ -886,6 +914,7 @@ void TextWriter::writeBytes(std::string_view bytes) {
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {
+  if (failed_) return;
   formatted_.clear();
   std::va_list copy;
   va_copy(copy, args);

@@ -27,12 +27,26 @@ constexpr unsigned long long kMaxReadFileSize = 256ull << 20;
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
 // each component that does not exist as spelled matched ignoring ASCII case.
 std::string toHostPath(std::string_view programPath);
+// A program path as the user knows it from the host, for the texts shown: still
+// Shift-JIS, the drive dropped, backslashes (outside two-byte characters) as
+// slashes, repeated separators collapsed; nothing looked up. Relative paths
+// stay relative. What is stored in files keeps the program form.
+std::string displayPath(std::string_view programPath);
 // Host path -> program path: UTF-8 to Shift-JIS, slashes to backslashes.
 std::string fromHostPath(std::string_view hostPath);
 
 // The running program's own path, absolute, in program form; symbolic links are
 // not resolved. `argv0` is the first argument of the entry function.
 std::string programFilePath(const char* argv0);
+// The file of the running program itself, in program form, every symbolic
+// link resolved; empty when the system does not tell.
+std::string runningProgramFile();
+
+// The folder of the user's configuration files, in program form without a
+// closing backslash: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config; empty when neither is an absolute path.
+std::string userConfigDirectory();
+
 // The program path of this run, set once by the entry function from its first
 // argument (tests set it to a path of their own); empty until set.
 void setProgramPath(std::string_view programPath);
@@ -81,7 +95,8 @@ class FileLock {
   int fd_ = -1;
 };
 bool isDirectory(std::string_view path);
-bool createDirectory(std::string_view path);  // one level
+// One level; a new folder gets `mode` less the umask.
+bool createDirectory(std::string_view path, unsigned mode = 0777);
 bool deleteFile(std::string_view path);       // a missing file is no error
 
 // Copies source over target through a temporary file in the target's folder
@@ -166,7 +181,8 @@ class TextReader {
 // Without a commit the target is untouched and the temporary file is removed.
 // Output is gathered in a buffer of its own and written in large blocks, the
 // system asked to start writing them back every few blocks. Errors are kept
-// and tested by the caller at the end.
+// and tested by the caller at the end; after the first one every further write
+// returns at once, without formatting.
 class TextWriter {
  public:
   // What a target that is a symbolic link becomes (see copyFile).
@@ -223,7 +239,8 @@ bool startWriteBack(int descriptor, unsigned long long offset, unsigned long lon
 // Fault injection for tests: the n-th logical write from now (1 = the next
 // one) fails with EIO; 0 switches it off. Logical writes are the pieces of
 // text a TextWriter is given (each line's text and each line break apart) and
-// the blocks copyFile writes, whatever the buffering below them.
+// the blocks copyFile writes, whatever the buffering below them; a writer that
+// has failed makes none.
 void failWriteAt(long n);
 // Writes counted since the last failWriteAt (for tests that try every position).
 long writesCounted();

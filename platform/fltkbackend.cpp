@@ -8,10 +8,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
@@ -35,7 +38,7 @@ constexpr int kLargeIconSize = 32;  // icons in dialogs and the large window ico
 constexpr int kMessageFontPointSize = 9;
 constexpr double kExposeWait = 2.0;  // seconds a modeless dialog may take to appear
 const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-const char* const kDefaultOpenTitle = "Open";
+const char* const kDefaultOpenTitle = "開く";
 
 // FLTK holds one display per process, so at most one backend is open at a time.
 bool backendOpen = false;
@@ -183,15 +186,64 @@ void onNameField(Fl_Widget* widget, void* data) {
   if (hook->original != nullptr) hook->original(widget, hook->originalData);
 }
 
-Fl_File_Input* nameFieldOf(Fl_Group& group) {
+// The first widget of a kind in a group, depth first.
+template <class Widget>
+Widget* firstWidgetOf(Fl_Group& group) {
   for (int i = 0; i < group.children(); ++i) {
     Fl_Widget* child = group.child(i);
-    if (auto* field = dynamic_cast<Fl_File_Input*>(child)) return field;
+    if (auto* widget = dynamic_cast<Widget*>(child)) return widget;
     if (auto* inner = dynamic_cast<Fl_Group*>(child)) {
-      if (Fl_File_Input* field = nameFieldOf(*inner)) return field;
+      if (Widget* widget = firstWidgetOf<Widget>(*inner)) return widget;
     }
   }
   return nullptr;
+}
+
+Fl_File_Input* nameFieldOf(Fl_Group& group) { return firstWidgetOf<Fl_File_Input>(group); }
+
+// The chooser's filter menu shows the program's descriptions. FLTK reads a
+// pattern back from an entry's text, so choosing one of them sets its pattern
+// on the file list here; FLTK's own entries after them (all files, a custom
+// filter) keep FLTK's handling.
+struct FilterMenuHook {
+  Fl_Callback* original = nullptr;
+  void* originalData = nullptr;
+  Fl_File_Chooser* chooser = nullptr;
+  Fl_File_Browser* list = nullptr;
+  std::vector<std::string> patterns;  // the list keeps a pointer to the one in use
+};
+
+void onFilterMenu(Fl_Widget* widget, void* data) {
+  auto* hook = static_cast<FilterMenuHook*>(data);
+  const int chosen = static_cast<Fl_Choice*>(widget)->value();
+  if (chosen >= 0 && static_cast<std::size_t>(chosen) < hook->patterns.size() && hook->list != nullptr) {
+    hook->list->filter(hook->patterns[static_cast<std::size_t>(chosen)].c_str());
+    hook->chooser->rescan_keep_filename();
+    return;
+  }
+  if (hook->original != nullptr) hook->original(widget, hook->originalData);
+}
+
+// Puts the program's descriptions on the menu's first entries, widening the
+// menu (and the window with it) where the longest would be cut off.
+void labelFilterMenu(Fl_Choice& menu, const std::vector<std::string>& labels) {
+  int widest = 0;
+  fl_font(menu.textfont(), menu.textsize());
+  for (std::size_t i = 0; i < labels.size() && static_cast<int>(i) < menu.size() - 1; ++i) {
+    menu.replace(static_cast<int>(i), labels[i].c_str());
+    widest = std::max(widest, static_cast<int>(std::ceil(fl_width(labels[i].c_str()))));
+  }
+  constexpr int kArrowAndMargins = 32;  // the drop-down arrow and the text's margins
+  const int missing = widest + kArrowAndMargins - menu.w();
+  if (missing <= 0) return;
+  Fl_Window* window = menu.window();
+  if (window != nullptr) window->size(window->w() + missing, window->h());
+  menu.size(menu.w() + missing, menu.h());
+}
+
+// A host folder and a name in it, with one slash between them.
+std::string inHostFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 struct WindowDeleter {
@@ -222,6 +274,8 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   std::string family = chooseDialogFontFamily(japaneseFontFamilies());
   if (!family.empty()) useFamilyForFltkSans(family);
   Fl::scheme("gtk+");
+  useJapaneseDialogWords();
+  Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
 }
 
@@ -529,7 +583,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     Fl_File_Chooser chooser(hostFolder.c_str(), filter.empty() ? "*" : filter.c_str(), Fl_File_Chooser::CREATE,
                             title.c_str());
     chooser.preview(0);
-    if (!name.empty()) chooser.value((hostFolder + "/" + name).c_str());
+    if (!name.empty()) chooser.value(inHostFolder(hostFolder, name).c_str());
     // The chooser puts itself under the mouse when shown; it is placed as
     // the other dialogs are.
     Fl_Window* window = chooser.newButton->window();
@@ -543,6 +597,16 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       hook.originalData = field->user_data();
       field->callback(onNameField, &hook);
     }
+    FilterMenuHook filterHook;
+    filterHook.chooser = &chooser;
+    filterHook.list = firstWidgetOf<Fl_File_Browser>(*window);
+    filterHook.patterns = chooserPatterns(data.Filter);
+    if (Fl_Choice* menu = firstWidgetOf<Fl_Choice>(*window)) {
+      labelFilterMenu(*menu, chooserMenuLabels(data.Filter));
+      filterHook.original = menu->callback();
+      filterHook.originalData = menu->user_data();
+      menu->callback(onFilterMenu, &filterHook);
+    }
     while (chooser.shown() && !destroyedFromOutside(window)) Fl::wait();
     // A chooser destroyed from outside is cancelled.
     if (destroyedFromOutside(window)) {
@@ -554,7 +618,9 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     if (picked == nullptr || *picked == '\0') return kIdCancel;
     // A name set without the field's callback may still be relative.
     std::string host = picked;
-    if (host.front() != '/' && chooser.directory() != nullptr) host = std::string(chooser.directory()) + "/" + host;
+    if (host.front() != '/' && chooser.directory() != nullptr) host = inHostFolder(chooser.directory(), host);
+    // The name as typed, for the field when the chooser comes back.
+    const std::string typedName = host.substr(host.find_last_of('/') + 1);
     std::string full = fullPathName(fromHostPath(host));
     if (isDirectory(full)) {
       hostFolder = toHostPath(full);
@@ -568,15 +634,15 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     const char* problem = nullptr;
     if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(full)) ||
         ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
-      problem = "File not found: ";
+      problem = "ファイルが見つかりません: ";
     } else if (data.MaxPath > 0 && full.size() >= data.MaxPath) {
-      problem = "File name too long: ";
+      problem = "ファイル名が長すぎます: ";
     }
     if (problem != nullptr) {
       runMessageBox(owner, problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
                     fontPixelHeight(kMessageFontPointSize));
       hostFolder = isDirectory(folder) ? toHostPath(folder) : hostFolder;
-      name = displayText(fileName);
+      name = typedName;
       continue;
     }
     data.FileName = full;

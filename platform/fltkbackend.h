@@ -18,6 +18,11 @@ class Fl_Widget;
 
 namespace platform {
 
+// The class (WM_CLASS) of every window of the program, instance and class
+// alike: the desktop entry's StartupWMClass, by which a taskbar matches the
+// windows to the entry.
+inline constexpr const char* kWindowClass = "Ladder";
+
 class IconPicture;
 
 class FltkBackend : public UiBackend {

@@ -5,6 +5,8 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -177,6 +179,31 @@ IconPicture::IconPicture(const IconResource& icon, int size) : pixels_(static_ca
   image_ = std::make_unique<Fl_RGB_Image>(pixels_.data(), size, size, 4);
 }
 
+// --- FLTK's own words
+
+void useJapaneseDialogWords() {
+  fl_ok = "OK";
+  fl_cancel = "キャンセル";
+  fl_yes = "はい";
+  fl_no = "いいえ";
+  fl_close = "閉じる";
+  Fl_File_Chooser::add_favorites_label = "お気に入りに追加";
+  // The chooser reads the pattern of this entry from its parentheses.
+  Fl_File_Chooser::all_files_label = "すべてのファイル (*)";
+  Fl_File_Chooser::custom_filter_label = "フィルタを指定";
+  Fl_File_Chooser::existing_file_label = "存在するファイルを指定してください";
+  Fl_File_Chooser::favorites_label = "お気に入り";
+  Fl_File_Chooser::filename_label = "ファイル名:";
+  Fl_File_Chooser::filesystems_label = "ファイルシステム";
+  Fl_File_Chooser::manage_favorites_label = "お気に入りの整理";
+  Fl_File_Chooser::new_directory_label = "新しいフォルダの名前:";
+  Fl_File_Chooser::new_directory_tooltip = "新しいフォルダを作ります";
+  Fl_File_Chooser::preview_label = "プレビュー";
+  Fl_File_Chooser::save_label = "保存";
+  Fl_File_Chooser::show_label = "種類:";
+  Fl_File_Chooser::hidden_label = "隠しファイルを表示";
+}
+
 // --- Placement and the message box
 
 void centreWindow(Fl_Window& window, Fl_Window* owner) {
@@ -197,7 +224,7 @@ void centreWindow(Fl_Window& window, Fl_Window* owner) {
 
 int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
                   int fontSize) {
-  const std::vector<MessageBoxButton> buttons = messageBoxButtons(type);
+  const std::vector<MessageBoxButton>& buttons = messageBoxButtons(type);
   const bool exclamation = (type & kMbIconMask) == kMbIconExclamation;
 
   fl_font(FL_HELVETICA, fontSize);
@@ -224,7 +251,7 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
   int buttonLeft = (width - rowWidth) / 2;
   for (const MessageBoxButton& choice : buttons) {
     auto* button = new Fl_Button(buttonLeft, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    button->copy_label(choice.label.c_str());
+    button->copy_label(std::string(choice.label).c_str());
     button->labelsize(fontSize);
     box.addButton(button, choice.answer);
     buttonLeft += kButtonWidth + kButtonGap;

@@ -1,6 +1,7 @@
 // The widgets the graphical backend builds dialogs from: windows that let
 // Enter press the focused button, static texts drawn as they are, the
-// exclamation sign, pictures of icon resources, and the message box.
+// exclamation sign, pictures of icon resources, the message box, and the
+// words of FLTK's own dialogs.
 #pragma once
 
 #include <FL/Fl_Double_Window.H>
@@ -67,6 +68,10 @@ class IconPicture {
 // `caption` are UTF-8; `fontSize` in pixels.
 int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
                   int fontSize);
+
+// Sets the words FLTK's own dialogs and the file chooser draw (OK, Cancel,
+// Yes, No, Show, Favorites, Preview, ...) to the program's Japanese.
+void useJapaneseDialogWords();
 
 // Places a window of that size centred on `owner` when there is one on the
 // screen, else on the screen; never beyond the screen's top left corner.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -119,7 +120,16 @@ int noteDestruction(void* event, void*) {
 }  // namespace
 
 bool openFltkDisplay(const char* displayName) {
+  // A display that refuses the first connection may be one that is starting
+  // or busy (a session's X server, a test's own on a loaded machine): it gets
+  // a few more tries over a moment before the program turns to the console.
+  constexpr int kTries = 10;
+  constexpr auto kPause = std::chrono::milliseconds(150);
   Display* display = XOpenDisplay(displayName);
+  for (int tried = 1; display == nullptr && tried < kTries; ++tried) {
+    std::this_thread::sleep_for(kPause);
+    display = XOpenDisplay(displayName);
+  }
   if (display == nullptr) return false;
   fl_open_display(display);
   int opcode = 0;

@@ -7,7 +7,8 @@ class Fl_Window;
 namespace platform {
 
 // Connects FLTK to the X display of that name (as DISPLAY gives it); false
-// when it cannot be opened. FLTK keeps one display for the process.
+// when it cannot be opened, tried again for about a second and a half. FLTK
+// keeps one display for the process.
 //
 // A window of this program can be destroyed from outside (another client
 // destroying it, with no window manager to ask first): requests and drawings

@@ -53,33 +53,6 @@ std::string chooseDialogFontFamily(std::vector<std::string> japaneseFamilies) {
   return japaneseFamilies.front();
 }
 
-std::vector<MessageBoxButton> messageBoxButtons(unsigned type) {
-  const MessageBoxButton ok{"OK", kIdOk};
-  const MessageBoxButton cancel{"Cancel", kIdCancel};
-  const MessageBoxButton yes{"&Yes", kIdYes};
-  const MessageBoxButton no{"&No", kIdNo};
-  const MessageBoxButton abort{"&Abort", kIdAbort};
-  const MessageBoxButton retry{"&Retry", kIdRetry};
-  const MessageBoxButton ignore{"&Ignore", kIdIgnore};
-  switch (type & kMbButtonMask) {
-    case kMbOkCancel: return {ok, cancel};
-    case kMbAbortRetryIgnore: return {abort, retry, ignore};
-    case kMbYesNoCancel: return {yes, no, cancel};
-    case kMbYesNo: return {yes, no};
-    case kMbRetryCancel: return {retry, cancel};
-    default: return {ok};
-  }
-}
-
-std::optional<int> messageBoxEscapeAnswer(unsigned type) {
-  std::vector<MessageBoxButton> buttons = messageBoxButtons(type);
-  for (const MessageBoxButton& button : buttons) {
-    if (button.answer == kIdCancel) return kIdCancel;
-  }
-  if (buttons.size() == 1 && buttons.front().answer == kIdOk) return kIdOk;
-  return std::nullopt;
-}
-
 std::string displayText(std::string_view sjisText) {
   std::string text = toUtf8(sjisText);
   std::erase(text, '\r');

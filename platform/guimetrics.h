@@ -1,6 +1,6 @@
 // What the graphical backend computes without a display: dialog units to
 // pixels from a font's metrics, font sizes, the dialog font family, and the
-// buttons and keyboard answers of message boxes.
+// texts FLTK draws.
 #pragma once
 
 #include <optional>
@@ -38,18 +38,6 @@ int fontPixelHeight(int pointSize);
 // the first (in byte order) whose name says Gothic or Sans, else the first;
 // empty when the list is.
 std::string chooseDialogFontFamily(std::vector<std::string> japaneseFamilies);
-
-struct MessageBoxButton {
-  std::string label;  // with '&' before the keyboard letter
-  int answer = 0;     // kIdYes, ...
-  bool operator==(const MessageBoxButton&) const = default;
-};
-
-// The buttons of a message-box type, left to right; the first is the default.
-std::vector<MessageBoxButton> messageBoxButtons(unsigned type);
-// The answer Escape and the close button give: Cancel where the box has it, OK
-// when OK is its only button, none otherwise (the box stays open).
-std::optional<int> messageBoxEscapeAnswer(unsigned type);
 
 // A Shift-JIS text as FLTK draws it: UTF-8, carriage returns dropped.
 std::string displayText(std::string_view sjisText);

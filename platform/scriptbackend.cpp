@@ -40,16 +40,11 @@ std::string hex(unsigned long value) {
 
 std::string quoted(std::string_view sjisText) { return "'" + toUtf8(sjisText) + "'"; }
 
-// The buttons of a message-box type.
+// The answers of a message-box type's buttons.
 std::vector<int> answersOf(unsigned type) {
-  switch (type & kMbButtonMask) {
-    case kMbOkCancel: return {kIdOk, kIdCancel};
-    case kMbAbortRetryIgnore: return {kIdAbort, kIdRetry, kIdIgnore};
-    case kMbYesNoCancel: return {kIdYes, kIdNo, kIdCancel};
-    case kMbYesNo: return {kIdYes, kIdNo};
-    case kMbRetryCancel: return {kIdRetry, kIdCancel};
-    default: return {kIdOk};
-  }
+  std::vector<int> answers;
+  for (const MessageBoxButton& button : messageBoxButtons(type)) answers.push_back(button.answer);
+  return answers;
 }
 
 }  // namespace

@@ -345,6 +345,30 @@ void TApplication::PumpWaitingMessages() {}
 
 // --- Free functions
 
+const std::vector<MessageBoxButton>& messageBoxButtons(unsigned type) {
+  static const MessageBoxButton ok{kIdOk, "OK", "OK"};
+  static const MessageBoxButton cancel{kIdCancel, "Cancel", "キャンセル"};
+  static const MessageBoxButton yes{kIdYes, "Yes", "はい(&Y)"};
+  static const MessageBoxButton no{kIdNo, "No", "いいえ(&N)"};
+  static const MessageBoxButton abort{kIdAbort, "Abort", "中止(&A)"};
+  static const MessageBoxButton retry{kIdRetry, "Retry", "再試行(&R)"};
+  static const MessageBoxButton ignore{kIdIgnore, "Ignore", "無視(&I)"};
+  static const std::vector<MessageBoxButton> byType[] = {
+      {ok}, {ok, cancel}, {abort, retry, ignore}, {yes, no, cancel}, {yes, no}, {retry, cancel},
+  };
+  const unsigned buttons = type & kMbButtonMask;
+  return buttons < std::size(byType) ? byType[buttons] : byType[0];
+}
+
+std::optional<int> messageBoxEscapeAnswer(unsigned type) {
+  const std::vector<MessageBoxButton>& buttons = messageBoxButtons(type);
+  for (const MessageBoxButton& button : buttons) {
+    if (button.answer == kIdCancel) return kIdCancel;
+  }
+  if (buttons.size() == 1 && buttons.front().answer == kIdOk) return kIdOk;
+  return std::nullopt;
+}
+
 int messageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type) {
   return uiBackend().messageBox(owner, text, caption, type);
 }

@@ -385,6 +385,20 @@ class TApplication : public TModule {
   std::unique_ptr<TFrameWindow> mainWindow_;
 };
 
+// One button of a message box, for every backend to draw.
+struct MessageBoxButton {
+  int answer = 0;          // kIdYes, ...
+  std::string_view word;   // "Yes": the console shows "(Y)es" and takes its first letter
+  std::string_view label;  // the graphical button's label (UTF-8), '&' before its keyboard letter
+  bool operator==(const MessageBoxButton&) const = default;
+};
+
+// The buttons of a message-box type, left to right; the first is the default.
+const std::vector<MessageBoxButton>& messageBoxButtons(unsigned type);
+// The answer Escape and the close button give: Cancel where the box has it, OK
+// when OK is its only button, none otherwise (the box stays open).
+std::optional<int> messageBoxEscapeAnswer(unsigned type);
+
 // A message box: owner may be null. Returns the answer (kIdYes, ...).
 int messageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type = kMbOk);
 

@@ -13,6 +13,7 @@ command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # The graphical backend and the Japanese font its dialogs are drawn in.
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
+[ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
 for extra in "$@"; do
   case "$extra" in
@@ -20,10 +21,12 @@ for extra in "$@"; do
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;
   esac
 done
+# The package manager's output goes to standard error, so that standard output
+# of the scripts that call this one holds only the program's own text.
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}" >&2
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  $SUDO apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
 fi

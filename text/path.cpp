@@ -156,9 +156,8 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
     initialDirectory = directories_.front();
   }
 
-  std::string nameText(name);
-  std::string question =
-      platform::formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"), nameText.c_str());
+  std::string question = platform::formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"),
+                                              platform::displayPath(name).c_str());
   int answer = platform::messageBox(owner, question, userInterface->applicationName(),
                                     platform::kMbYesNo | platform::kMbIconExclamation);
   if (answer != platform::kIdYes) return std::nullopt;

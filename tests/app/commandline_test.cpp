@@ -15,26 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/builtprogram.h"
+#include "tests/support/sourcetree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path sourceTree() {
-  if (const char* dir = std::getenv("LADDER_SOURCE_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-fs::path programPath() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path() / "ladder";
-}
-
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -137,6 +123,8 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
       {"verify a.L2M b.L2M --source ../VIREV1/motion/SCENE.FRM", 2, "", "exactly one FILE.L2M"},
       {"convert --all --l2 ../VIREV1", 2, "", "no KIRO-L2 installation: "},
       {"convert --all --l1 ../NOWHERE", 2, "", "no KIRO-L1 installation: "},
+      {"--l2 ../NOWHERE", 2, "", "NOWHERE/rezir2.ini does not exist"},
+      {"--l2 . convert --all --dry-run", 0, "would be converted 4\n", ""},
   };
   Sample sample;
   const std::string settings = contents(sample.root / "L2/rezir2.ini");

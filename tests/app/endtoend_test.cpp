@@ -15,23 +15,11 @@
 #include <vector>
 
 #include "tests/support/sourcetree.h"
+#include "tests/support/builtprogram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program is built beside the test programs.
-fs::path programPath() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path() / "ladder";
-}
-
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
   std::map<std::string, std::string> files;

@@ -28,15 +28,11 @@
 #include "tests/support/processstate.h"
 #include "tests/support/sourcetree.h"
 #include "text/path.h"
+#include "tests/support/builtprogram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 using Files = std::map<std::string, std::string>;  // relative path -> bytes
 

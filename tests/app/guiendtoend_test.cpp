@@ -28,26 +28,13 @@
 
 #include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
+#include "tests/support/builtprogram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
-
-
-// The program is built beside the test programs; the screenshots go there too.
-fs::path buildFolder() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A shown top-level window of the program.
 struct ShownWindow {
@@ -123,9 +110,14 @@ class GuiEndToEndTest : public ::testing::Test {
     ASSERT_GT(program_, 0);
   }
 
+  // How long a wait for the program's windows or its end may take: on a
+  // loaded machine the program and each look at the display are slow. A wait
+  // ends as soon as what it waits for is there.
+  static constexpr auto kPatience = std::chrono::seconds(120);
+
   // The program's exit status once it has ended, waiting a while for it.
   std::optional<int> ended() {
-    for (int i = 0; i < 600; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
       int status = 0;
       if (::waitpid(program_, &status, WNOHANG) == program_) {
         program_ = -1;
@@ -145,7 +137,8 @@ class GuiEndToEndTest : public ::testing::Test {
   // left out then.)
   std::vector<ShownWindow> shownWindows() {
     std::vector<ShownWindow> windows;
-    std::istringstream ids(run("xdotool search --onlyvisible --class FLTK"));
+    // Every window of the program has the class its desktop entry names.
+    std::istringstream ids(run("xdotool search --onlyvisible --class Ladder"));
     for (std::string id; ids >> id;) {
       ShownWindow window;
       window.id = id;
@@ -168,7 +161,8 @@ class GuiEndToEndTest : public ::testing::Test {
   // Looks at the shown windows until one is as wanted (the program keeps running).
   std::optional<ShownWindow> waitFor(const std::function<bool(const std::vector<ShownWindow>&, ShownWindow&)>& wanted,
                                      const std::function<void(const std::vector<ShownWindow>&)>& meanwhile = {}) {
-    for (int i = 0; i < 300 && running(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < end && running();) {
       const std::vector<ShownWindow> windows = shownWindows();
       ShownWindow found;
       if (wanted(windows, found)) return found;
@@ -221,12 +215,16 @@ class GuiEndToEndTest : public ::testing::Test {
   }
 
   // Clicks the main window's button N (1 to 3) at its centre: the buttons
-  // stand one below the other, 24 of the dialog's 76 units apart.
+  // stand one below the other, 24 of the dialog's 76 units apart. The move
+  // and the click go to the server in order on one connection. (xdotool's
+  // --sync would wait for a pointer movement that never comes when the
+  // pointer is there already, as at the second conversion's click: 15
+  // seconds on an idle machine, and past the command's time limit on a
+  // loaded one, so that the click was never sent.)
   void pressMainButton(const ShownWindow& main, int n) {
     const int x = main.width / 2;
     const int y = main.height * (14 + 24 * (n - 1)) / 76;
-    run("xdotool mousemove --sync --window " + main.id + " " + std::to_string(x) + " " + std::to_string(y) +
-        " click 1");
+    run("xdotool mousemove --window " + main.id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
   void screenshot(const ShownWindow& window, const std::string& name) {
@@ -246,7 +244,17 @@ class GuiEndToEndTest : public ::testing::Test {
     run("xdotool key --clearmodifiers Return");
   }
 
-  std::string printed() { return contents(root_ / "output.txt"); }
+  // What the program printed, and what the display showed then: for the
+  // messages of a failure.
+  std::string printed() {
+    std::string state = contents(root_ / "output.txt") + "\n--- shown windows:\n";
+    for (const ShownWindow& window : shownWindows()) {
+      state += window.id + " '" + window.name + "' " + std::to_string(window.width) + "x" +
+               std::to_string(window.height) + "\n";
+    }
+    return state + "--- pointer: " + run("xdotool getmouselocation") + "--- program " +
+           (running() ? "running" : "ended") + "\n";
+  }
 
   fs::path root_;
   std::unique_ptr<XvfbServer> server_;

@@ -1,10 +1,12 @@
 // Hostile input through the motion conversion: a motion whose path is 300
-// characters long (refused), a frame file of frames at the top of 32 bits, and one whose
-// range is too long to write, which the user is told of.
+// characters long (refused), a frame file of frames at the top of 32 bits, one
+// whose range or whole body is too long to write, and mechas whose names would
+// break the L2 file's lines, which the user is told of.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "app/progress.h"
 #include "config/l1installation.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
+#include "platform/files.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/framefiles.h"
 #include "tests/support/sourcetree.h"
@@ -89,6 +93,84 @@ TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWri
   ASSERT_EQ(messageTexts().size(), 3u);
   EXPECT_EQ(messageTexts()[2], "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
   EXPECT_EQ(temp.read("L2\\motion\\WHOLE.L2M"), "earlier motion");
+}
+
+TEST_F(HostileConversionTest, AFrameFileAskingForMoreThanAFileCanHoldIsRefusedAndShown) {
+  // Every range within the frame bound, but ten thousand tables of a million
+  // rows (some 680 GB), or a dozen of them: nothing is written, and the user
+  // sees why, as for a range too long.
+  const std::string moving = "Motion: 0\r\n\tMechanic: NONE\r\n\tFrame: 0 999999\r\n\tBezier:\r\n"
+                             "\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n";
+  struct Case {
+    const char* name;
+    const char* l2Name;
+    int objects;
+  } cases[] = {{"WIDE.FRM", "L2\\motion\\WIDE.L2M", 10000}, {"DOZEN.FRM", "L2\\motion\\DOZEN.L2M", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string blocks;
+    for (int i = 0; i < c.objects; ++i) blocks += moving;
+    const std::string source = frameFile(c.name, "0 999999", blocks);
+    temp.write(c.l2Name, "earlier motion");
+    script.answerMessageBox(platform::kIdYes);  // overwrite?
+    script.answerMessageBox(platform::kIdOk);
+    const std::size_t shown = messageTexts().size();
+    EXPECT_EQ(convert(source), 0);
+    ASSERT_EQ(messageTexts().size(), shown + 2);
+    EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
+    EXPECT_EQ(temp.read(c.l2Name), "earlier motion");
+  }
+}
+
+TEST_F(HostileConversionTest, AMechaWhoseNameWouldBreakTheL2FilesLinesIsRefusedAndShown) {
+  // Files of these names, named in the frame file as they are (the quotes
+  // keep the blanks in one token): nothing is copied or written.
+  struct Case {
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"'X\r\n#include EVIL\r\nY.FSC'", "'X<0D><0A>#include EVIL<0D><0A>Y.FSC'"},
+      {"'TAB\tBED.FSC'", "'TAB<09>BED.FSC'"},
+      {"A\"B\"C.FSC", "A\"B\"C.FSC"},
+  };
+  const std::string robo = temp.read("VIREV1\\mecha\\ROBO.FSC");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::filesystem::path host = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha" / c.file;
+    { std::ofstream(host, std::ios::binary) << robo; }
+    const std::string source = frameFile("NAMED.FRM", "0 10", "Motion: 0\r\n\tMechanic: " + c.file +
+                                                                  "\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n");
+    script.answerMessageBox(platform::kIdOk);
+    const std::size_t shown = messageTexts().size();
+    EXPECT_EQ(convert(source), 0);
+    ASSERT_EQ(messageTexts().size(), shown + 1);
+    EXPECT_EQ(messageTexts().back(), "メカ名 " + utf8(platform::displayPath(l1Installation().L1MechaDir)) + c.shown +
+                                         " は制御文字か \" を含むため、L2 のモーションファイルに書けません");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/NAMED.L2M"));
+    const std::filesystem::path l2Mecha = std::filesystem::path(temp.hostPath()) / "L2/mecha";
+    EXPECT_TRUE(!std::filesystem::exists(l2Mecha) || std::filesystem::is_empty(l2Mecha));
+  }
+}
+
+TEST_F(HostileConversionTest, MechasPastTheMemoryBudgetAreShownAndNothingIsWritten) {
+  std::string blocks;
+  for (int i = 0; i < 4; ++i) blocks += "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
+  const std::string source = frameFile("HEAVY.FRM", "0 10", blocks);
+  modelMemory().setLimit(20000);
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(convert(source), 1);
+  ASSERT_EQ(messageTexts().size(), 1u);
+  EXPECT_EQ(messageTexts()[0], "モーションファイル " + utf8(platform::displayPath(source)) +
+                                   " のメカは 1 GB を超えるメモリを使うため、読み込めませんでした");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/mecha"));
+
+  // Within the budget the same file converts, and no such message is shown.
+  modelMemory().setLimit(kMaxModelBytes);
+  mechaCache().clear();
+  EXPECT_EQ(convert(source), 1);
+  EXPECT_EQ(messageTexts().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
 }
 
 }  // namespace

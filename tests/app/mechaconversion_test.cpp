@@ -162,7 +162,7 @@ TEST_F(CopyMechaTest, NewTargetIsCopiedWithItsThumbnailIntoFoldersCreatedForIt) 
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "design a");
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), "thumbnail a");
   EXPECT_TRUE(script.messageBoxes().empty());
-  EXPECT_EQ(progressLines(), "257=メカファイルのコンバート中\n259=robots\\a.L2P\n258=robots\\a.FSC\n");
+  EXPECT_EQ(progressLines(), "257=メカファイルのコンバート中\n259=robots/a.L2P\n258=robots/a.FSC\n");
   EXPECT_EQ(temp.read("L1\\mecha\\robots\\a.FSC"), "design a") << "the L1 file stays as it was";
 }
 
@@ -190,7 +190,7 @@ TEST_F(CopyMechaTest, OverwritePromptAnswersDecide) {
     EXPECT_EQ(box.owner, appState().ProgressDialog.get());
     EXPECT_EQ(box.caption, kApplicationName);
     EXPECT_EQ(box.type, platform::kMbYesNoCancel);
-    EXPECT_EQ(utf8(box.text), "メカ " + target() + " はすでに存在します。上書きしますか?");
+    EXPECT_EQ(utf8(box.text), "メカ " + temp.hostPath() + "/L2/mecha/robots/a.L2P はすでに存在します。上書きしますか?");
     EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), c.overwritten ? "design a" : "old design") << c.answer;
     EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), c.overwritten ? "thumbnail a" : "old thumbnail") << c.answer;
   }
@@ -240,7 +240,7 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
     EXPECT_EQ(box.owner, appState().ProgressDialog.get()) << c.name;
     EXPECT_EQ(box.caption, kApplicationName) << c.name;
     EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation) << c.name;
-    const std::string expectedStart = "メカ " + c.target + " のコピーに失敗しました : ";
+    const std::string expectedStart = "メカ " + platform::toHostPath(c.target) + " のコピーに失敗しました : ";
     EXPECT_EQ(utf8(box.text).substr(0, expectedStart.size()), expectedStart) << c.name;
     if (c.errorNumber > 0) {
       EXPECT_EQ(box.text.substr(box.text.size() - platform::errorText(c.errorNumber).size()),
@@ -274,7 +274,7 @@ TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
   ASSERT_EQ(boxes.size(), 2u) << script.transcript();
   const std::string reason = utf8(platform::errorText(EROFS));
   EXPECT_EQ(utf8(boxes[0].text),
-            "メカ " + utf8(temp.file("L2\\mecha\\readonly\\robots\\a.L2P")) + " のコピーに失敗しました : " + reason);
+            "メカ " + utf8(platform::displayPath(temp.file("L2\\mecha\\readonly\\robots\\a.L2P"))) + " のコピーに失敗しました : " + reason);
   EXPECT_EQ(utf8(boxes[1].text), "モーションファイルの保存に失敗しました : " + reason);
 }
 

@@ -129,8 +129,8 @@ TEST_F(MotionConversionTest, OneCopyPerMechaFileAndTheMotionRefersToTheL2Copies)
   EXPECT_EQ(utf8(choice.openFile.Title), "コンバートするモーションファイルを指定してください");
 
   // One prompt, for the one L2 mecha that existed, owned by the progress dialog.
-  ASSERT_EQ(messageTexts(), std::vector<std::string>{"メカ " + utf8(temp.file("L2\\mecha\\ROBO.L2P")) +
-                                                      " はすでに存在します。上書きしますか?"});
+  ASSERT_EQ(messageTexts(), std::vector<std::string>{"メカ " + temp.hostPath() +
+                                                      "/L2/mecha/ROBO.L2P はすでに存在します。上書きしますか?"});
   EXPECT_EQ(script.messageBoxes()[0].owner, progressDialog());
 
   EXPECT_EQ(temp.read("L2\\mecha\\ROBO.L2P"), temp.read("VIREV1\\mecha\\ROBO.FSC"));
@@ -152,7 +152,7 @@ TEST_F(MotionConversionTest, OneCopyPerMechaFileAndTheMotionRefersToTheL2Copies)
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"モーションファイルのコンバート中", "SCENE.L2M", "SCENE.FRM",
                                              "メカファイルのコンバート中", "ROBO.L2P", "ROBO.FSC",
-                                             "メカファイルのコンバート中", "vehicles\\CAR.L2P", "vehicles\\CAR.FSC"}));
+                                             "メカファイルのコンバート中", "vehicles/CAR.L2P", "vehicles/CAR.FSC"}));
   EXPECT_EQ(filesBelow("VIREV1"), l1Before);
 }
 
@@ -203,7 +203,7 @@ TEST_F(MotionConversionTest, AFrameFileThatCannotBeUsedIsReportedAndNothingIsWri
   runConversion(source, {platform::kIdOk});
   ASSERT_EQ(script.messageBoxes().size(), 1u);
   const UiEvent box = script.messageBoxes()[0];
-  EXPECT_EQ(utf8(box.text), "モーションファイル " + utf8(source) + " を読み込めませんでした");
+  EXPECT_EQ(utf8(box.text), "モーションファイル " + temp.hostPath() + "/VIREV1/motion/BROKEN.FRM を読み込めませんでした");
   EXPECT_EQ(box.caption, kApplicationName);
   EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation);
   EXPECT_EQ(box.owner, progressDialog());
@@ -248,7 +248,7 @@ TEST_F(MotionConversionTest, TheMotionsOverwritePromptDecides) {
     EXPECT_EQ(convert(source), c.result);
     ASSERT_EQ(script.messageBoxes().size(), 1u);
     const UiEvent box = script.messageBoxes()[0];
-    EXPECT_EQ(utf8(box.text), "モーション " + utf8(temp.file("L2\\motion\\SCENE.L2M")) + " はすでに存在します。上書きしますか?");
+    EXPECT_EQ(utf8(box.text), "モーション " + temp.hostPath() + "/L2/motion/SCENE.L2M はすでに存在します。上書きしますか?");
     EXPECT_EQ(box.type, platform::kMbYesNoCancel);
     EXPECT_EQ(box.caption, kApplicationName);
     // Nothing is read, copied or written before the answer is Yes.

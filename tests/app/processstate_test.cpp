@@ -8,6 +8,7 @@
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "motionfile/motionwriter.h"
 #include "platform/files.h"
@@ -53,6 +54,13 @@ TEST(ProcessStateTest, EveryProcessWideStateIsBackAsAFreshRunHasIt) {
   search.append(temp.path());
   ASSERT_TRUE(loadMecha("M.FSC", search));
   ASSERT_EQ(mechaCache().size(), 1u);
+  modelMemory().setLimit(100);
+  {
+    ModelMemoryScope budget;
+    ASSERT_TRUE(modelMemory().take(60));
+    ASSERT_FALSE(modelMemory().take(60));
+  }
+  ASSERT_TRUE(modelMemory().refused());
 
   resetProcessState();
 
@@ -69,6 +77,9 @@ TEST(ProcessStateTest, EveryProcessWideStateIsBackAsAFreshRunHasIt) {
   EXPECT_EQ(LastWriteError(), "");
   EXPECT_EQ(shapeCache().size(), 0u);
   EXPECT_EQ(mechaCache().size(), 0u);
+  EXPECT_EQ(modelMemory().limit(), kMaxModelBytes);
+  EXPECT_EQ(modelMemory().used(), 0);
+  EXPECT_FALSE(modelMemory().refused());
   // The write-fault plan is off: the next write goes through.
   platform::TextWriter writer(temp.file("after.txt"));
   writer.print("x");

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "mecha/designreader.h"
 #include "mecha/object.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/parts.h"
 #include "mecha/suffile.h"
 #include "tests/mecha/mechafixture.h"
@@ -17,7 +17,22 @@
 
 namespace {
 
-using HostileMechaTest = MechaFolderTest;
+class HostileMechaTest : public MechaFolderTest {
+ protected:
+  // Designs D0 to D7 of which each places the one before it twice, D0 a shape of
+  // thirty vertices: the copies double at each level, and so does the memory.
+  void writeDoublingChain() const {
+    std::string leaf = "obj suf leaf { prim poly (";
+    for (int i = 0; i < 30; ++i) leaf += " " + std::to_string(i) + " " + std::to_string(i % 7) + " 0";
+    write("parts/LEAF.SUF", leaf + " ) }\r\n");
+    const std::string head = "/* t\r\nv (:\r\n:)*/\r\n#func d( pose[], p )\r\n{\r\n";
+    write("mecha/D0.FSC", head + "\t{ obj leaf /* LEAF.SUF */ }\r\n}\r\n");
+    for (int level = 1; level < 8; ++level) {
+      const std::string unit = "\t{ mov ( 0 0 10 ) /* Unit */ { /* D" + std::to_string(level - 1) + ".FSC */ } }\r\n";
+      write("mecha/D" + std::to_string(level) + ".FSC", head + unit + unit + "}\r\n");
+    }
+  }
+};
 
 // A design whose body places shape `upper` of ARM.SUF and, when unit is given,
 // that file as a unit below it.
@@ -33,10 +48,10 @@ std::string design(const std::string& unit) {
 
 const char* const kArmShape = "obj suf upper { prim poly ( 0 0 0 10 0 0 10 10 0 ) }\r\n";
 
+// "U0000.FSC" for level 0; levels run below 10,000.
 std::string unitName(int level) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U%04d.FSC", level);
-  return name;
+  std::string digits = std::to_string(level);
+  return "U" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ".FSC";
 }
 
 // The depth of units below a mecha: 0 for one without units.
@@ -113,6 +128,46 @@ TEST_F(HostileMechaTest, ADesignEndingInTheFirstByteOfACharacterIsReadToItsEnd) 
     ASSERT_TRUE(mecha);
     EXPECT_LE(mecha->partCount(), 1);
   }
+}
+
+TEST_F(HostileMechaTest, UnitsThatDoubleAtEachLevelAreRefusedOncePastTheMemoryBudget) {
+  writeDoublingChain();
+  Path path;
+  Ref<Mechanic> whole = loadMecha("D7.FSC", path);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->wireframe().vertexCount(), 30 * 128);
+  EXPECT_FALSE(modelMemory().refused());
+  const long long needed = modelMemory().used();
+  // Each level holds two copies of the one below: its copy takes over twice as much.
+  Ref<Mechanic> below = loadMecha("D6.FSC", path);
+  ASSERT_TRUE(below);
+  EXPECT_GT(whole->copyBytes(), 2 * below->copyBytes());
+  EXPECT_GT(needed, whole->copyBytes());
+  whole = nullptr;
+  below = nullptr;
+
+  // Exactly what it takes: read again the same way.
+  mechaCache().clear();
+  modelMemory().setLimit(needed);
+  ASSERT_TRUE(loadMecha("D7.FSC", path));
+  EXPECT_EQ(modelMemory().used(), needed);
+  EXPECT_FALSE(modelMemory().refused());
+
+  // A byte less: refused before the last part is built, and neither the top
+  // design nor any other that lost a part is kept for a later reading.
+  mechaCache().clear();
+  modelMemory().setLimit(needed - 1);
+  EXPECT_FALSE(loadMecha("D7.FSC", path));
+  EXPECT_TRUE(modelMemory().refused());
+  EXPECT_LE(modelMemory().used(), needed - 1);
+  EXPECT_EQ(mechaCache().find(this->path("mecha/D7.FSC")), nullptr);
+
+  // The next reading has the whole budget again.
+  modelMemory().setLimit(kMaxModelBytes);
+  Ref<Mechanic> again = loadMecha("D7.FSC", path);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(modelMemory().refused());
+  EXPECT_EQ(again->wireframe().vertexCount(), 30 * 128);
 }
 
 }  // namespace

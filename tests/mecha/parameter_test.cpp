@@ -131,13 +131,15 @@ TEST_F(ParameterTest, ReadingKeepsTheStorage) {
 
 // Fewer position triples than declared: the counts stay as read, the rotation
 // count goes negative, and nothing reads or writes past the entries present.
+// The text written gives the counts of the entries present, so that it reads
+// back.
 TEST_F(ParameterTest, MissingPositionTriplesAreNeverTouched) {
   MechanicParameter p;
   ASSERT_TRUE(read("( 3 2 ( 1 2 3 ) ( 4 5 6 ) ) next", p));
   EXPECT_EQ(p.count, 2);
   EXPECT_EQ(p.positionCount, 3);
   EXPECT_EQ(p.rotationCount, -1);
-  EXPECT_EQ(written(p), "( 3 -1 (    1    2    3 ) (    4    5    6 ) )\r\n");
+  EXPECT_EQ(written(p), "( 2 0 (    1    2    3 ) (    4    5    6 ) )\r\n");
   EXPECT_EQ(p.entryOrZero(1), (Vec3d{4, 5, 6}));
   EXPECT_EQ(p.entryOrZero(2), Vec3d{});   // a declared position that is missing
   EXPECT_EQ(p.entryOrZero(-1), Vec3d{});
@@ -148,6 +150,35 @@ TEST_F(ParameterTest, MissingPositionTriplesAreNeverTouched) {
   MechanicParameter assigned;
   assigned = p;
   EXPECT_EQ(written(assigned), written(p));
+}
+
+// A reading cut short of its declared positions is written with the counts of
+// the entries it has, never a negative one, and that text reads back whole:
+// the token after it is the one that followed the parameter.
+TEST_F(ParameterTest, CutShortParametersAreWrittenAsTheEntriesTheyHave) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"( 1 4 )", "( 0 0 )\r\n"},
+      {"( 2 )", "( 0 0 )\r\n"},
+      {"( 3 2 ( 1 2 3 ) ( 4 5 6 ) )", "( 2 0 (    1    2    3 ) (    4    5    6 ) )\r\n"},
+      {"( 1 4 ( 0 0 100 ) ( 0 45 0 ) )", "( 1 1 (    0    0  100 ) (    0   45    0 ) )\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MechanicParameter p;
+    ASSERT_TRUE(read(c.text, p));
+    const std::string text = written(p);
+    EXPECT_EQ(text, c.written);
+    MechanicParameter back;
+    std::string rest;
+    ASSERT_TRUE(read(text + " next", back, &rest));
+    EXPECT_EQ(rest, "next");
+    EXPECT_EQ(back.count, p.count);
+    EXPECT_GE(back.rotationCount, 0);
+    EXPECT_EQ(written(back), text);
+  }
 }
 
 TEST_F(ParameterTest, WritesTheTextForm) {

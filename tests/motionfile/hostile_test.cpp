@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "mecha/modelmemory.h"
+#include "mecha/suffile.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
 #include "platform/sjis.h"
@@ -43,8 +45,12 @@ class HostileFrameTest : public SceneTest {
     SceneTest::TearDown();
   }
 
-  std::int32_t read(const std::string& body) {
-    FrameFileResult read = ReadFrameFile(frameFile(body), l1Path(), conversionSettings());
+  std::int32_t read(const std::string& body) { return readFile(frameFile(body)); }
+
+  // Reads a file as it is (a written L2 header reads as a frame file).
+  std::int32_t readFile(const std::string& file) {
+    scene.reset();
+    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings());
     scene = std::move(read.scene);
     objects = scene ? scene->objects() : nullptr;
     camera = scene ? &scene->camera() : nullptr;
@@ -135,6 +141,31 @@ TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOve
   list()[0]->firstFrame = 0;
   EXPECT_FALSE(write("WHOLE.L2M"));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("WHOLE.L2M"))));
+}
+
+TEST_F(HostileFrameTest, AHeaderWithACutShortParameterReadsBackToEveryObject) {
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  const std::string after = "Motion: 0 Mechanic: ARM.FSC Bezier: ( 5 0 0 )\r\nMotion: 0 Mechanic: NONE Bezier: ( 6 0 0 )\r\n";
+  // A still posable object whose pose declares more positions than it gives.
+  for (const char* pose : {"( 1 4 )", "( 3 )", "( 2 9 ( 0 0 50 ) )", "( 9 1 ( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) )"}) {
+    SCOPED_TRACE(pose);
+    ASSERT_EQ(read(head + "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 0 0 0 ) Parameter: 0 " + pose + "\r\n" + after), 10);
+    ASSERT_EQ(list().size(), 3u);
+    ASSERT_TRUE(list()[0]->mecha && list()[0]->mecha->hasUnits());
+    ASSERT_TRUE(write("POSE.L2M"));
+    const std::string written = temp.read("POSE.L2M");
+    const std::string tables = written.substr(written.find(":)*/"));
+
+    ASSERT_EQ(readFile(temp.file("POSE.L2M")), 10);
+    std::vector<Motion*> back = list();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[1]->position, (Vec3d{5, 0, 0}));
+    EXPECT_EQ(back[2]->position, (Vec3d{6, 0, 0}));
+    // Written again from what was read back, the body is the same.
+    ASSERT_TRUE(write("AGAIN.L2M"));
+    const std::string again = temp.read("AGAIN.L2M");
+    EXPECT_EQ(again.substr(again.find(":)*/")), tables);
+  }
 }
 
 TEST_F(HostileFrameTest, AFileEndingInTheFirstByteOfACharacterEndsWhereItEnds) {
@@ -239,6 +270,35 @@ TEST_F(HostileFrameTest, MoreObjectsOrLargerMechaCopiesThanAFileMayHoldMakeItUnu
   EXPECT_EQ(list().size(), 39u);
   EXPECT_EQ(read(head + blocks + big), -1);
   EXPECT_EQ(objects, nullptr);
+}
+
+TEST_F(HostileFrameTest, MechaCopiesPastTheMemoryBudgetMakeTheFileUnusable) {
+  const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
+  const std::string robo = "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 0 0 0 )\r\n";
+  auto readAfresh = [&](int objectCount) {
+    mechaCache().clear();
+    shapeCache().clear();
+    std::string blocks;
+    for (int i = 0; i < objectCount; ++i) blocks += robo;
+    return read(head + blocks);
+  };
+  ASSERT_EQ(readAfresh(3), 10);
+  const long long needed = modelMemory().used();
+  ASSERT_EQ(list().size(), 3u);
+  const long long copy = list()[0]->mecha->copyBytes();
+  ASSERT_EQ(readAfresh(4), 10);
+  // The designs are read once; each object adds the copy it holds.
+  EXPECT_EQ(modelMemory().used(), needed + copy);
+
+  modelMemory().setLimit(needed);
+  EXPECT_EQ(readAfresh(3), 10);
+  EXPECT_FALSE(modelMemory().refused());
+  EXPECT_EQ(readAfresh(4), -1);
+  EXPECT_TRUE(modelMemory().refused());
+  EXPECT_EQ(objects, nullptr);
+  EXPECT_EQ(camera, nullptr);
+  // The copy is refused before it is made: the budget never passes its bound.
+  EXPECT_EQ(modelMemory().used(), needed);
 }
 
 }  // namespace

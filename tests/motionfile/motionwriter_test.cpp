@@ -552,4 +552,129 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 1000001)"), std::string::npos);
 }
 
+TEST_F(MotionWriterTest, BodiesOfMoreNumbersThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {
+  struct Objects {
+    int count;
+    bool posable;  // a copy of ROBO.FSC, else no mecha
+    bool moving;
+    int32_t first, last;
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    int32_t cameraLast;
+    std::vector<Objects> objects;
+    bool refused;
+  } cases[] = {
+      {"ten thousand tables of the longest range", "OUT.L2M", 10, {{10000, false, true, 0, 999999}}, true},
+      {"twelve tables of the longest range", "OUT.L2M", 10, {{12, false, true, 0, 999999}}, true},
+      {"eleven and a shorter one", "OUT.L2M", 10, {{11, false, true, 0, 999999}, {1, false, true, 0, 111110}}, false},
+      {"eleven and a shorter one, a frame longer", "OUT.L2M", 10,
+       {{11, false, true, 0, 999999}, {1, false, true, 0, 111111}}, true},
+      {"four posable objects and their parameter tables", "OUT.L2M", 10, {{4, true, true, 0, 999999}}, false},
+      {"five posable objects and their parameter tables", "OUT.L2M", 10, {{5, true, true, 0, 999999}}, true},
+      {"every frame written out, up to the bound", "OUT.TXT", 1000000, {{10, true, false, 1, 1000000}}, false},
+      {"every frame written out, one object more", "OUT.TXT", 1000000,
+       {{10, true, false, 1, 1000000}, {1, true, false, 1, 1}}, true},
+      {"objects without a mecha are not written out", "OUT.TXT", 1000000, {{20, false, true, 1, 1000000}}, false},
+  };
+  temp.write("OUT.L2M", "old motion");
+  temp.write("OUT.TXT", "old motion");
+  const std::string prefix = platform::sjis("モーションファイルの保存に失敗しました : ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newScene();
+    camera->lastFrame = c.cameraLast;
+    for (const Objects& group : c.objects) {
+      for (int i = 0; i < group.count; ++i) {
+        add(makeRef<Motion>(group.posable ? convertedMecha("ROBO.FSC", "ROBO.L2P") : nullptr, group.first,
+                            group.last, group.moving ? straightPath() : nullptr));
+      }
+    }
+    // A body within the bound is begun, and its first write fails at once.
+    platform::failWriteAt(1);
+    EXPECT_FALSE(writeScene(c.file));
+    EXPECT_EQ(LastWriteError(), prefix + platform::errorText(c.refused ? EFBIG : EIO));
+    EXPECT_EQ(platform::writesCounted() == 0, c.refused);
+    platform::failWriteAt(0);
+    for (const Motion* o = objects; o != nullptr; o = o->next) ASSERT_EQ(o->currentFrame, -1);
+    EXPECT_EQ(temp.read(c.file), "old motion");
+  }
+}
+
+TEST_F(MotionWriterTest, WritingStopsAtTheFirstFailedWrite) {
+  // Each loop of the bodies, failing at a write well inside its rows.
+  struct Case {
+    const char* what;
+    const char* file;
+    bool cameraMoves;
+    bool posable;
+    double failAt;  // of the writes the whole file takes
+  } cases[] = {
+      {"the camera table", "OUT.L2M", true, false, 0.5},
+      {"a motion table", "OUT.L2M", false, false, 0.5},
+      {"a parameter table", "OUT.L2M", false, true, 0.9},
+      {"every frame written out", "OUT.TXT", false, true, 0.5},
+  };
+  constexpr int32_t kLast = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newScene();
+    setCamera(makeRef<Motion>(nullptr, 1, kLast, c.cameraMoves ? straightPath() : nullptr), {1000, 0, 0},
+              makeRef<Motion>(nullptr, 1, kLast, nullptr), {0, 0, 0});
+    Motion* moving = camera;
+    if (!c.cameraMoves) {
+      moving = &add(makeRef<Motion>(c.posable ? convertedMecha("ROBO.FSC", "ROBO.L2P") : nullptr, 1, kLast,
+                                    straightPath()));
+    }
+    platform::failWriteAt(0);
+    write(c.file);
+    const long writes = platform::writesCounted();
+    moving->currentFrame = -1;
+
+    const long failing = static_cast<long>(c.failAt * static_cast<double>(writes));
+    platform::failWriteAt(failing);
+    EXPECT_FALSE(writeScene(c.file));
+    // Nothing is tried after the failed write, and no frame is evaluated after the row it was in.
+    EXPECT_EQ(platform::writesCounted(), failing);
+    EXPECT_GT(moving->currentFrame, 0);
+    EXPECT_LT(moving->currentFrame, kLast * (c.failAt + 0.05));
+    platform::failWriteAt(0);
+  }
+}
+
+TEST_F(MotionWriterTest, AMechaPathThatWouldBreakTheFilesLinesIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string l2Name;
+    bool written;
+  } cases[] = {
+      {"X\r\n#include EVIL\r\nY.L2P", false},
+      {"LINE\nFEED.L2P", false},
+      {"TAB\tBED.L2P", false},
+      {"Q\"UOTE.L2P", false},
+      {"DEL\x7F.L2P", false},
+      {"\x01.L2P", false},
+      // Trail bytes of two-byte characters are never control characters or quotes.
+      {"\x95\x5C\x83\x5C\x82\xA0.L2P", true},
+      {"sub\\ROBO.L2P", true},
+  };
+  temp.write("OUT.L2M", "old motion");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.l2Name);
+    newScene();
+    add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ARM.L2P"), 0, 4, straightPath()));
+    add(makeRef<Motion>(convertedMecha("ROBO.FSC", c.l2Name), 0, 4, straightPath()));
+    EXPECT_EQ(writeScene("OUT.L2M"), c.written);
+    if (c.written) {
+      EXPECT_NE(temp.read("OUT.L2M").find("#include \"" + c.l2Name + "\"\r\n"), std::string::npos);
+      temp.write("OUT.L2M", "old motion");
+    } else {
+      EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                      platform::errorText(EINVAL));
+      EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
+      for (const Motion* o = objects; o != nullptr; o = o->next) EXPECT_EQ(o->currentFrame, -1);
+    }
+  }
+}
+
 }  // namespace

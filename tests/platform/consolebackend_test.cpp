@@ -62,6 +62,7 @@ class ConsoleBackendTest : public ::testing::Test {
   void TearDown() override { resetProcessState(); }
   // Installs a console that reads `input` (UTF-8).
   platform::ConsoleBackend& console(const std::string& input) {
+    backend_.reset();  // it ends the line of its last prompt
     in_.clear();
     in_.str(input);
     out_.str("");
@@ -91,9 +92,11 @@ TEST_F(ConsoleBackendTest, MainWindowListsButtonsAndTakesNumbersAndCommandIds) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(app.commands, (std::vector<int>{101, 2009, 102}));
   std::string listing = "Test App\n" + kButtons;
-  // A command lists the whole window again; an empty, unknown or out-of-range
-  // line only the buttons.
-  EXPECT_EQ(output(), listing + listing + listing + kButtons + kButtons + kButtons + listing);
+  // A command lists the whole window again; an empty line only the buttons,
+  // an unknown or out-of-range one the buttons' numbers first. The program's
+  // last prompt gets its line feed.
+  const std::string unknown = "Answer 1, 2 or 3.\n" + kButtons;
+  EXPECT_EQ(output(), listing + listing + listing + kButtons + unknown + unknown + listing + "\n");
   EXPECT_FALSE(app.GetMainWindow()->IsCreated());
 }
 
@@ -134,13 +137,20 @@ TEST_F(ConsoleBackendTest, MessageBoxChoicesAndAnswers) {
       {platform::kMbYesNoCancel, "Yes please\n", kIdYes, "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "C\n", kIdCancel, "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "\nmaybe\n  y\n", kIdYes,
-       "(Y)es / (N)o / (C)ancel > (Y)es / (N)o / (C)ancel > (Y)es / (N)o / (C)ancel > "},
+       "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > Answer y, n or c.\n"
+       "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "", kIdCancel, "(Y)es / (N)o / (C)ancel > \n"},
+      {platform::kMbYesNoCancel, "\n", kIdCancel,
+       "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > \n"},
       {platform::kMbYesNo | platform::kMbIconExclamation, "", kIdNo, "(!) (Y)es / (N)o > \n"},
-      {platform::kMbYesNo, "c\nN\n", kIdNo, "(Y)es / (N)o > (Y)es / (N)o > "},
+      {platform::kMbYesNo, "c\nN\n", kIdNo, "(Y)es / (N)o > Answer y or n.\n(Y)es / (N)o > "},
       {platform::kMbOk, "", kIdOk, "(O)K > \n"},
       {platform::kMbOk, "o\n", kIdOk, "(O)K > "},
+      {platform::kMbOk, "\no\n", kIdOk, "(O)K > "},  // the empty line answers
+      {platform::kMbOk, "x\n \n", kIdOk, "(O)K > Answer o or an empty line.\n(O)K > "},
       {platform::kMbOkCancel, "", kIdCancel, "(O)K / (C)ancel > \n"},
+      {platform::kMbOkCancel, "\no\n", kIdOk, "(O)K / (C)ancel > Answer o or c.\n(O)K / (C)ancel > "},
+      {platform::kMbAbortRetryIgnore, "i\n", platform::kIdIgnore, "(A)bort / (R)etry / (I)gnore > "},
   };
   for (const Case& c : cases) {
     console(c.input);
@@ -177,10 +187,11 @@ class ConsoleOpenFileTest : public ConsoleBackendTest {
     console(input);
     return platform::TFileOpenDialog(nullptr, data).Execute();
   }
+  // Folders are shown as host paths.
   std::string listing(const std::string& folder) const {
-    return "コンバートするメカデザインファイルを指定してください\nKIRO-L1 メカ(*.FSC)\n" + platform::toUtf8(folder) + "\n";
+    return "コンバートするメカデザインファイルを指定してください\nKIRO-L1 メカ(*.FSC)\n" + platform::toHostPath(folder) + "\n";
   }
-  std::string topListing() const { return listing(temp.path()) + "  1. sub\\\n  2. B.fsc\n  3. a.FSC\n"; }
+  std::string topListing() const { return listing(temp.path()) + "  1. sub/\n  2. B.fsc\n  3. a.FSC\n"; }
 
   TemporaryFolder temp;
   platform::TOpenSaveDialog::TData data;
@@ -231,24 +242,50 @@ TEST_F(ConsoleOpenFileTest, MissingFileIsReportedWhenItMustExistAndAcceptedOther
   EXPECT_EQ(data.FileName, temp.file("robo.FSC"));
 }
 
-TEST_F(ConsoleOpenFileTest, EmptyLineOrEndOfInputCancelsEvenWithAPresetName) {
-  data.FileName = "VIREV1.INI";
-  EXPECT_EQ(run(""), kIdCancel);
-  EXPECT_EQ(output(), topListing() + "File name [VIREV1.INI] > \n");
-  EXPECT_EQ(data.FileName, "VIREV1.INI");
-  EXPECT_EQ(run("  \n"), kIdCancel);
+TEST_F(ConsoleOpenFileTest, AnEmptyLineTakesThePresetNameOrCancelsWithoutOneAndEndOfInputCancels) {
+  temp.write("VIREV1.INI", "v");
+  struct Case {
+    std::string preset;
+    std::string input;
+    int result;
+    std::string chosen;
+    std::string prompts;  // what follows the listing
+  };
+  const std::string presetPath = platform::toHostPath(temp.file("sub\\d.FSC"));
+  const Case cases[] = {
+      {"VIREV1.INI", "", kIdCancel, "VIREV1.INI", "File name [VIREV1.INI] > \n"},
+      {"VIREV1.INI", "\n", kIdOk, temp.file("VIREV1.INI"), "File name [VIREV1.INI] > "},
+      {"VIREV1.INI", "  \n", kIdOk, temp.file("VIREV1.INI"), "File name [VIREV1.INI] > "},
+      {"VIREV1.INI", "a\n", kIdOk, temp.file("a.FSC"), "File name [VIREV1.INI] > "},
+      {"MISSING.INI", "\n", kIdCancel, "MISSING.INI",
+       "File name [MISSING.INI] > File not found: MISSING.INI\nFile name [MISSING.INI] > \n"},
+      // A preset path is shown as the host path and given back in program form.
+      {temp.file("sub\\d.FSC"), "\n", kIdOk, temp.file("sub\\d.FSC"), "File name [" + presetPath + "] > "},
+      {"", "\n", kIdCancel, "", "File name > "},
+      {"", "", kIdCancel, "", "File name > \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset + " / '" + c.input + "'");
+    data.FileName = c.preset;
+    EXPECT_EQ(run(c.input), c.result);
+    EXPECT_EQ(data.FileName, c.chosen);
+    EXPECT_EQ(output(), topListing() + c.prompts);
+    TearDown();
+    SetUp();
+  }
 }
 
-TEST_F(ConsoleOpenFileTest, OutOfRangeNumberListsAgainAndUnreadableFolderFallsBackToTheCurrentOne) {
-  EXPECT_EQ(run("7\n2\n"), kIdOk);
+TEST_F(ConsoleOpenFileTest, EntryNumbersItDoesNotHaveAreNamedAndUnreadableFolderFallsBackToTheCurrentOne) {
+  EXPECT_EQ(run("7\n0\n-1\n2\n"), kIdOk);
   EXPECT_EQ(data.FileName, temp.file("B.fsc"));
-  EXPECT_EQ(output(), topListing() + "File name > " + topListing() + "File name > ");
+  EXPECT_EQ(output(), topListing() + "File name > There is no entry 7.\nFile name > There is no entry 0.\n"
+                                     "File name > There is no entry -1.\nFile name > ");
 
   data.InitialDir = temp.file("missing\\");
   data.Filter.clear();
   run("");
   EXPECT_EQ(output().substr(0, output().find('\n', output().find('\n') + 1) + 1),
-            "コンバートするメカデザインファイルを指定してください\n" + platform::toUtf8(platform::currentDirectory()) + "\n");
+            "コンバートするメカデザインファイルを指定してください\n" + platform::toHostPath(platform::currentDirectory()) + "\n");
 }
 
 TEST_F(ConsoleOpenFileTest, JapaneseNamesAreTypedInUtf8AndReturnedInShiftJis) {

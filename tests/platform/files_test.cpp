@@ -41,6 +41,28 @@ TEST_F(FilesTest, HostPathDropsDriveAndTurnsSeparators) {
   EXPECT_EQ(platform::fromHostPath("/nowhere-ladder/ソ"), "\\nowhere-ladder\\" + so);
 }
 
+// The form paths are shown in: the host's separators, still Shift-JIS, and
+// nothing looked up (the names as the program has them).
+TEST_F(FilesTest, DisplayPathIsTheHostFormWithoutLookingAnythingUp) {
+  const std::string so = platform::sjis("ソ");
+  const struct {
+    std::string programPath;
+    std::string shown;
+  } cases[] = {
+      {"C:\\nowhere-ladder\\MECHA\\ROBO.L2P", "/nowhere-ladder/MECHA/ROBO.L2P"},
+      {"vehicles\\CAR.L2P", "vehicles/CAR.L2P"},
+      {"\\home\\\\me\\", "/home/me/"},
+      {"C:ROBO.FSC", "ROBO.FSC"},
+      {"\\nowhere-ladder\\" + so + "\\x", "/nowhere-ladder/" + so + "/x"},
+      {"ROBO.FSC", "ROBO.FSC"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::displayPath(c.programPath), c.shown) << c.programPath;
+  // Case is not resolved against the disk.
+  temp.write("Mecha\\robo.fsc", "x");
+  EXPECT_EQ(platform::displayPath(temp.path() + "MECHA\\ROBO.FSC"), temp.hostPath() + "/MECHA/ROBO.FSC");
+}
+
 TEST_F(FilesTest, ResolvesComponentsIgnoringCase) {
   ::mkdir((temp.hostPath() + "/Mecha").c_str(), 0777);
   temp.write("Mecha/robo.fsc", "x");
@@ -161,6 +183,10 @@ TEST_F(FilesTest, WriterFailureLeavesTheTargetAndReportsTheError) {
   platform::TextWriter writer(temp.path() + "out.l2m");
   platform::failWriteAt(3);
   for (int i = 0; i < 10; ++i) writer.print("line %d\n", i);
+  writer.write("more\n");
+  writer.writeBytes("raw");
+  // Nothing is tried after the failed write.
+  EXPECT_EQ(platform::writesCounted(), 3);
   platform::failWriteAt(0);
   EXPECT_TRUE(writer.failed());
   EXPECT_EQ(writer.errorNumber(), EIO);

@@ -11,9 +11,11 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/filename.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -24,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +65,17 @@ Fl_Window* shownWindowLabelled(const std::string& label) {
     if (window->label() != nullptr && label == window->label()) return window;
   }
   return nullptr;
+}
+
+// The window's WM_CLASS on the server: instance and class, as a taskbar reads them.
+std::string windowClassOf(Fl_Window& window) {
+  XClassHint hint{};
+  if (XGetClassHint(fl_display, fl_xid(&window), &hint) == 0) return "(none)";
+  std::string both = std::string(hint.res_name != nullptr ? hint.res_name : "") + "." +
+                     (hint.res_class != nullptr ? hint.res_class : "");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return both;
 }
 
 template <class Widget>
@@ -234,6 +248,7 @@ TEST_F(FltkBackendTest, MainWindowIsItsDialogInTheDialogFontsUnitsAndEndsWithIts
                     EXPECT_GT(units.height, 0);
                     const platform::WindowRect size = platform::mapDialogRect(units, 0, 0, source.width, source.height);
                     EXPECT_EQ(std::string(window->label()), "KIRO-L1 to L2 Converter");
+                    EXPECT_EQ(windowClassOf(*window), "Ladder.Ladder") << "the desktop entry's StartupWMClass";
                     EXPECT_EQ(window->x(), 262);
                     EXPECT_EQ(window->y(), 184);
                     EXPECT_EQ(window->w(), size.width);
@@ -282,11 +297,11 @@ TEST_F(FltkBackendTest, MessageBoxShowsCaptionTextAndSignAndAnswersTheKeysAsTheP
     std::vector<std::string> buttons;
     int expected;
   } cases[] = {
-      {platform::kMbYesNoCancel | platform::kMbIconExclamation, {FL_Enter}, {"&Yes", "&No", "Cancel"}, kIdYes},
-      {platform::kMbYesNoCancel, {FL_Escape}, {"&Yes", "&No", "Cancel"}, kIdCancel},
-      {platform::kMbYesNo, {FL_Escape, FL_Enter}, {"&Yes", "&No"}, kIdYes},  // no Cancel: Escape does nothing
+      {platform::kMbYesNoCancel | platform::kMbIconExclamation, {FL_Enter}, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, kIdYes},
+      {platform::kMbYesNoCancel, {FL_Escape}, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, kIdCancel},
+      {platform::kMbYesNo, {FL_Escape, FL_Enter}, {"はい(&Y)", "いいえ(&N)"}, kIdYes},  // no Cancel: Escape does nothing
       {platform::kMbOk | platform::kMbIconExclamation, {FL_Escape}, {"OK"}, kIdOk},
-      {platform::kMbOkCancel, {FL_KP_Enter}, {"OK", "Cancel"}, kIdOk},
+      {platform::kMbOkCancel, {FL_KP_Enter}, {"OK", "キャンセル"}, kIdOk},
   };
   const std::string caption = "KIRO-L1 to L2 Converter";
   for (const auto& c : cases) {
@@ -296,6 +311,7 @@ TEST_F(FltkBackendTest, MessageBoxShowsCaptionTextAndSignAndAnswersTheKeysAsTheP
       Fl_Window* box = shownWindowLabelled(caption);
       if (box == nullptr) return false;
       EXPECT_EQ(Fl::modal(), box);
+      EXPECT_EQ(windowClassOf(*box), "Ladder.Ladder");
       std::vector<platform::StaticText*> texts = widgetsIn<platform::StaticText>(*box);
       EXPECT_EQ(texts.size(), 1u);
       if (!texts.empty()) {
@@ -391,12 +407,36 @@ class FltkFileDialogTest : public FltkBackendTest {
 
 TEST_F(FltkFileDialogTest, ListsTheFilesOfTheFilterIgnoringCaseAndAddsTheDefaultExtension) {
   std::vector<std::string> listed;
+  std::vector<std::string> menu;
+  std::vector<std::string> words;
   UserSteps user({[&] {
                     Fl_Window* chooser = shownWindowLabelled(kTitle);
                     if (chooser == nullptr) return false;
                     std::vector<Fl_File_Browser*> lists = widgetsIn<Fl_File_Browser>(*chooser);
                     if (lists.empty() || lists.front()->size() == 0) return false;
                     for (int line = 1; line <= lists.front()->size(); ++line) listed.emplace_back(lists.front()->text(line));
+                    for (Fl_Choice* choice : widgetsIn<Fl_Choice>(*chooser)) {
+                      for (int item = 0; item < choice->size() - 1; ++item) {
+                        menu.emplace_back(choice->text(item) != nullptr ? choice->text(item) : "");
+                      }
+                      // Nothing of the shown entry is cut off.
+                      fl_font(choice->textfont(), choice->textsize());
+                      EXPECT_LT(fl_width(choice->text()), choice->w() - 20) << choice->text();
+                    }
+                    for (Fl_Button* button : widgetsIn<Fl_Button>(*chooser)) {
+                      if (button->label() != nullptr && *button->label() != '\0') words.emplace_back(button->label());
+                    }
+                    return true;
+                  },
+                  // Choosing the program's entry keeps its case-insensitive list.
+                  [&] {
+                    Fl_Window* chooser = shownWindowLabelled(kTitle);
+                    std::vector<Fl_Choice*> choices = widgetsIn<Fl_Choice>(*chooser);
+                    if (choices.empty()) return false;
+                    choices.front()->value(0);
+                    choices.front()->do_callback();
+                    std::vector<Fl_File_Browser*> lists = widgetsIn<Fl_File_Browser>(*chooser);
+                    EXPECT_EQ(lists.front()->size(), 4);
                     return true;
                   },
                   // The chooser completes a typed prefix of a name in its own
@@ -407,10 +447,16 @@ TEST_F(FltkFileDialogTest, ListsTheFilesOfTheFilterIgnoringCaseAndAddsTheDefault
   EXPECT_TRUE(user.done());
   EXPECT_EQ(data.FileName, temp.file("Arm.FSC"));
   EXPECT_EQ(listed, (std::vector<std::string>{"../", "vehicles/", "ROBO.FSC", "arm.fsc"}));
+  // The filter as the program gives it, then FLTK's own entries in Japanese.
+  EXPECT_EQ(menu, (std::vector<std::string>{"KIRO-L1 メカ(*.FSC)", "すべてのファイル (*)", "フィルタを指定"}));
+  for (const char* word : {"プレビュー", "隠しファイルを表示", "OK", "キャンセル"}) {
+    EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
+  }
 }
 
 TEST_F(FltkFileDialogTest, AMissingFileIsReportedAndTheChooserComesBackUntilCancelled) {
   std::string report;
+  std::string nameAfterwards;
   UserSteps user({typeAndConfirm("nothing"),
                   [&] {
                     Fl_Window* box = shownWindowLabelled(kTitle);
@@ -421,15 +467,19 @@ TEST_F(FltkFileDialogTest, AMissingFileIsReportedAndTheChooserComesBackUntilCanc
                   },
                   [&] {
                     Fl_Window* chooser = shownWindowLabelled(kTitle);
-                    Fl_Button* cancel = chooser != nullptr ? buttonLabelled(*chooser, "Cancel") : nullptr;
+                    Fl_Button* cancel = chooser != nullptr ? buttonLabelled(*chooser, "キャンセル") : nullptr;
                     if (cancel == nullptr) return false;
+                    std::vector<Fl_File_Input*> fields = widgetsIn<Fl_File_Input>(*chooser);
+                    if (!fields.empty() && fields.front()->value() != nullptr) nameAfterwards = fields.front()->value();
                     cancel->do_callback();
                     return true;
                   }});
   platform::TFileOpenDialog dialog(nullptr, data);
   EXPECT_EQ(dialog.Execute(), platform::kIdCancel);
   EXPECT_TRUE(user.done());
-  EXPECT_EQ(report, "File not found: nothing.FSC");
+  EXPECT_EQ(report, "ファイルが見つかりません: nothing.FSC");
+  // The name as typed comes back in the field, with one slash before it.
+  EXPECT_EQ(nameAfterwards, temp.hostPath() + "/nothing");
 }
 
 TEST_F(FltkFileDialogTest, ANameInASubfolderIsReturnedAsAFullProgramPath) {

@@ -69,33 +69,6 @@ TEST(GuiMetricsTest, DialogFontIsIpaPGothicElseAGothicOrSansElseAnyJapaneseFont)
   for (const auto& c : cases) EXPECT_EQ(platform::chooseDialogFontFamily(c.installed), c.expected);
 }
 
-TEST(GuiMetricsTest, MessageBoxButtonsAndTheAnswerOfEscape) {
-  using platform::kIdCancel;
-  using platform::kIdNo;
-  using platform::kIdOk;
-  using platform::kIdYes;
-  const struct {
-    unsigned type;
-    std::vector<int> answers;
-    std::optional<int> escape;
-  } cases[] = {
-      {platform::kMbYesNoCancel, {kIdYes, kIdNo, kIdCancel}, kIdCancel},
-      {platform::kMbYesNo, {kIdYes, kIdNo}, std::nullopt},
-      {platform::kMbOk, {kIdOk}, kIdOk},
-      {platform::kMbOk | platform::kMbIconExclamation, {kIdOk}, kIdOk},
-      {platform::kMbOkCancel, {kIdOk, kIdCancel}, kIdCancel},
-      {platform::kMbAbortRetryIgnore, {platform::kIdAbort, platform::kIdRetry, platform::kIdIgnore}, std::nullopt},
-      {platform::kMbRetryCancel, {platform::kIdRetry, kIdCancel}, kIdCancel},
-  };
-  for (const auto& c : cases) {
-    std::vector<int> answers;
-    for (const platform::MessageBoxButton& button : platform::messageBoxButtons(c.type)) answers.push_back(button.answer);
-    EXPECT_EQ(answers, c.answers) << c.type;
-    EXPECT_EQ(platform::messageBoxEscapeAnswer(c.type), c.escape) << c.type;
-  }
-  EXPECT_EQ(platform::messageBoxButtons(platform::kMbYesNoCancel).front().label, "&Yes");
-}
-
 TEST(GuiMetricsTest, DisplayTextIsUtf8WithoutCarriageReturns) {
   EXPECT_EQ(platform::displayText(platform::sjis("上書きしますか?\r\n次の行")), "上書きしますか?\n次の行");
   EXPECT_EQ(platform::displayText("C:\\L2\\mecha\\"), "C:\\L2\\mecha\\");

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scriptbackend.h"
@@ -248,6 +250,43 @@ TEST_F(UiTest, MessageBoxRecordsOwnerCaptionTextAndTypeAndReturnsTheAnswer) {
   EXPECT_EQ(boxes[0].value, kIdNo);
   EXPECT_EQ(boxes[1].owner, nullptr);
   EXPECT_EQ(boxes[1].type, platform::kMbOk);
+}
+
+// The one table of message-box buttons every backend draws.
+TEST(MessageBoxButtonsTest, AnswersWordsLabelsAndTheAnswerOfEscape) {
+  const struct {
+    unsigned type;
+    std::vector<int> answers;
+    std::vector<std::string_view> words;
+    std::vector<std::string_view> labels;
+    std::optional<int> escape;
+  } cases[] = {
+      {platform::kMbYesNoCancel, {kIdYes, kIdNo, kIdCancel}, {"Yes", "No", "Cancel"},
+       {"はい(&Y)", "いいえ(&N)", "キャンセル"}, kIdCancel},
+      {platform::kMbYesNo, {kIdYes, kIdNo}, {"Yes", "No"}, {"はい(&Y)", "いいえ(&N)"}, std::nullopt},
+      {platform::kMbOk, {kIdOk}, {"OK"}, {"OK"}, kIdOk},
+      {platform::kMbOk | platform::kMbIconExclamation, {kIdOk}, {"OK"}, {"OK"}, kIdOk},
+      {platform::kMbOkCancel, {kIdOk, kIdCancel}, {"OK", "Cancel"}, {"OK", "キャンセル"}, kIdCancel},
+      {platform::kMbAbortRetryIgnore, {platform::kIdAbort, platform::kIdRetry, platform::kIdIgnore},
+       {"Abort", "Retry", "Ignore"}, {"中止(&A)", "再試行(&R)", "無視(&I)"}, std::nullopt},
+      {platform::kMbRetryCancel, {platform::kIdRetry, kIdCancel}, {"Retry", "Cancel"}, {"再試行(&R)", "キャンセル"},
+       kIdCancel},
+      {0x000E, {kIdOk}, {"OK"}, {"OK"}, kIdOk},  // no such type: OK
+  };
+  for (const auto& c : cases) {
+    std::vector<int> answers;
+    std::vector<std::string_view> words;
+    std::vector<std::string_view> labels;
+    for (const platform::MessageBoxButton& button : platform::messageBoxButtons(c.type)) {
+      answers.push_back(button.answer);
+      words.push_back(button.word);
+      labels.push_back(button.label);
+    }
+    EXPECT_EQ(answers, c.answers) << c.type;
+    EXPECT_EQ(words, c.words) << c.type;
+    EXPECT_EQ(labels, c.labels) << c.type;
+    EXPECT_EQ(platform::messageBoxEscapeAnswer(c.type), c.escape) << c.type;
+  }
 }
 
 TEST_F(UiTest, OpenFileDialogRecordsTheWholeDataRecord) {

@@ -5,6 +5,7 @@
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "motionfile/motionwriter.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@ void resetProcessState() {
   // The mechas go first: their parts hold references to cached shapes.
   mechaCache().clear();
   shapeCache().clear();
+  modelMemory().reset();
   resetToolsetSettings();
   resetL1Installation();
   setPathUserInterface(nullptr);

@@ -236,6 +236,7 @@ TEST_F(PathTest, WithoutFilterWindowOrRegistrationNothingIsAsked) {
   EXPECT_TRUE(ui.calls.empty());
 }
 
+// The question shows the name as a host path; the chooser's title its base name.
 TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
   ToolsetSettings& settings = toolsetSettings();
   settings.MechaDir = "C:\\L2\\MECHA\\";
@@ -245,21 +246,23 @@ TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
     const char* name;
     std::optional<std::string_view> defaultExtension;
     bool withSearchDirectory;
+    const char* shown;
     const char* baseName;
     const char* extension;
     std::string initialDirectory;
   };
   const Case cases[] = {
-      {"C:ROBO.FSC", std::nullopt, true, "ROBO.FSC", "FSC", settings.MechaDir},
-      {"SUB\\arm.l2p", std::nullopt, true, "arm.l2p", "l2p", settings.MechaDir},
-      {"joint.L2C", std::nullopt, true, "joint.L2C", "L2C", settings.ConnectionDir},
-      {"walk.frm", std::nullopt, true, "walk.frm", "frm", settings.MotionDir},
-      {"X.L2M", std::nullopt, true, "X.L2M", "L2M", settings.MotionDir},
-      {"BODY.SUF", std::nullopt, true, "BODY.SUF", "SUF", "C:\\FIRST\\"},
-      {"BODY.SUF", std::nullopt, false, "BODY.SUF", "SUF", ""},
-      {"BODY", std::nullopt, false, "BODY", "???", ""},
-      {"BODY", std::string_view("fsc"), false, "BODY", "fsc", settings.MechaDir},
-      {"A.B.C\\D.E\\F", std::nullopt, true, "F", "???", "C:\\FIRST\\"},
+      {"C:ROBO.FSC", std::nullopt, true, "ROBO.FSC", "ROBO.FSC", "FSC", settings.MechaDir},
+      {"SUB\\arm.l2p", std::nullopt, true, "SUB/arm.l2p", "arm.l2p", "l2p", settings.MechaDir},
+      {"joint.L2C", std::nullopt, true, "joint.L2C", "joint.L2C", "L2C", settings.ConnectionDir},
+      {"walk.frm", std::nullopt, true, "walk.frm", "walk.frm", "frm", settings.MotionDir},
+      {"X.L2M", std::nullopt, true, "X.L2M", "X.L2M", "L2M", settings.MotionDir},
+      {"BODY.SUF", std::nullopt, true, "BODY.SUF", "BODY.SUF", "SUF", "C:\\FIRST\\"},
+      {"BODY.SUF", std::nullopt, false, "BODY.SUF", "BODY.SUF", "SUF", ""},
+      {"BODY", std::nullopt, false, "BODY", "BODY", "???", ""},
+      {"BODY", std::string_view("fsc"), false, "BODY", "BODY", "fsc", settings.MechaDir},
+      {"A.B.C\\D.E\\F", std::nullopt, true, "A.B.C/D.E/F", "F", "???", "C:\\FIRST\\"},
+      {"\\L1\\\\MECHA\\ROBO.FSC", std::nullopt, true, "/L1/MECHA/ROBO.FSC", "ROBO.FSC", "FSC", settings.MechaDir},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,7 +274,7 @@ TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
     ui.result = 2;
     EXPECT_EQ(path.locate(nullptr, c.name, "f|*.*|", c.defaultExtension), std::nullopt);
     ASSERT_EQ(ui.calls.size(), 1u);
-    EXPECT_EQ(script.messageBoxes().at(0).text, questionFor(c.name));
+    EXPECT_EQ(script.messageBoxes().at(0).text, questionFor(c.shown));
     EXPECT_EQ(ui.calls[0].prompt, titleFor(c.baseName));
     EXPECT_EQ(ui.calls[0].extension, c.extension);
     EXPECT_EQ(ui.calls[0].initialDirectory, c.initialDirectory);

@@ -1,0 +1,115 @@
+// Finding the L2 installation and remembering the installed program's.
+#include "config/l2installation.h"
+
+#include <cerrno>
+
+#include "config/paths.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+
+// The marker's path relative to the installed program's folder (host form),
+// given by the build from its installation folders.
+#ifndef LADDER_INSTALL_MARKER
+#define LADDER_INSTALL_MARKER "../share/ladder/installed"
+#endif
+
+namespace {
+
+constexpr const char* kRememberedSection = "ladder";
+constexpr const char* kRememberedKey = "L2Dir";
+// Longer than any path the program takes, so that a longer value is seen
+// whole and refused rather than cut into another folder.
+constexpr std::size_t kRememberedCapacity = 4 * platform::kMaxPath;
+
+std::string folderOf(std::string_view path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string withBackslash(std::string folder) {
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  return folder;
+}
+
+bool hasMarker(std::string_view program) {
+  if (program.empty()) return false;
+  const std::string marker = platform::fullPathName(folderOf(program) + platform::fromHostPath(LADDER_INSTALL_MARKER));
+  return platform::fileExists(marker) && !platform::isDirectory(marker);
+}
+
+}  // namespace
+
+bool HoldsL2Settings(std::string_view folder) {
+  const std::string file = withBackslash(std::string(folder)) + kL2SettingsFileName;
+  return platform::fileExists(file) && !platform::isDirectory(file);
+}
+
+bool IsInstalledProgram() { return hasMarker(platform::programPath()) || hasMarker(platform::runningProgramFile()); }
+
+std::string RememberedL2File() {
+  const std::string config = platform::userConfigDirectory();
+  return config.empty() ? std::string() : config + "\\ladder\\ladder.ini";
+}
+
+std::optional<std::string> RememberedL2Dir() {
+  const std::string file = RememberedL2File();
+  if (file.empty()) return std::nullopt;
+  const std::string host = platform::getProfileString(file, kRememberedSection, kRememberedKey, "", kRememberedCapacity);
+  if (host.empty() || host.front() != '/' || host.size() >= kRememberedCapacity) return std::nullopt;
+  const std::string folder = withBackslash(platform::fullPathName(platform::fromHostPath(host)));
+  if (folder.size() > platform::kMaxPath) return std::nullopt;
+  return folder;
+}
+
+int RememberL2Dir(std::string_view folder) {
+  const std::string config = platform::userConfigDirectory();
+  if (config.empty()) return ENOENT;
+  // The configuration folder is the user's own: made private when missing.
+  if (!platform::isDirectory(config)) platform::createDirectory(config, 0700);
+  if (!platform::isDirectory(config + "\\ladder")) platform::createDirectory(config + "\\ladder");
+  const std::string file = RememberedL2File();
+
+  std::string host = platform::toHostPath(folder);
+  if (host.size() > 1 && host.back() == '/') host.pop_back();
+  platform::TextWriter writer;
+  errno = 0;
+  if (!writer.open(file, platform::TextWriter::Link::kWriteThrough)) {
+    if (writer.errorNumber() != 0) return writer.errorNumber();
+    return errno != 0 ? errno : EIO;
+  }
+  writer.writeBytes("[" + std::string(kRememberedSection) + "]\n" + kRememberedKey + "=" + host + "\n");
+  if (!writer.commit()) return writer.errorNumber() != 0 ? writer.errorNumber() : EIO;
+  return 0;
+}
+
+L2Dir FindL2Dir(const std::optional<std::string>& named) {
+  L2Dir found;
+  if (named) {
+    found.source = L2DirSource::kNamed;
+    found.folder = withBackslash(*named);
+    return found;
+  }
+  const std::string own = folderOf(platform::programPath());
+  if (HoldsL2Settings(own) || !IsInstalledProgram()) {
+    found.source = L2DirSource::kProgramFolder;
+    found.folder = own;
+    return found;
+  }
+  if (const std::optional<std::string> remembered = RememberedL2Dir()) {
+    if (HoldsL2Settings(*remembered)) {
+      found.source = L2DirSource::kRemembered;
+      found.folder = *remembered;
+      return found;
+    }
+    found.remembered = *remembered;
+  }
+  return found;
+}
+
+void UseL2Dir(std::string_view folder) {
+  const std::string& program = platform::programPath();
+  const std::size_t slash = platform::lastBackslash(program);
+  const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+  platform::setProgramPath(withBackslash(std::string(folder)) + name);
+}
