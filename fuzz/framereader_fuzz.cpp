@@ -28,6 +28,15 @@ int countObjects(const Motion* objects) {
   return n;
 }
 
+// Whether the names of the objects' mechas can all stand in an L2 motion file
+// (their paths below the L2 folders are the ends of their file names).
+bool namesWritable(const Motion* objects) {
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (o->mecha && (!isWritableName(o->mecha->fileName()) || !isWritableName(o->mecha->name()))) return false;
+  }
+  return true;
+}
+
 void evaluateAround(Motion& motion) {
   fuzz::check(motion.firstFrame >= 0 && motion.lastFrame >= motion.firstFrame, "a motion's range is valid");
   long long middle = (static_cast<long long>(motion.firstFrame) + motion.lastFrame) / 2;
@@ -89,6 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool frameByFrame = data[size - 1] % 2 == 1;
     const std::string& target = frameByFrame ? txt : l2m;
     bool written = WriteMotionFile(scene, settings, target);
+    if (!namesWritable(objects)) {
+      // A name the file would carry with a control character or a double
+      // quote would break its lines: such a motion is refused, and the
+      // empty file there before is left as it was.
+      fuzz::check(!written, "a motion naming a mecha with a control character or a quote is refused");
+      fuzz::check(fuzz::readFile("L2\\motion\\" + std::string(frameByFrame ? "SCENE.TXT" : "SCENE.L2M")).empty(),
+                  "a refused motion leaves the file there as it was");
+      return 0;
+    }
     fuzz::check(written, "a motion of a readable frame file is written");
     fuzz::check(platform::fileExists(target), "the motion file is there after a successful write");
 
