@@ -113,24 +113,29 @@ int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::str
     return kChooserUnusable;
   }
 
+  const std::optional<int> result = ReadChooserAnswer(answerPath, chosen);
+  if (!result) return kChooserUnusable;
+  deleteExchangeFiles(requestPath, answerPath);
+  return *result;
+}
+
+}  // namespace
+
+std::optional<int> ReadChooserAnswer(std::string_view answerPath, std::string& chosen) {
   platform::TextReader answer(answerPath);
-  if (!answer.isOpen()) return kChooserUnusable;
+  if (!answer.isOpen()) return std::nullopt;
   // Read more than a path can hold, so the cut below never splits a two-byte
   // character, and no further than a few times that: an answer of any size
   // is read in no time.
   constexpr std::size_t kAnswerReadLimit = 4096;
   const std::optional<std::string> line = answer.readLine(platform::kMaxPath + 1, kAnswerReadLimit);
-  int result = kChooserUnusable;
-  if (line && line->empty()) {
-    result = kChooserCancelled;
-  } else if (line) {
-    chosen = platform::cutText(*line, platform::kMaxPath);
-    result = kChooserChosen;
-  }
-  answer.close();
-  deleteExchangeFiles(requestPath, answerPath);
-  return result;
+  if (!line) return kChooserUnusable;
+  if (line->empty()) return kChooserCancelled;
+  chosen = platform::cutText(*line, platform::kMaxPath);
+  return kChooserChosen;
 }
+
+namespace {
 
 // The standard file dialog in place of a chooser that could not be used.
 int runFallbackDialog(const platform::ChooserRequest& request, std::string& chosen) {

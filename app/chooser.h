@@ -28,6 +28,13 @@ inline constexpr const char* kChooserAnswerFile = "__gtmp2.txt";
 int RunChooser(const platform::ChooserRequest& request, std::string& chosen);
 int RunChooserL2(const platform::ChooserRequest& request, std::string& chosen);
 
+// Reads a chooser's answer file, as the exchange does once the chooser has
+// ended: its first line (a carriage return before the line feed dropped) is
+// the choice, kChooserChosen with the line cut to 259 bytes in `chosen`; an
+// empty first line is kChooserCancelled, and an empty file kChooserUnusable
+// (`chosen` unchanged for both). Nothing when the file cannot be opened.
+std::optional<int> ReadChooserAnswer(std::string_view answerPath, std::string& chosen);
+
 // The chooser, and the standard open-file dialog when it answers neither
 // chosen nor cancelled: kChooserChosen, kChooserCancelled, or the dialog's
 // result (1 confirmed, 2 cancelled).

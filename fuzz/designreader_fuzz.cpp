@@ -1,6 +1,7 @@
 // Mecha design files: the input read as a design beside the sample mechas and
 // their shapes (so its units and shapes can be found), loaded through the mecha
-// cache, copied and posed.
+// cache, copied and posed. The sample files stay cached from one input to the
+// next; only what an input read is forgotten.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,14 +35,18 @@ void checkParts(const Mechanic& mecha) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string& l1Mecha = fuzz::installation();
   fuzz::installUserInterface();
+  fuzz::warmCaches();
   fuzz::resetUserInterface();
   fuzz::resetCaches();
 
   // The name decides the search list of the reading: a design of the L1 mecha
-  // folder or a connection file of the L2 connection folder.
+  // folder or a connection file of the L2 connection folder. The file of the
+  // other kind is removed, so that an input reads the same whatever came before.
   bool connection = size > 0 && data[0] % 4 == 0;
-  std::string name = connection ? "L2\\connection\\FUZZ.L2C" : "L1\\mecha\\FUZZ.FSC";
-  std::string file = fuzz::writeFile(name, data, size);
+  static const std::string kDesign = "L1\\mecha\\FUZZ.FSC";
+  static const std::string kConnection = "L2\\connection\\FUZZ.L2C";
+  fuzz::removeFile(connection ? kDesign : kConnection);
+  std::string file = fuzz::writeFile(connection ? kConnection : kDesign, data, size);
 
   Path path;
   path.append(l1Mecha);
@@ -54,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Ref<Mechanic> mecha = loadMecha(connection ? "FUZZ.L2C" : "FUZZ.FSC", path);
   if (!mecha) {
     fuzz::check(size == 0, "a design file that opens always gives a mecha");
+    fuzz::checkWarmCaches();
+    fuzz::resetCaches();
     return 0;
   }
   checkParts(*mecha);
@@ -74,5 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   copy->applyParameter(pose);
   copy->updateWireframe();
+  fuzz::checkWarmCaches();
+  // What the input read goes before the next input (and before libFuzzer
+  // counts the memory that outlives an input as a leak to look into).
+  fuzz::resetCaches();
   return 0;
 }

@@ -28,6 +28,15 @@ int countObjects(const Motion* objects) {
   return n;
 }
 
+// Whether the names of the objects' mechas can all stand in an L2 motion file
+// (their paths below the L2 folders are the ends of their file names).
+bool namesWritable(const Motion* objects) {
+  for (const Motion* o = objects; o != nullptr; o = o->next) {
+    if (o->mecha && (!isWritableName(o->mecha->fileName()) || !isWritableName(o->mecha->name()))) return false;
+  }
+  return true;
+}
+
 void evaluateAround(Motion& motion) {
   fuzz::check(motion.firstFrame >= 0 && motion.lastFrame >= motion.firstFrame, "a motion's range is valid");
   long long middle = (static_cast<long long>(motion.firstFrame) + motion.lastFrame) / 2;
@@ -46,10 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::installUserInterface();
   fuzz::resetUserInterface();
   // The sample mechas stay cached from one input to the next (they never
-  // change); a file of this run that was read as a mecha would not, so then
-  // everything is read afresh.
-  if (mechaCache().find(file) || mechaCache().find(l2m) || mechaCache().find(txt)) fuzz::resetCaches();
+  // change); whatever else an input read as a mecha is forgotten after it.
+  fuzz::warmCaches();
   fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
+  // The motions an earlier input wrote are replaced by the same empty files
+  // every time: what an input reads (it may name them as mechas) and what
+  // its write replaces never depend on the inputs before it.
+  fuzz::writeFile("L2\\motion\\SCENE.L2M", "");
+  fuzz::writeFile("L2\\motion\\SCENE.TXT", "");
+  struct Forget {
+    ~Forget() {
+      fuzz::checkWarmCaches();
+      fuzz::resetCaches();
+    }
+  } forget;
   // The settings of the fuzz installation, as the application takes them.
   const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
   Path path;
@@ -79,6 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool frameByFrame = data[size - 1] % 2 == 1;
     const std::string& target = frameByFrame ? txt : l2m;
     bool written = WriteMotionFile(scene, settings, target);
+    if (!namesWritable(objects)) {
+      // A name the file would carry with a control character or a double
+      // quote would break its lines: such a motion is refused, and the
+      // empty file there before is left as it was.
+      fuzz::check(!written, "a motion naming a mecha with a control character or a quote is refused");
+      fuzz::check(fuzz::readFile("L2\\motion\\" + std::string(frameByFrame ? "SCENE.TXT" : "SCENE.L2M")).empty(),
+                  "a refused motion leaves the file there as it was");
+      return 0;
+    }
     fuzz::check(written, "a motion of a readable frame file is written");
     fuzz::check(platform::fileExists(target), "the motion file is there after a successful write");
 

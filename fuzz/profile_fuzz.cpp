@@ -1,6 +1,8 @@
 // INI profiles: the input read as a profile (every key of the sections it
 // names), a key written and read back with every other key unchanged, a section
-// cleared; and the input read as the toolset's settings file.
+// cleared; and the input read as the toolset's settings file. Every file is
+// given a modification time in the past once it is written, so that its reads
+// go through the parse the profiles keep for a file that has settled.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +85,7 @@ void checkUnchanged(const std::string& file, const std::vector<Entry>& before, s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string file = fuzz::writeFile("FUZZ.INI", text);
+  fuzz::settleFile("FUZZ.INI");
   std::vector<std::string> sections = sectionsOf(text);
   std::vector<Entry> before = entriesOf(file, sections);
 
@@ -102,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\'')) value.erase(0, 1);
 
   if (platform::writeProfileString(file, section, key, value)) {
+    fuzz::settleFile("FUZZ.INI");
     std::string back = platform::getProfileString(file, section, key, "\x01missing");
     if (back != value) {
       std::fprintf(stderr, "section [%s] key [%s] value [%s] read [%s]\n", section.c_str(), key.c_str(),
@@ -115,12 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<Entry> afterWrite = entriesOf(file, sections);
   if (platform::clearProfileSection(file, section)) {
+    fuzz::settleFile("FUZZ.INI");
     fuzz::check(platform::getProfileKeys(file, section).empty(), "a cleared section has no keys");
     checkUnchanged(file, afterWrite, section, "", true, "clearing a section leaves the other sections as they were");
   }
 
   // The same bytes as the toolset's settings file beside the program.
   fuzz::writeFile("prog\\rezir2.ini", text);
+  fuzz::settleFile("prog\\rezir2.ini");
   platform::setProgramPath(fuzz::folder() + "prog\\ladder");
   LoadToolsetSettings();
   resetToolsetSettings();

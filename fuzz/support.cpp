@@ -2,19 +2,27 @@
 // targets.
 #include "fuzz/support.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/parts.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/scriptbackend.h"
@@ -30,6 +38,43 @@ namespace fuzz {
 
 namespace {
 
+// The folders are named "ladder-fuzz-[TAG-]PID-XXXXXX": TAG is the run of
+// fuzz/run.sh (LADDER_FUZZ_RUN), PID the process that made the folder.
+constexpr std::string_view kFolderPrefix = "ladder-fuzz-";
+
+// The process id of a folder name of that pattern, or 0.
+pid_t ownerOf(std::string_view name) {
+  if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix || name.size() < kFolderPrefix.size() + 8) return 0;
+  std::string_view rest = name.substr(0, name.size() - 7);  // without "-XXXXXX"
+  if (name[name.size() - 7] != '-') return 0;
+  std::size_t dash = rest.rfind('-');
+  std::string_view digits = rest.substr(dash + 1);
+  if (digits.empty() || digits.size() > 9) return 0;
+  pid_t pid = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return 0;
+    pid = pid * 10 + (ch - '0');
+  }
+  return pid;
+}
+
+// Removes the folders of this pattern, owned by this user, whose process is
+// gone: a target that ends on a finding, a timeout or a signal never gets to
+// remove its own.
+void sweepFoldersOfEndedProcesses(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    const pid_t owner = ownerOf(name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 struct Folder {
   std::string host;
   std::string program;
@@ -41,7 +86,13 @@ struct Folder {
     struct statvfs shm;
     bool memory = ::statvfs("/dev/shm", &shm) == 0 && (shm.f_flag & ST_NOEXEC) == 0 && ::access("/dev/shm", W_OK) == 0;
     std::filesystem::path base = memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ladder-fuzz-XXXXXX").string();
+    sweepFoldersOfEndedProcesses(base);
+    std::string name(kFolderPrefix);
+    if (const char* run = std::getenv("LADDER_FUZZ_RUN"); run != nullptr && *run != '\0') {
+      name += std::string(run) + "-";
+    }
+    name += std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = (base / name).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
@@ -49,7 +100,10 @@ struct Folder {
     host = pattern;
     program = platform::fromHostPath(host) + "\\";
   }
-  ~Folder() {
+  ~Folder() { remove(); }
+
+  void remove() {
+    if (host.empty()) return;
     // LADDER_FUZZ_KEEP=1 keeps the folder for a look at what an input left.
     if (const char* keep = std::getenv("LADDER_FUZZ_KEEP"); keep != nullptr && *keep == '1') {
       std::fprintf(stderr, "fuzz folder kept: %s\n", host.c_str());
@@ -60,8 +114,13 @@ struct Folder {
   }
 };
 
+// Set once the folder exists, for fail(): an oracle's finding ends the
+// process without running destructors.
+Folder* madeFolder = nullptr;
+
 Folder& theFolder() {
   static Folder folder;
+  madeFolder = &folder;
   return folder;
 }
 
@@ -129,15 +188,40 @@ std::string writeFile(std::string_view relativeName, const std::uint8_t* data, s
 }
 
 std::string writeFile(std::string_view relativeName, std::string_view bytes) {
-  std::filesystem::path host = hostOf(relativeName);
-  std::error_code error;
-  std::filesystem::create_directories(host.parent_path(), error);
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) fail("cannot write an input file");
+  const std::filesystem::path host = hostOf(relativeName);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code error;
+    std::filesystem::create_directories(host.parent_path(), error);
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  if (fd < 0) fail("cannot write an input file");
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write an input file");
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) fail("cannot write an input file");
   return folder() + std::string(relativeName);
 }
+
+void settleFile(std::string_view relativeName) {
+  // From 2001-09-09 on, a nanosecond further at every call.
+  static long long settled = 0;
+  const long long at = 1000000000ll * 1000000000ll + settled++;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(at / 1000000000ll);
+  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(at % 1000000000ll);
+  if (::utimensat(AT_FDCWD, hostOf(relativeName).c_str(), times, 0) != 0 && errno != ENOENT) {
+    fail("cannot set the time of a file");
+  }
+}
+
+void removeFile(std::string_view relativeName) { ::unlink(hostOf(relativeName).c_str()); }
 
 std::string readFile(std::string_view relativeName) {
   std::ifstream in(hostOf(relativeName), std::ios::binary);
@@ -184,9 +268,118 @@ const std::string& installation() {
   return l1Mecha;
 }
 
-void resetCaches() {
+namespace {
+
+// What the sample mechas of the warm caches look like: each one's parts
+// (placement, attributes, shape and parent) and the wireframes of its shapes.
+struct Fingerprint {
+  std::uint64_t hash = 1469598103934665603ull;
+
+  void add(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  }
+  void add(double value) { add(&value, sizeof value); }
+  void add(std::int64_t value) { add(&value, sizeof value); }
+  void add(const Vec3d& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+  void add(const std::vector<std::int32_t>& values) {
+    add(static_cast<std::int64_t>(values.size()));
+    add(values.data(), values.size() * sizeof(std::int32_t));
+  }
+  void add(const Wireframe& wireframe) {
+    add(wireframe.x);
+    add(wireframe.y);
+    add(wireframe.z);
+    add(wireframe.edgeFrom);
+    add(wireframe.edgeTo);
+  }
+  void add(const Mechanic& mecha) {
+    add(static_cast<std::int64_t>(mecha.partCount()));
+    add(static_cast<std::int64_t>(mecha.poses().count));
+    add(mecha.camera().eye());
+    add(mecha.camera().target());
+    std::vector<const Parts*> parts;
+    for (const Parts* part = mecha.parts().first(); part != nullptr; part = part->next) parts.push_back(part);
+    for (const Parts* part : parts) {
+      add(part->position);
+      add(part->angles);
+      add(part->scale);
+      add(part->offset);
+      add(static_cast<std::int64_t>(part->colorIndex * 1000000 + part->textureIndex * 1000 + part->materialIndex));
+      std::int64_t parent = -1;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == part->parent) parent = static_cast<std::int64_t>(i);
+      }
+      add(parent);
+      const Object* shape = part->shape();
+      add(&shape, sizeof shape);
+      if (shape == nullptr) continue;
+      if (shape->isMechanic()) {
+        add(static_cast<const Mechanic&>(*shape));
+      } else {
+        add(shape->wireframe());
+      }
+    }
+  }
+};
+
+struct WarmCaches {
+  bool warm = false;
+  std::size_t mechas = 0;
+  std::size_t shapes = 0;
+  std::vector<std::pair<Ref<Mechanic>, std::uint64_t>> samples;
+};
+
+WarmCaches& warmState() {
+  static WarmCaches state;
+  return state;
+}
+
+std::uint64_t fingerprintOf(const Mechanic& mecha) {
+  Fingerprint print;
+  print.add(mecha);
+  return print.hash;
+}
+
+}  // namespace
+
+void warmCaches() {
+  WarmCaches& state = warmState();
+  if (state.warm) return;
+  const std::string& l1Mecha = installation();
   mechaCache().clear();
   shapeCache().clear();
+  Path path;
+  path.append(l1Mecha);
+  const std::string& dir = folder();
+  for (const std::string& name : {l1Mecha + "ROBO.FSC", l1Mecha + "ARM.FSC", l1Mecha + "vehicles\\CAR.FSC",
+                                  dir + "L2\\connection\\JOINT.L2C", dir + "L2\\parts\\BODY.SUF",
+                                  dir + "L2\\parts\\ARM.SUF", l1Mecha + "BODY.SUF", l1Mecha + "ARM.SUF",
+                                  l1Mecha + "vehicles\\CAR.SUF"}) {
+    Ref<Mechanic> mecha = loadMecha(name, path);
+    if (!mecha) fail("a sample mecha loads");
+    state.samples.emplace_back(std::move(mecha), 0);
+  }
+  for (auto& [mecha, print] : state.samples) print = fingerprintOf(*mecha);
+  state.mechas = mechaCache().size();
+  state.shapes = shapeCache().size();
+  state.warm = true;
+}
+
+void resetCaches() {
+  const WarmCaches& state = warmState();
+  mechaCache().keepOldest(state.mechas);
+  shapeCache().keepOldest(state.shapes);
+}
+
+void checkWarmCaches() {
+  for (const auto& [mecha, print] : warmState().samples) {
+    check(fingerprintOf(*mecha) == print, "the cached sample mechas never change");
+  }
 }
 
 void installUserInterface() {
@@ -203,6 +396,7 @@ void resetUserInterface() {
 
 void fail(const char* what) {
   std::fprintf(stderr, "fuzz oracle: %s\n", what);
+  if (madeFolder != nullptr) madeFolder->remove();
   std::abort();
 }
 

@@ -20,6 +20,12 @@ const std::string& hostFolder();
 // its program path.
 std::string writeFile(std::string_view relativeName, const std::uint8_t* data, std::size_t size);
 std::string writeFile(std::string_view relativeName, std::string_view bytes);
+// Gives a file below the folder a modification time long past, another one at
+// every call: the profiles keep a parse only of a file that has not changed
+// for a while, and tell one state of a file from the next by its time.
+void settleFile(std::string_view relativeName);
+// Removes a file below the folder; a missing file is no error.
+void removeFile(std::string_view relativeName);
 // Reads a file below the folder; empty when missing.
 std::string readFile(std::string_view relativeName);
 
@@ -31,8 +37,17 @@ std::string readFile(std::string_view relativeName);
 // two materials). Returns the L1 mecha folder (program form, with backslash).
 const std::string& installation();
 
-// Forgets the shape and mecha caches; the settings stay.
+// Reads the sample mechas of the installation (and through them their shapes
+// and units) into the mecha and shape caches, once per process, along the
+// search list of a design in the L1 mecha folder. They never change, so the
+// targets keep them from one input to the next.
+void warmCaches();
+// Forgets every shape and mecha file read since warmCaches() (every one when
+// it was not called); the settings stay.
 void resetCaches();
+// Aborts when anything changed a cached sample mecha or one of its shapes
+// (the readers share them between designs and frame files, never change them).
+void checkWarmCaches();
 
 // Installs a user interface that answers the missing-file question with Yes
 // and lets the L2 chooser pick a file of the installation or cancel, in turn.

@@ -137,6 +137,11 @@ class MechaCache {
   std::size_t size() const { return files_.size(); }
   // Forgets every entry (releasing the cache's references); for tests.
   void clear() { files_.clear(); }
+  // Forgets every entry but the `count` oldest; for the fuzz targets, which
+  // keep the files of their sample installation from one input to the next.
+  void keepOldest(std::size_t count) {
+    if (count < files_.size()) files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(count), files_.end());
+  }
 
   bool isBeingRead(std::string_view fileName) const;
   // Files being read at the moment, the outermost first.

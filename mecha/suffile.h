@@ -49,6 +49,10 @@ class ShapeCache {
   std::size_t size() const { return files_.size(); }
   // Forgets every file (releasing its objects); for tests.
   void clear() { files_.clear(); }
+  // Forgets every file but the `count` oldest (see MechaCache::keepOldest).
+  void keepOldest(std::size_t count) {
+    if (count < files_.size()) files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(count), files_.end());
+  }
 
  private:
   std::vector<std::unique_ptr<SufFile>> files_;  // oldest first

@@ -107,15 +107,46 @@ std::string displayPath(std::string_view programPath) {
   return separated;
 }
 
-std::string toHostPath(std::string_view programPath) {
+namespace {
+
+// toHostPath, and what stat says of the path it gives: `found` is filled and
+// true returned when the path can be looked at. Each lookup is one stat where
+// the path exists as spelled; otherwise the deepest leading part that exists
+// as spelled is found from the end (a missing file in an existing folder
+// costs two stats and a reading of that folder) and the rest resolved from
+// there. That part is resolved as spelled by the walk from the front too,
+// since every leading part of a path the system can look at exists as spelled.
+bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found) {
   std::string host = toUtf8(displayPath(programPath));
-  if (host.empty() || hostExists(host)) return host;
+  if (host.empty()) {
+    resolved = host;
+    return false;
+  }
+  if (::stat(host.c_str(), &found) == 0) {
+    resolved = std::move(host);
+    return true;
+  }
 
   bool absolute = host[0] == '/';
   bool trailingSlash = host.size() > 1 && host.back() == '/';
   std::vector<std::string> parts = components(host);
-  std::string resolved = absolute ? "/" : "";
-  std::size_t k = 0;
+  auto join = [&](std::size_t count) {
+    std::string joined = absolute ? "/" : "";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!joined.empty() && joined.back() != '/') joined += '/';
+      joined += parts[i];
+    }
+    return joined;
+  };
+  // The whole path was looked at above; the deepest shorter leading part that
+  // exists as spelled.
+  std::size_t k = parts.empty() ? 0 : parts.size() - 1;
+  struct stat st;
+  for (; k > 0; --k) {
+    if (::stat(join(k).c_str(), &st) == 0) break;
+  }
+  resolved = join(k);
+  bool changed = false;
   for (; k < parts.size(); ++k) {
     const std::string& part = parts[k];
     std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
@@ -126,12 +157,25 @@ std::string toHostPath(std::string_view programPath) {
     std::string match = matchIgnoringCase(resolved, part);
     if (match.empty()) break;
     resolved = prefix + match;
+    changed = true;
   }
+  const bool complete = k == parts.size();
   for (; k < parts.size(); ++k) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     resolved += parts[k];
   }
   if (trailingSlash && resolved.back() != '/') resolved += '/';
+  // A path left unresolved names nothing; one spelled as it exists was looked
+  // at above.
+  return complete && changed && ::stat(resolved.c_str(), &found) == 0;
+}
+
+}  // namespace
+
+std::string toHostPath(std::string_view programPath) {
+  std::string resolved;
+  struct stat st;
+  resolveHostPath(programPath, resolved, st);
   return resolved;
 }
 
@@ -290,13 +334,16 @@ std::string fullPathName(std::string_view name) {
 
 bool fileExists(std::string_view path) {
   if (path.empty()) return false;
-  return hostExists(toHostPath(path));
+  std::string host;
+  struct stat st;
+  return resolveHostPath(path, host, st);
 }
 
 std::optional<FileState> fileState(std::string_view path) {
   if (path.empty()) return std::nullopt;
+  std::string host;
   struct stat st;
-  if (::stat(toHostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (!resolveHostPath(path, host, st)) return std::nullopt;
   FileState state;
   state.device = st.st_dev;
   state.inode = st.st_ino;
@@ -327,8 +374,9 @@ void FileLock::release() {
 
 bool isDirectory(std::string_view path) {
   if (path.empty()) return false;
+  std::string host;
   struct stat st;
-  return ::stat(toHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return resolveHostPath(path, host, st) && S_ISDIR(st.st_mode);
 }
 
 bool createDirectory(std::string_view path, unsigned mode) {

@@ -79,6 +79,11 @@ namespace {
 std::string convert(std::string_view input, const char* to, const char* from) {
   std::string output;
   if (input.empty()) return output;
+  // Both encodings hold the ASCII bytes as they are (code page 932 keeps 0x5C
+  // a backslash): most paths and texts need no conversion at all.
+  bool ascii = true;
+  for (char ch : input) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) return std::string(input);
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
   output.reserve(input.size() * 3 / 2 + 4);

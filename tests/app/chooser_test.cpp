@@ -163,6 +163,39 @@ TEST_F(ChooserTest, AnswersDecideBetweenChosenCancelledAndTheFallbackDialog) {
   EXPECT_EQ(script.openFileDialogs().size(), 1u);
 }
 
+TEST_F(ChooserTest, TheAnswerIsItsFirstLine) {
+  const std::string longLine(5000, 'y');
+  // "ソ" (0x83 0x5C) across the cut at 259 bytes stays whole or goes whole.
+  const std::string split = std::string(258, 'z') + platform::sjis("ソ") + "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"a path and CR LF", "C:\\A.FSC\r\nsecond\r\n", kChooserChosen, "C:\\A.FSC"},
+      {"a path and LF", "C:\\A.FSC\nsecond", kChooserChosen, "C:\\A.FSC"},
+      {"no line end", "C:\\A.FSC", kChooserChosen, "C:\\A.FSC"},
+      {"a carriage return alone stays", "C:\\A.FSC\r", kChooserChosen, "C:\\A.FSC\r"},
+      {"an empty line", "\r\nC:\\A.FSC\r\n", kChooserCancelled, "unchanged"},
+      {"an empty file", "", kChooserUnusable, "unchanged"},
+      {"a line longer than the read", longLine + "\r\n", kChooserChosen, std::string(259, 'y')},
+      {"a character across the cut", split, kChooserChosen, std::string(258, 'z')},
+  };
+  for (const Case& c : cases) {
+    temp.write("L2\\temp\\answer.txt", c.bytes);
+    std::string chosen = "unchanged";
+    const std::optional<int> result = ReadChooserAnswer(temp.file("L2\\temp\\answer.txt"), chosen);
+    ASSERT_TRUE(result.has_value()) << c.name;
+    EXPECT_EQ(*result, c.result) << c.name;
+    EXPECT_EQ(chosen, c.chosen) << c.name;
+  }
+  std::string chosen = "unchanged";
+  EXPECT_FALSE(ReadChooserAnswer(temp.file("L2\\temp\\none.txt"), chosen).has_value());
+  EXPECT_EQ(chosen, "unchanged");
+}
+
 TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   // Another program sharing TempDir holds the exchange for a moment; the
   // chooser must not start before it is done. The other program leaves a

@@ -72,6 +72,55 @@ TEST_F(FilesTest, ResolvesComponentsIgnoringCase) {
   EXPECT_EQ(platform::toHostPath(temp.path() + "MECHA\\New\\A.L2P"), temp.hostPath() + "/Mecha/New/A.L2P");
 }
 
+TEST_F(FilesTest, PathsResolveTheSameWhereverTheirFirstMissingPartIs) {
+  // The lookup starts from the deepest part that exists as spelled; every
+  // path must come out as a walk from the front gives it.
+  ::mkdir((temp.hostPath() + "/Mecha").c_str(), 0777);
+  ::mkdir((temp.hostPath() + "/Mecha/Sub").c_str(), 0777);
+  temp.write("Mecha/Sub/arm.fsc", "x");
+  temp.write("Mecha/plain", "x");
+  ASSERT_EQ(::symlink("Mecha", (temp.hostPath() + "/Linked").c_str()), 0);
+  ASSERT_EQ(::symlink("missing-target", (temp.hostPath() + "/Mecha/Dangling.fsc").c_str()), 0);
+  const std::string h = temp.hostPath();
+  struct Case {
+    std::string name;
+    std::string host;
+    bool exists;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"Mecha\\Sub\\arm.fsc", h + "/Mecha/Sub/arm.fsc", true, false},
+      {"Mecha\\Sub\\ARM.FSC", h + "/Mecha/Sub/arm.fsc", true, false},
+      {"MECHA\\SUB\\ARM.FSC", h + "/Mecha/Sub/arm.fsc", true, false},
+      {"mecha\\Sub\\arm.fsc", h + "/Mecha/Sub/arm.fsc", true, false},
+      {"MECHA\\sub\\", h + "/Mecha/Sub/", true, true},
+      {"Mecha\\Sub\\missing.fsc", h + "/Mecha/Sub/missing.fsc", false, false},
+      {"MECHA\\none\\deeper\\x.fsc", h + "/Mecha/none/deeper/x.fsc", false, false},
+      {"Mecha\\SUB\\..\\sub\\Arm.fsc", h + "/Mecha/Sub/../Sub/arm.fsc", true, false},
+      {"Mecha\\.\\SUB\\arm.FSC", h + "/Mecha/./Sub/arm.fsc", true, false},
+      {"Mecha\\plain\\..\\Sub", h + "/Mecha/plain/../Sub", false, false},
+      {"LINKED\\sub\\arm.fsc", h + "/Linked/Sub/arm.fsc", true, false},
+      {"Linked\\Sub\\ARM.FSC", h + "/Linked/Sub/arm.fsc", true, false},
+      {"MECHA\\dangling.FSC", h + "/Mecha/Dangling.fsc", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temp.path() + c.name;
+    EXPECT_EQ(platform::toHostPath(path), c.host) << c.name;
+    EXPECT_EQ(platform::fileExists(path), c.exists) << c.name;
+    EXPECT_EQ(platform::isDirectory(path), c.folder) << c.name;
+    EXPECT_EQ(platform::fileState(path).has_value(), c.exists) << c.name;
+  }
+
+  // Relative names resolve in the current folder.
+  const std::string previous = platform::currentDirectory();
+  ASSERT_EQ(::chdir((h + "/Mecha").c_str()), 0);
+  EXPECT_EQ(platform::toHostPath("SUB\\Arm.Fsc"), "Sub/arm.fsc");
+  EXPECT_TRUE(platform::fileExists("sub\\ARM.fsc"));
+  EXPECT_FALSE(platform::fileExists("Sub\\gone.fsc"));
+  EXPECT_EQ(platform::toHostPath("PLAIN"), "plain");
+  ASSERT_EQ(::chdir(platform::toHostPath(previous).c_str()), 0);
+}
+
 TEST_F(FilesTest, SeveralCaseMatchesTakeTheFirstInByteOrder) {
   // Written on the host directly: through program paths the second name would
   // find the first file and overwrite it.

@@ -42,6 +42,14 @@ TEST(SjisTest, ConversionsRoundTripAndKeepBadBytes) {
   EXPECT_EQ(platform::toUtf8(text), "モーションファイル");
   EXPECT_EQ(platform::toUtf8(std::string("a\xFF" "b")), "a\xFF" "b");
   EXPECT_EQ(platform::sjis("終了"), platform::sjis("終了"));
+  // ASCII stays as it is both ways, alone and beside two-byte text (the
+  // backslash and the tilde too, which some Shift-JIS tables map elsewhere).
+  std::string ascii;
+  for (int ch = 1; ch < 0x80; ++ch) ascii.push_back(static_cast<char>(ch));
+  EXPECT_EQ(platform::toUtf8(ascii), ascii);
+  EXPECT_EQ(platform::toSjis(ascii), ascii);
+  EXPECT_EQ(platform::toUtf8(ascii + text), ascii + "モーションファイル");
+  EXPECT_EQ(platform::toSjis(ascii + "モーションファイル"), ascii + text);
 }
 
 }  // namespace
