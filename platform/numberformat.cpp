@@ -112,32 +112,61 @@ char* padded(char* out, const char* text, std::size_t length, int width) {
 
 }  // namespace
 
-// `%W.Pf` of a value on the integer route, written in place: the digits of
-// the scaled value from the back, then padding, sign, whole part, point and
-// fraction in one pass (no copies through library calls for a few bytes).
+namespace {
+
+// Powers of ten up to 10^19, for counting digits.
+constexpr std::uint64_t kPowersOfTen[20] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL,
+                                            10000000000000000000ULL};
+
+// The decimal digits of value (1 for 0): log10 from the bit width, corrected
+// by one comparison.
+int digitCount(std::uint64_t value) {
+  const int guess = (std::bit_width(value | 1) * 1233) >> 12;
+  return guess + 1 - (value < kPowersOfTen[guess] ? 1 : 0);
+}
+
+}  // namespace
+
+// `%W.Pf` of a value on the integer route, written in place in one pass: the
+// length known from the digit count, padding and sign first, then the digits
+// from the back straight to where they belong (the fraction's leading zeros
+// and a lone whole "0" come out of the same loop).
 char* fastFixed(char* out, bool negative, std::uint64_t scaled, int width, int precision) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[19 - count++] = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
-  } while (scaled != 0);
-  const char* first = digits + 20 - count;
-  const int wholeDigits = count > precision ? count - precision : 1;
-  const int length = (negative ? 1 : 0) + wholeDigits + (precision > 0 ? 1 + precision : 0);
+  const int count = digitCount(scaled);
+  const int digits = count > precision ? count : precision + 1;
+  const int length = (negative ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
   for (int i = length; i < width; ++i) *out++ = ' ';
   if (negative) *out++ = '-';
-  if (count > precision) {
-    for (int i = 0; i < wholeDigits; ++i) *out++ = *first++;
-  } else {
-    *out++ = '0';
+  char* const end = out + digits + (precision > 0 ? 1 : 0);
+  char* p = end;
+  for (int i = 0; i < precision; ++i) {
+    *--p = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
   }
-  if (precision == 0) return out;
-  *out++ = '.';
-  for (int i = count; i < precision; ++i) *out++ = '0';
-  const char* end = digits + 20;
-  while (first != end) *out++ = *first++;
-  return out;
+  if (precision > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled != 0);
+  return end;
 }
 
 char* formatFixed(char* out, double value, int width, int precision) {

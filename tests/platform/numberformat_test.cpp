@@ -177,6 +177,26 @@ TEST(NumberFormatTest, TiesAtEveryPrecisionAndTheirNeighboursRoundAsTheCLibraryR
   }
 }
 
+// Where the count of digits changes: the scaled value at and beside every
+// power of ten the integer route reaches, at every precision, both signs,
+// and values whose digits are all in the fraction.
+TEST(NumberFormatTest, EveryPowerOfTenAndItsNeighboursAsTheCLibraryPrintsThem) {
+  Comparison compare;
+  for (int p = 0; p <= 17; ++p) {
+    char plain[16];
+    std::snprintf(plain, sizeof plain, "%%.%dlf", p);
+    for (int k = -p; k + p <= 18; ++k) {
+      const double power = std::pow(10.0, k);
+      for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, HUGE_VAL), power * 0.999,
+                           power * 1.001, power - std::pow(10.0, -p), power * 0.5}) {
+        compare.fixed(plain, value);
+        compare.fixed(plain, -value);
+        compare.fixed(value);
+      }
+    }
+  }
+}
+
 TEST(NumberFormatTest, RandomValuesAsTheCLibraryPrintsThem) {
   std::mt19937_64 random(2026);
   std::uniform_real_distribution<double> coordinate(-20000.0, 20000.0);
