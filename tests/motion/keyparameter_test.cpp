@@ -3,28 +3,22 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/support/pose.h"
 
-MechanicParameter pose(std::initializer_list<Vec3d> entries, int positions = 0) {
-  MechanicParameter p;
-  for (const Vec3d& e : entries) p.append(e);
-  p.positionCount = positions;
-  p.rotationCount = p.count - positions;
-  return p;
-}
+namespace {
 
 TEST(KeyParameterTest, SetKeyReplacesWithinToleranceAndKeepsOrder) {
   KeyParameter track(2);
   EXPECT_EQ(track.capacity(), 2);
-  EXPECT_EQ(track.setKey(0, pose({{0, 0, 0}})), 1);
-  EXPECT_EQ(track.setKey(1, pose({{1, 0, 0}})), 1);
-  EXPECT_EQ(track.setKey(1 - 5e-11, pose({{2, 0, 0}}, 1)), 0);
+  EXPECT_EQ(track.setKey(0, pose(0, {{0, 0, 0}})), 1);
+  EXPECT_EQ(track.setKey(1, pose(0, {{1, 0, 0}})), 1);
+  EXPECT_EQ(track.setKey(1 - 5e-11, pose(1, {{2, 0, 0}})), 0);
   EXPECT_EQ(track.count(), 2);
   EXPECT_EQ(track.value(1).entryOrZero(0), (Vec3d{2, 0, 0}));
   EXPECT_EQ(track.value(1).positionCount, 1);
   EXPECT_EQ(track.time(1), 1.0);
 
-  EXPECT_EQ(track.setKey(1 - 2e-10, pose({{3, 0, 0}, {4, 0, 0}})), 1);
+  EXPECT_EQ(track.setKey(1 - 2e-10, pose(0, {{3, 0, 0}, {4, 0, 0}})), 1);
   EXPECT_EQ(track.capacity(), 3);
   ASSERT_EQ(track.count(), 3);
   EXPECT_EQ(track.value(1).count, 2);
@@ -32,15 +26,15 @@ TEST(KeyParameterTest, SetKeyReplacesWithinToleranceAndKeepsOrder) {
   EXPECT_EQ(track.findKey(1 - 2e-10), 1);
   EXPECT_EQ(track.findKey(0.5), -1);
 
-  EXPECT_EQ(track.setValue(0.5, pose({})), 0);
-  EXPECT_EQ(track.setValue(0, pose({{9, 9, 9}})), 1);
+  EXPECT_EQ(track.setValue(0.5, pose(0, {})), 0);
+  EXPECT_EQ(track.setValue(0, pose(0, {{9, 9, 9}})), 1);
   EXPECT_EQ(track.value(0).entryOrZero(0), (Vec3d{9, 9, 9}));
 }
 
 TEST(KeyParameterTest, InsertingOneOfItsOwnKeysSurvivesTheGrowth) {
   KeyParameter track(2);
-  track.setKey(0, pose({{1, 2, 3}, {4, 5, 6}}, 1));
-  track.setKey(1, pose({{7, 8, 9}}));
+  track.setKey(0, pose(1, {{1, 2, 3}, {4, 5, 6}}));
+  track.setKey(1, pose(0, {{7, 8, 9}}));
   // The source slot moves while the track grows and shifts.
   track.setKey(0.5, track.value(0));
   track.setKey(-1, track.value(1));
@@ -53,9 +47,9 @@ TEST(KeyParameterTest, InsertingOneOfItsOwnKeysSurvivesTheGrowth) {
 
 TEST(KeyParameterTest, Bracket) {
   KeyParameter track(2);
-  track.setKey(0.2, pose({{1, 0, 0}}));
-  track.setKey(0.6, pose({{2, 0, 0}}));
-  track.setKey(1.0, pose({{3, 0, 0}}));
+  track.setKey(0.2, pose(0, {{1, 0, 0}}));
+  track.setKey(0.6, pose(0, {{2, 0, 0}}));
+  track.setKey(1.0, pose(0, {{3, 0, 0}}));
   struct Case {
     double t;
     double first, second, fraction;
@@ -85,8 +79,8 @@ TEST(KeyParameterTest, Bracket) {
 
 TEST(KeyParameterTest, CopyHasRoomForItsKeysOnly) {
   KeyParameter track(8);
-  track.setKey(0, pose({{1, 1, 1}, {2, 2, 2}}, 2));
-  track.setKey(1, pose({}));
+  track.setKey(0, pose(2, {{1, 1, 1}, {2, 2, 2}}));
+  track.setKey(1, pose(0, {}));
   KeyParameter copy(track);
   EXPECT_EQ(copy.capacity(), 2);
   ASSERT_EQ(copy.count(), 2);
@@ -95,8 +89,8 @@ TEST(KeyParameterTest, CopyHasRoomForItsKeysOnly) {
   EXPECT_EQ(copy.value(0).entryOrZero(1), (Vec3d{2, 2, 2}));
   EXPECT_EQ(copy.time(1), 1.0);
 
-  copy.setValueAt(0, pose({{5, 5, 5}}));
-  copy.setValueAt(7, pose({{6, 6, 6}}));  // no such key: ignored
+  copy.setValueAt(0, pose(0, {{5, 5, 5}}));
+  copy.setValueAt(7, pose(0, {{6, 6, 6}}));  // no such key: ignored
   EXPECT_EQ(copy.value(0).count, 1);
   EXPECT_EQ(track.value(0).count, 2);
 }

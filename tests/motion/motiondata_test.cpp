@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tests/support/pose.h"
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -36,14 +38,6 @@ Bezier quarterCircle() {
   const double r = 1000;
   const double k = 0.5522847498 * r;
   return segment({0, 0, 0}, {k, 0, 0}, {r, r - k, 0}, {r, r, 0});
-}
-
-MechanicParameter pose(int positions, std::initializer_list<Vec3d> entries) {
-  MechanicParameter p;
-  for (const Vec3d& e : entries) p.append(e);
-  p.positionCount = positions;
-  p.rotationCount = p.count - positions;
-  return p;
 }
 
 TEST(MotionDataTest, DefaultTracksOnAStraightPath) {

@@ -12,15 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/pose.h"
 
-MechanicParameter pose(int positions, std::initializer_list<Vec3d> entries) {
-  MechanicParameter p;
-  for (const Vec3d& e : entries) p.append(e);
-  p.positionCount = positions;
-  p.rotationCount = p.count - positions;
-  return p;
-}
+namespace {
 
 // A winding path of n segments, with a segment whose points coincide when asked.
 Bezier windingPath(int n, bool withPointSegment) {
