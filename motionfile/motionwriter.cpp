@@ -475,32 +475,38 @@ void MotionFileWriter::closing(std::size_t table) {
   if (bodyTables_[table].kind != TableKind::kFrames) out_.print("}\\\n");
 }
 
+// Rows of the camera's and of an object's motion table: a position, the
+// direction in degrees (about z, y and x) and a third vector (the target's
+// position, or the scale), a comma after every row but the table's last.
+template <typename Evaluate>
+void appendTransformRows(BlockText& text, const RowFormat& format, long long first, long long last,
+                         long long lastFrame, Evaluate evaluate) {
+  for (long long f = first; f <= last; ++f) {
+    Vec3d position;
+    Vec3d direction;
+    Vec3d third;
+    evaluate(f, position, direction, third);
+    format.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                         degrees(direction.x), third.x, third.y, third.z});
+    if (f < lastFrame) text.append(",");
+    text.endRow();
+  }
+}
+
 void MotionFileWriter::makeRows(const BodyTable& table, long long first, long long last, BlockText& text) const {
   const ObjectRows* o = table.object;
   switch (table.kind) {
     case TableKind::kCamera:
-      for (long long f = first; f <= last; ++f) {
-        Vec3d position;
-        Vec3d direction;
-        Vec3d target;
-        cameraRows_->at(f, position, direction, target);
-        kCameraRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                                 degrees(direction.x), target.x, target.y, target.z});
-        if (f < camera_.lastFrame) text.append(",");
-        text.endRow();
-      }
+      appendTransformRows(text, kCameraRow, first, last, camera_.lastFrame,
+                          [this](long long f, Vec3d& position, Vec3d& direction, Vec3d& target) {
+                            cameraRows_->at(f, position, direction, target);
+                          });
       return;
     case TableKind::kMotion:
-      for (long long f = first; f <= last; ++f) {
-        Vec3d position;
-        Vec3d direction;
-        Vec3d scale;
-        o->transformAt(f, position, direction, scale);
-        kMotionRow.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                                 degrees(direction.x), scale.x, scale.y, scale.z});
-        if (f < o->motion.lastFrame) text.append(",");
-        text.endRow();
-      }
+      appendTransformRows(text, kMotionRow, first, last, o->motion.lastFrame,
+                          [o](long long f, Vec3d& position, Vec3d& direction, Vec3d& scale) {
+                            o->transformAt(f, position, direction, scale);
+                          });
       return;
     case TableKind::kParameter: {
       Parameter blend;
