@@ -56,11 +56,6 @@ MechanicParameter& MechanicParameter::operator=(const MechanicParameter& other) 
   return *this;
 }
 
-Vec3d MechanicParameter::entryOrZero(int i) const {
-  if (i < 0 || i >= count || i >= capacity || !entries) return {};
-  return entries[i];
-}
-
 void MechanicParameter::append(const Vec3d& entry) {
   if (count >= capacity) {
     auto grown = std::make_unique<Vec3d[]>(capacity + kGrowth);

@@ -27,7 +27,10 @@ class MechanicParameter {
   ~MechanicParameter() = default;
 
   // Entry i, or (0, 0, 0) when there is no such entry.
-  Vec3d entryOrZero(int i) const;
+  Vec3d entryOrZero(int i) const {
+    if (i < 0 || i >= count || i >= capacity || !entries) return {};
+    return entries[i];
+  }
   // Appends an entry, growing the storage by kGrowth entries when it is full.
   void append(const Vec3d& entry);
 

@@ -61,15 +61,28 @@ void MotionData::resetDirections() {
   propagateDirections();
 }
 
-Vec3d MotionData::blendOrientation(const Vec3d& a, const Vec3d& b, double f) { return OrientationBlend(a, b).at(f); }
+Vec3d MotionData::blendOrientation(const Vec3d& a, const Vec3d& b, double f) {
+  Transform from = fromEulerAngles(a);
+  Transform to = fromEulerAngles(b);
+  Vec3d forward = turnToward(from.row[0], to.row[0], f);
+  // Carry the first up axis along with the forward axis before turning it.
+  Vec3d up = applyToPoint(rotationBetween(from.row[0], forward), from.row[2]);
+  up = turnToward(up, to.row[2], f);
+  return eulerAngles(fromDirection(forward, up));
+}
 
 OrientationBlend::OrientationBlend(const Vec3d& a, const Vec3d& b)
-    : from_(fromEulerAngles(a)), to_(fromEulerAngles(b)), forward_(from_.row[0], to_.row[0]) {}
+    : from_(fromEulerAngles(a)),
+      to_(fromEulerAngles(b)),
+      forward_(from_.row[0], to_.row[0]),
+      fromForward_(from_.row[0]),
+      unturnedForward_(forward_.unturned()),
+      unturnedUp_(applyToPoint(fromForward_.toward(unturnedForward_), from_.row[2]), to_.row[2]) {}
 
 Vec3d OrientationBlend::at(double f) const {
+  if (forward_.unturnedAt(f)) return eulerAngles(fromDirection(unturnedForward_, unturnedUp_.at(f)));
   Vec3d forward = forward_.at(f);
-  // Carry the first up axis along with the forward axis before turning it.
-  Vec3d up = applyToPoint(rotationBetween(from_.row[0], forward), from_.row[2]);
+  Vec3d up = applyToPoint(fromForward_.toward(forward), from_.row[2]);
   up = turnToward(up, to_.row[2], f);
   return eulerAngles(fromDirection(forward, up));
 }

@@ -93,6 +93,11 @@ class OrientationBlend {
   Transform from_;
   Transform to_;
   Turn forward_;
+  RotationFrom fromForward_;  // from_'s forward axis toward the blend's
+  // Where the forward axis does not turn (a roll about it), the up axis it
+  // carries is the same for every fraction, and so is the up axis's turn.
+  Vec3d unturnedForward_;
+  Turn unturnedUp_;
 };
 
 template <class BlendRotation>

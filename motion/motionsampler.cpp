@@ -41,10 +41,10 @@ MotionSampler::MotionSampler(MotionData& data) : data_(data), totalLength_(data.
   }
 
   const KeyVector& directions = data.directionTrack();
-  startTangents_.push_back(path.tangentAt(pathParameter(-1.0)));
+  startTurns_.emplace_back(path.tangentAt(pathParameter(-1.0)));
   for (int32_t j = 0; j < directions.count(); ++j) {
     directionFrames_.push_back(fromEulerAngles(directions.value(j)));
-    startTangents_.push_back(path.tangentAt(pathParameter(directions.time(j))));
+    startTurns_.emplace_back(path.tangentAt(pathParameter(directions.time(j))));
     if (j + 1 < directions.count()) directionBlends_.emplace_back(directions.value(j), directions.value(j + 1));
   }
 
@@ -106,9 +106,8 @@ Vec3d MotionSampler::rotationAt(double t, double u) const {
     for (int32_t i = 0; i < directions.count(); ++i) {
       if (directions.time(i) < t - kKeyTolerance) previous = i;
     }
-    const Vec3d& a = startTangents_[previous + 1];
     Vec3d b = data_.path().tangentAt(u);
-    return eulerAngles(compose(rotationBetween(a, b), directionFrames_[keys.first]));
+    return eulerAngles(compose(startTurns_[previous + 1].toward(b), directionFrames_[keys.first]));
   }
   return directionBlends_[keys.first].at(keys.fraction);
 }

@@ -71,8 +71,9 @@ class MotionSampler {
   std::vector<SpeedSpan> speedSpans_;
   SpeedSpan noSpeedKeys_;
   std::vector<Transform> directionFrames_;  // fromEulerAngles of each direction key
-  // At 0 the path's tangent where it is at time -1, at j + 1 where it is at key j's time.
-  std::vector<Vec3d> startTangents_;
+  // The turns from the path's tangent where it is at time -1 (at 0) and where
+  // it is at key j's time (at j + 1).
+  std::vector<RotationFrom> startTurns_;
   std::vector<OrientationBlend> directionBlends_;  // key j toward key j + 1 at j
   std::vector<ParameterSpan> parameterSpans_;
 };

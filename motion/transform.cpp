@@ -14,6 +14,12 @@ double determinantOfRows(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
 
 bool isNonzero(double value) { return !isVanishing(value); }
 
+// std::asin and std::atan2, answering at once where the result is exact by
+// definition: the arcsine of +-0 is +-0, and so is the angle of (x, +-0) for
+// any x > 0.
+double arcSine(double s) { return s == 0.0 ? s : std::asin(s); }
+double angleOf(double y, double x) { return y == 0.0 && x > 0.0 ? y : std::atan2(y, x); }
+
 }  // namespace
 
 Transform translation(const Vec3d& offset) {
@@ -91,19 +97,19 @@ Vec3d eulerAngles(const Transform& m) {
   } else if (s >= 1.0) {
     angles.y = -kHalfPi;
   } else {
-    angles.y = std::asin(-s);
+    angles.y = arcSine(-s);
   }
 
   double q = 1.0 - s * s;
   if (q > kVanishing) {
     double h = std::sqrt(q);
-    if (isNonzero(m.at(1, 2)) || isNonzero(m.at(2, 2))) angles.x = std::atan2(m.at(1, 2) / h, m.at(2, 2) / h);
-    if (isNonzero(m.at(0, 1)) || isNonzero(m.at(0, 0))) angles.z = std::atan2(m.at(0, 1) / h, m.at(0, 0) / h);
+    if (isNonzero(m.at(1, 2)) || isNonzero(m.at(2, 2))) angles.x = angleOf(m.at(1, 2) / h, m.at(2, 2) / h);
+    if (isNonzero(m.at(0, 1)) || isNonzero(m.at(0, 0))) angles.z = angleOf(m.at(0, 1) / h, m.at(0, 0) / h);
     return angles;
   }
   // The X axis lies along world Z or its opposite: the turn about X merges into the
   // turn about Z, so all of it goes to Z.
-  if (isNonzero(m.at(1, 0)) || isNonzero(m.at(1, 1))) angles.z = std::atan2(-m.at(1, 0), m.at(1, 1));
+  if (isNonzero(m.at(1, 0)) || isNonzero(m.at(1, 1))) angles.z = angleOf(-m.at(1, 0), m.at(1, 1));
   return angles;
 }
 
@@ -137,7 +143,7 @@ Turn::Turn(const Vec3d& p, const Vec3d& q) : p_(p) {
   double h = length(m);
   double k = dot(p, q);
   if (isVanishing(h) && isVanishing(k)) return;
-  double theta = std::atan2(h, k);
+  double theta = angleOf(h, k);
 
   Vec3d axis;
   if (h < kVanishing) {
@@ -158,27 +164,41 @@ Turn::Turn(const Vec3d& p, const Vec3d& q) : p_(p) {
   still_ = false;
 }
 
-Vec3d Turn::at(double f) const {
-  if (still_) return p_;
+Vec3d Turn::at(double f) const { return still_ ? p_ : atAngle(f * theta_); }
+
+bool Turn::unturnedAt(double f) const {
+  if (still_) return true;
   double phi = f * theta_;
+  return phi == 0.0 && !std::signbit(phi);
+}
+
+Vec3d Turn::unturned() const { return still_ ? p_ : atAngle(0.0); }
+
+Vec3d Turn::atAngle(double phi) const {
+  // The cosine and sine of +-0 are exactly 1 and the angle itself.
+  if (phi == 0.0) return p_ * 1.0 + across_ * phi;
   return p_ * std::cos(phi) + across_ * std::sin(phi);
 }
 
-Transform rotationBetween(const Vec3d& a, const Vec3d& b) {
-  double lengthA = length(a);
-  double lengthB = length(b);
-  if (isVanishing(lengthA) || isVanishing(lengthB)) return Transform(true);
+Transform rotationBetween(const Vec3d& a, const Vec3d& b) { return RotationFrom(a).toward(b); }
 
-  Vec3d w = cross(a, b) / (lengthA * lengthB);
+RotationFrom::RotationFrom(const Vec3d& a) : a_(a), length_(length(a)) {
+  if (!isVanishing(length_)) unit_ = a / length_;
+}
+
+Transform RotationFrom::toward(const Vec3d& b) const {
+  double lengthB = length(b);
+  if (isVanishing(length_) || isVanishing(lengthB)) return Transform(true);
+
+  Vec3d w = cross(a_, b) / (length_ * lengthB);
   double sine = length(w);
   if (isVanishing(sine)) return Transform(true);
 
   Vec3d axis = w / sine;
-  Vec3d unitA = a / lengthA;
   Vec3d unitB = b / lengthB;
-  Vec3d g = cross(axis, unitA);
+  Vec3d g = cross(axis, unit_);
   Vec3d e = cross(axis, unitB);
-  Transform from(unitA, g, axis, {});
+  Transform from(unit_, g, axis, {});
   Transform to(unitB, e, axis, {});
   return compose(to, inverse(from));
 }

@@ -73,7 +73,15 @@ class Turn {
   Turn(const Vec3d& p, const Vec3d& q);
   Vec3d at(double f) const;
 
+  // Whether f turns by no angle at all (f times the whole angle is +0, or
+  // nothing turns): at(f) is then unturned() to the bit.
+  bool unturnedAt(double f) const;
+  Vec3d unturned() const;
+
  private:
+  // p turned by the angle phi.
+  Vec3d atAngle(double phi) const;
+
   Vec3d p_;
   Vec3d across_;        // the turning axis crossed with p
   double theta_ = 0.0;  // the whole angle from p to q
@@ -83,3 +91,16 @@ class Turn {
 // Rotation about a x b taking the direction of a onto that of b; the identity when the
 // two are parallel, opposite or either vanishes.
 Transform rotationBetween(const Vec3d& a, const Vec3d& b);
+
+// rotationBetween of one a and many b: a's length and direction are found
+// once; toward(b) is rotationBetween(a, b) to the bit.
+class RotationFrom {
+ public:
+  explicit RotationFrom(const Vec3d& a);
+  Transform toward(const Vec3d& b) const;
+
+ private:
+  Vec3d a_;
+  double length_;
+  Vec3d unit_;  // a over its length, unless that vanishes
+};

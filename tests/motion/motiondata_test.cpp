@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <string>
 
 #include "tests/support/pose.h"
 
@@ -118,6 +122,36 @@ TEST(MotionDataTest, FixedKeysBlendOrientation) {
   expectNear(MotionData::blendOrientation({0, 0, 0.2}, {0, 0, 1.0}, 0.25), {0, 0, 0.4}, 1e-12);
   expectNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 0), {0.1, -0.4, 2.0}, 1e-12);
   expectNear(MotionData::blendOrientation({0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}, 1), {0.3, 0.5, -1.0}, 1e-12);
+}
+
+TEST(MotionDataTest, AnOrientationBlendGivesBlendOrientationToTheBit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto bits = [](const Vec3d& v) {
+    return std::to_string(std::bit_cast<std::uint64_t>(v.x)) + " " + std::to_string(std::bit_cast<std::uint64_t>(v.y)) +
+           " " + std::to_string(std::bit_cast<std::uint64_t>(v.z));
+  };
+  const struct {
+    Vec3d a, b;
+  } pairs[] = {
+      {{0, 0, 0}, {0.6, 0, 0}},                // a roll: the forward axis stays
+      {{0.7, 0.3, -1.2}, {-2.0, 0.3, -1.2}},   // a roll about a tilted axis
+      {{1.0472, 0, 0}, {-1.0472, 0, 0}},       // the benchmark's swing
+      {{0.4, -0.0, 0}, {-0.4, 0.0, 0}},        // forward axes apart in the signs of zeros
+      {{nan, 0, 0}, {1.0, 0, 0}},              // a damaged roll
+      {{0, 0, 0.2}, {0, 0, 1.0}},              // a turn of the forward axis
+      {{0.1, -0.4, 2.0}, {0.3, 0.5, -1.0}},
+      {{0, 0, 0}, {0, 0, kPi}},                // forward axes opposite
+      {{0, 0, 0}, {0, nan, 0}},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(testing::Message() << pair.a.x << " " << pair.a.y << " " << pair.a.z << " to " << pair.b.x << " "
+                                    << pair.b.y << " " << pair.b.z);
+    OrientationBlend blend(pair.a, pair.b);
+    for (double f : {0.0, -0.0, 1e-320, 1e-9, 0.25, 0.5, 1.0 - 1e-16, 1.0, -0.25, 1.5, nan}) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(bits(blend.at(f)), bits(MotionData::blendOrientation(pair.a, pair.b, f)));
+    }
+  }
 }
 
 TEST(MotionDataTest, InteriorKeysAreReturnedAsStored) {

@@ -83,6 +83,17 @@ TEST(MotionSamplerTest, GivesTheValuesOfEvaluateToTheBit) {
          track.setKey(0.7, damaged);
          track.setKey(1.0, pose(0, {{0.1, 0.2, 0.3}, {0, 0, -3}}));
        }},
+      {"rolls about the forward axis, in directions and poses",
+       [nan](MotionData& d) {
+         d.directionTrack().setKey(0.2, {0.7, 0.3, -1.2}, MotionData::kFixed);
+         d.directionTrack().setKey(0.5, {-2.0, 0.3, -1.2}, MotionData::kFixed);
+         d.directionTrack().setKey(0.6, {0.4, -0.0, 0.0}, MotionData::kFixed);
+         d.directionTrack().setKey(0.75, {-0.4, 0.0, 0.0}, MotionData::kFixed);
+         KeyParameter& track = d.parameterTrack();
+         track.setKey(0.0, pose(0, {{1.0472, 0, 0}, {0, 0, 0}, {nan, 0, 0}, {0.5, 0.2, 0.1}}));
+         track.setKey(0.25, pose(0, {{-1.0472, 0, 0}, {3.0, 0, 0}, {1.0, 0, 0}, {-1.0, 0.2, 0.1}}));
+         track.setKey(0.3, pose(0, {{1.0472, -0.0, 0}, {3.0, 0, 0}, {1.0, 0, 0}, {-1.0, 0.2, 0.1}}));
+       }},
       {"keys that leave the ends uncovered",
        [](MotionData& d) {
          // Default keys at 0 and 1 moved inside: before and after them, one key twice.

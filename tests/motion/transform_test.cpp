@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -132,6 +135,51 @@ TEST(TransformTest, EulerAnglesAtTheVerticalPutAllTurnIntoZ) {
   EXPECT_EQ(angles.x, 0.0);
   EXPECT_NEAR(angles.z, 0.3, 1e-12);
   expectTransformNear(fromEulerAngles(angles), m, 1e-12);
+}
+
+// The geometry answers these at once instead of asking the library: the
+// library must give them too, to the bit, or every angle written would change.
+TEST(TransformTest, TheLibraryGivesTheTrigonometryTakenAsExact) {
+  auto bitsOf = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiniest = std::numeric_limits<double>::denorm_min();
+  for (volatile double zero : {0.0, -0.0}) {
+    SCOPED_TRACE(zero);
+    EXPECT_EQ(bitsOf(std::cos(zero)), bitsOf(1.0));
+    EXPECT_EQ(bitsOf(std::sin(zero)), bitsOf(zero));
+    EXPECT_EQ(bitsOf(std::asin(zero)), bitsOf(zero));
+    for (volatile double x : {tiniest, 1e-300, kVanishing, 0.5, 1.0, 3.0, 1e300, inf}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(bitsOf(std::atan2(zero, x)), bitsOf(zero));
+    }
+  }
+}
+
+TEST(TransformTest, TurnsByNoAngleAreKnownInAdvance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    Vec3d p, q;
+    bool turns;  // for some positive fraction
+  } pairs[] = {
+      {{1, 0, 0}, {1, 0, 0}, false},   {{0.3, -0.0, 0.9}, {0.3, 0.0, 0.9}, false},
+      {{0, 0, 0}, {0, 1, 0}, false},   {{2, 0, 0}, {0, 5, 0}, true},
+      {{1, 0, 0}, {-1, 0, 0}, true},   {{1, nan, 0}, {1, 0, 0}, true},
+  };
+  auto bits = [](const Vec3d& v) {
+    return std::to_string(std::bit_cast<std::uint64_t>(v.x)) + " " + std::to_string(std::bit_cast<std::uint64_t>(v.y)) +
+           " " + std::to_string(std::bit_cast<std::uint64_t>(v.z));
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(testing::Message() << pair.p.x << " " << pair.p.y << " " << pair.p.z);
+    Turn turn(pair.p, pair.q);
+    EXPECT_EQ(turn.unturnedAt(0.5), !pair.turns);
+    for (double f : {0.0, -0.0, 1e-320, 0.5, 1.0, -0.25, nan}) {
+      SCOPED_TRACE(f);
+      if (turn.unturnedAt(f)) {
+        EXPECT_EQ(bits(turn.at(f)), bits(turn.unturned()));
+      }
+    }
+  }
 }
 
 TEST(TransformTest, FromDirectionBuildsFrames) {
