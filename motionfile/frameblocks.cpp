@@ -3,9 +3,9 @@
 #include "motionfile/frameblocks.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,114 +29,138 @@ struct Block {
   long long last = -1;
 };
 
-// The blocks of all tables in file order, one after another.
-class BlockCursor {
+// The blocks of all tables in file order, numbered from 0 on.
+class BlockPlan {
  public:
-  explicit BlockCursor(std::span<const FrameTable> tables) : tables_(tables) { skipEmptyTables(); }
-
-  bool done() const { return table_ == tables_.size(); }
-
-  Block next() {
-    const FrameTable& table = tables_[table_];
-    long long perBlock = std::max(table.framesPerBlock, 1LL);
-    Block block{table_, frame_, table.last - frame_ < perBlock ? table.last : frame_ + perBlock - 1};
-    if (block.last == table.last) {
-      ++table_;
-      skipEmptyTables();
-    } else {
-      frame_ = block.last + 1;
+  explicit BlockPlan(std::span<const FrameTable> tables) : tables_(tables) {
+    long long count = 0;
+    starts_.reserve(tables.size());
+    for (const FrameTable& table : tables) {
+      starts_.push_back(count);
+      count += blocksOf(table);
     }
-    return block;
+    count_ = count;
+  }
+
+  long long count() const { return count_; }
+
+  // Block number n, 0 <= n < count.
+  Block at(long long n) const {
+    // The last table starting at or before n that has blocks: empty tables
+    // start where the next one does.
+    auto after = std::upper_bound(starts_.begin(), starts_.end(), n);
+    std::size_t t = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    const FrameTable& table = tables_[t];
+    long long perBlock = perBlockOf(table);
+    long long first = table.first + (n - starts_[t]) * perBlock;
+    return {t, first, table.last - first < perBlock ? table.last : first + perBlock - 1};
+  }
+
+  static long long perBlockOf(const FrameTable& table) { return std::max(table.framesPerBlock, 1LL); }
+  static long long blocksOf(const FrameTable& table) {
+    return table.last < table.first ? 0 : (table.last - table.first) / perBlockOf(table) + 1;
   }
 
  private:
-  void skipEmptyTables() {
-    while (table_ < tables_.size() && tables_[table_].last < tables_[table_].first) ++table_;
-    if (table_ < tables_.size()) frame_ = tables_[table_].first;
-  }
-
   std::span<const FrameTable> tables_;
-  std::size_t table_ = 0;
-  long long frame_ = 0;
+  std::vector<long long> starts_;  // the number of each table's first block
+  long long count_ = 0;
 };
 
+// A window of slots, block n in slot n % size. The makers take the next block
+// with one atomic step and each one waits only for its own slot: for the
+// writing thread to free it (the block a window's length before written), and
+// the writing thread waits for the block it writes next to be made. Every
+// wait is on the one word that ends it, so a thread is woken only by the step
+// it waits for, never by the others' progress.
 class BlockWindow {
  public:
   BlockWindow(std::span<const FrameTable> tables, const FrameBlockMaker& make, int threads)
-      : make_(make), cursor_(tables), slots_(static_cast<std::size_t>(kBlocksPerThread) * threads) {}
+      : make_(make), plan_(tables), slots_(static_cast<std::size_t>(kBlocksPerThread) * threads) {}
 
   // Makes blocks until there are none left to make or the window is stopped.
   void work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return stopped_ || cursor_.done() || claimable(); });
-      if (stopped_ || cursor_.done()) return;
-      makeNext(lock);
-    }
-  }
-
-  // The text of block number n once it is made; the calling thread makes
-  // others meanwhile.
-  const BlockText& await(long long n) {
-    std::unique_lock lock(mutex_);
-    Slot& slot = slotOf(n);
-    while (!(slot.ready && slot.number == n)) {
-      if (!cursor_.done() && claimable()) {
-        makeNext(lock);
-      } else {
-        changed_.wait(lock);
+    while (!stopped_.load(std::memory_order_acquire)) {
+      long long n = next_.fetch_add(1, std::memory_order_relaxed);
+      if (n >= plan_.count()) return;
+      Slot& slot = slotOf(n);
+      const std::uint32_t round = roundOf(n);
+      for (;;) {
+        std::uint32_t free = slot.freeFor.load(std::memory_order_acquire);
+        if (free == round) break;
+        if (stopped_.load(std::memory_order_acquire)) return;
+        slot.freeFor.wait(free, std::memory_order_acquire);
       }
+      makeInto(slot, n);
     }
-    return slot.text;
   }
 
-  // Block number n was written: its slot takes the next one.
+  // The text of block number n once it is made, blocks before it written;
+  // while it is being made the calling thread makes later ones in free slots.
+  const BlockText& await(long long n) {
+    Slot& slot = slotOf(n);
+    const std::uint32_t made = roundOf(n) + 1;
+    for (;;) {
+      std::uint32_t seen = slot.made.load(std::memory_order_acquire);
+      if (seen == made) return slot.text;
+      long long next = next_.load(std::memory_order_relaxed);
+      if (next < plan_.count() && next < n + static_cast<long long>(slots_.size())) {
+        if (next_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) makeInto(slotOf(next), next);
+        continue;
+      }
+      slot.made.wait(seen, std::memory_order_acquire);
+    }
+  }
+
+  // Block number n was written: its slot takes the block a window later.
   void release(long long n) {
-    std::lock_guard lock(mutex_);
-    slotOf(n).ready = false;
-    written_ = n + 1;
-    changed_.notify_all();
+    Slot& slot = slotOf(n);
+    slot.freeFor.store(roundOf(n) + 1, std::memory_order_release);
+    slot.freeFor.notify_all();
   }
 
+  // Called by the writing thread when it writes no more: makers waiting for
+  // a slot give up, the blocks being made are finished and left.
   void stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
+    stopped_.store(true, std::memory_order_release);
+    for (Slot& slot : slots_) {
+      // Any change wakes the slot's waiter, which then sees the stop.
+      slot.freeFor.fetch_add(kStopStep, std::memory_order_acq_rel);
+      slot.freeFor.notify_all();
+    }
   }
 
  private:
-  struct Slot {
-    long long number = -1;
-    bool ready = false;
+  // A slot on cache lines of its own: the words one thread sets and another
+  // waits on are not shared with a neighbour's.
+  struct alignas(64) Slot {
+    std::atomic<std::uint32_t> freeFor{0};  // the round the slot is free for
+    std::atomic<std::uint32_t> made{0};     // the round last made in it, plus 1
     BlockText text;
   };
 
-  Slot& slotOf(long long n) { return slots_[static_cast<std::size_t>(n) % slots_.size()]; }
-  bool claimable() const { return claimed_ < written_ + static_cast<long long>(slots_.size()); }
+  // Far from any round a waiter compares with.
+  static constexpr std::uint32_t kStopStep = 0x80000000U;
 
-  // Claims the next block and makes it with the lock released; the slot is
-  // this thread's alone until it is marked ready.
-  void makeNext(std::unique_lock<std::mutex>& lock) {
-    long long n = claimed_++;
-    Block block = cursor_.next();
-    Slot& slot = slotOf(n);
-    slot.number = n;
-    lock.unlock();
+  Slot& slotOf(long long n) { return slots_[static_cast<std::size_t>(n) % slots_.size()]; }
+  // How many times the window went round before block n, in the 32 bits a
+  // wait takes directly: only equality is compared, so it may wrap.
+  std::uint32_t roundOf(long long n) const { return static_cast<std::uint32_t>(n / static_cast<long long>(slots_.size())); }
+
+  // The slot is this thread's alone until the block is marked made.
+  void makeInto(Slot& slot, long long n) {
+    Block block = plan_.at(n);
     slot.text.clear();
     make_(block.table, block.first, block.last, slot.text);
-    lock.lock();
-    slot.ready = true;
-    changed_.notify_all();
+    slot.made.store(roundOf(n) + 1, std::memory_order_release);
+    slot.made.notify_all();
   }
 
   const FrameBlockMaker& make_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  BlockCursor cursor_;
+  const BlockPlan plan_;
   std::vector<Slot> slots_;
-  long long claimed_ = 0;  // blocks handed out to be made
-  long long written_ = 0;  // blocks written; their slots are free
-  bool stopped_ = false;
+  alignas(64) std::atomic<long long> next_{0};  // the next block to be made
+  alignas(64) std::atomic<bool> stopped_{false};
 };
 
 }  // namespace
@@ -158,8 +182,8 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
     const FrameTable& table = tables[t];
     sink.opening(t);
     if (sink.failed()) return {t, table.first - 1};
-    long long perBlock = std::max(table.framesPerBlock, 1LL);
-    long long blocks = table.last < table.first ? 0 : (table.last - table.first) / perBlock + 1;
+    long long perBlock = BlockPlan::perBlockOf(table);
+    long long blocks = BlockPlan::blocksOf(table);
     for (long long i = 0; i < blocks; ++i, ++n) {
       const BlockText& text = window.await(n);
       long long frame = table.first + i * perBlock;

@@ -729,7 +729,7 @@ int motionWriterThreads() {
     if (*end == '\0' && threads > 0) return static_cast<int>(std::min<long>(threads, kMaxWriterThreads));
   }
   unsigned processors = std::thread::hardware_concurrency();
-  return std::clamp<int>(static_cast<int>(processors), 1, kMaxWriterThreads);
+  return std::clamp<int>(static_cast<int>(processors), 1, kDefaultWriterThreads);
 }
 
 std::string& LastWriteError() {

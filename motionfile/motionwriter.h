@@ -59,10 +59,17 @@ bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::stri
 // The most threads a write makes its tables on.
 inline constexpr int kMaxWriterThreads = 64;
 
+// The most threads a write takes by default. Making the rows takes about ten
+// times as long as writing them: past a dozen threads the makers only run
+// further ahead of the writing thread and take the cores it and the rest of
+// the machine need.
+inline constexpr int kDefaultWriterThreads = 12;
+
 // The threads a write makes its tables on (the writing thread one of them):
 // the number set, else the LADDER_THREADS environment variable when it holds
-// a positive number, else one per processor. The output is the same for
-// every number. setMotionWriterThreads(0) returns to the default.
+// a positive number, else one per processor up to kDefaultWriterThreads. The
+// output is the same for every number. setMotionWriterThreads(0) returns to
+// the default.
 void setMotionWriterThreads(int threads);
 int motionWriterThreads();
 

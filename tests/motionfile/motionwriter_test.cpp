@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "motionfile/framereader.h"
@@ -590,6 +593,40 @@ TEST_F(MotionWriterTest, EveryNumberOfThreadsWritesTheBytesOfOneThread) {
     }
   }
   setMotionWriterThreads(0);
+}
+
+// The number set, else LADDER_THREADS when it is a positive number, else one
+// per processor up to the default's cap.
+TEST(MotionWriterThreadsTest, TheNumberSetComesFirstThenTheEnvironmentThenTheProcessors) {
+  const char* outer = std::getenv("LADDER_THREADS");
+  const std::string kept = outer != nullptr ? outer : "";
+  ::unsetenv("LADDER_THREADS");
+  setMotionWriterThreads(0);
+  const int byDefault = motionWriterThreads();
+  EXPECT_GE(byDefault, 1);
+  EXPECT_LE(byDefault, kDefaultWriterThreads);
+  const unsigned processors = std::thread::hardware_concurrency();
+  if (processors > 0) {
+    EXPECT_EQ(byDefault, std::min<int>(static_cast<int>(processors), kDefaultWriterThreads));
+  }
+  const struct {
+    const char* variable;
+    int threads;
+  } cases[] = {{"1", 1},          {"3", 3},     {"15", 15}, {"64", kMaxWriterThreads}, {"1000", kMaxWriterThreads},
+               {"0", byDefault},  {"-2", byDefault}, {"4x", byDefault}, {"", byDefault}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ::setenv("LADDER_THREADS", c.variable, 1);
+    EXPECT_EQ(motionWriterThreads(), c.threads);
+    setMotionWriterThreads(2);
+    EXPECT_EQ(motionWriterThreads(), 2);
+    setMotionWriterThreads(0);
+  }
+  if (outer != nullptr) {
+    ::setenv("LADDER_THREADS", kept.c_str(), 1);
+  } else {
+    ::unsetenv("LADDER_THREADS");
+  }
 }
 
 TEST_F(MotionWriterTest, AFailedWriteStopsTheTablesThereOnEveryNumberOfThreads) {
