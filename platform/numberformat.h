@@ -108,8 +108,10 @@ inline std::uint64_t eightDigits(std::uint32_t value) {
 // The text of a scaled value below 10^8 in a width of at most 8 + 1, made in
 // a register: the eight digits in ASCII, the leading zeros beyond the P + 1
 // digits always shown turned into spaces, the sign put before the first
-// digit, the point inserted, and the last `shown` bytes stored at once. Null
-// when the text does not fit that window (a sign before eight digits).
+// digit, and the last `shown` bytes stored in one write (two with the point
+// put in). The first digit in the lowest byte is memory order on a
+// little-endian machine only. Null when the text does not fit that window (a
+// sign before eight digits).
 template <int P>
 [[gnu::always_inline]] inline char* formatInWindow(char* out, bool negative, std::uint32_t scaledValue, int width) {
   const std::uint64_t digits = eightDigits(scaledValue);
@@ -140,6 +142,9 @@ template <int P>
   return out + shown;
 }
 
+// `%W.Pf` of a value below 10^(9 - P) at `out`, which has room for
+// kShortFixedRoom bytes: in a register where it fits, else digit pairs
+// written from the back.
 template <int P>
 [[gnu::always_inline]] inline char* format(char* out, double value, int width) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
