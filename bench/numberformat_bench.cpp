@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "motionfile/rowformat.h"
 #include "platform/numberformat.h"
 
 namespace {
@@ -92,7 +93,33 @@ void BM_Snprintf(benchmark::State& state) {
   setPerNumber(state);
 }
 
+// A row of an object's motion table, as the writer makes it: positions,
+// angles in degrees and scales; s_per_number is the time per row over its
+// nine numbers.
+void BM_MotionRow(benchmark::State& state) {
+  const RowFormat row("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf");
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> position(-5000.0, 5000.0);
+  std::uniform_real_distribution<double> angle(-180.0, 180.0);
+  std::uniform_real_distribution<double> scale(0.5, 2.0);
+  std::vector<double> values(kValues * 9);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = i % 9 < 3 ? position(random) : i % 9 < 6 ? angle(random) : scale(random);
+  }
+  BlockText text;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (i % 256 == 0) text.clear();
+    const double* v = &values[(i++ % kValues) * 9];
+    row.append(text, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+    benchmark::DoNotOptimize(text.view().data());
+  }
+  state.counters["s_per_number"] = benchmark::Counter(
+      9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_ExactFormatter)->DenseRange(0, 3);
+BENCHMARK(BM_MotionRow);
 BENCHMARK(BM_Snprintf)->DenseRange(0, 3);
 
 }  // namespace

@@ -2,30 +2,39 @@
 #include "motionfile/rowformat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/numberformat.h"
 
+namespace {
+
+// Literals up to this size are copied as one fixed-size block (the literals
+// are stored with as many bytes after them), longer ones by their size.
+constexpr std::size_t kLiteralCopy = 16;
+
+std::size_t integerRoom(int width) { return 20 + static_cast<std::size_t>(width); }
+
+}  // namespace
+
 RowFormat::RowFormat(const char* format) {
   const char* p = format;
-  auto addText = [this](const char* from, const char* to) {
-    if (from == to) return;
-    std::size_t start = literals_.size();
-    for (const char* c = from; c != to; ++c) {
+  for (;;) {
+    Piece piece;
+    piece.start = literals_.size();
+    const char* percent = std::strchr(p, '%');
+    const char* literalEnd = percent != nullptr ? percent : p + std::strlen(p);
+    for (const char* c = p; c != literalEnd; ++c) {
       if (*c == '\n') literals_ += '\r';
       literals_ += *c;
     }
-    pieces_.push_back({Kind::kText, 0, 0, start, literals_.size() - start});
-  };
-  while (*p != '\0') {
-    const char* percent = std::strchr(p, '%');
+    piece.size = literals_.size() - piece.start;
     if (percent == nullptr) {
-      addText(p, p + std::strlen(p));
+      if (piece.size > 0) pieces_.push_back(piece);
       break;
     }
-    addText(p, percent);
     p = percent + 1;
-    Piece piece{Kind::kText};
     while (*p >= '0' && *p <= '9') piece.width = piece.width * 10 + (*p++ - '0');
     if (*p == '.') {
       ++p;
@@ -35,6 +44,9 @@ RowFormat::RowFormat(const char* format) {
     switch (*p++) {
       case 'f':
         piece.kind = Kind::kFixed;
+        if (piece.precision <= platform::kShortMaxPrecision && piece.width <= platform::kShortMaxWidth) {
+          piece.kind = static_cast<Kind>(static_cast<int>(Kind::kShortFixed0) + piece.precision);
+        }
         break;
       case 'd':
         piece.kind = Kind::kInteger;
@@ -45,32 +57,92 @@ RowFormat::RowFormat(const char* format) {
     }
     pieces_.push_back(piece);
   }
+  literals_.append(kLiteralCopy, '\0');
+  for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece) {
+    piece->after = room_;
+    room_ += std::max(piece->size, kLiteralCopy);
+    switch (piece->kind) {
+      case Kind::kShortFixed0:
+      case Kind::kShortFixed1:
+      case Kind::kShortFixed2:
+      case Kind::kShortFixed3:
+      case Kind::kShortFixed4:
+      case Kind::kFixed:
+        room_ += platform::kShortFixedRoom;
+        break;
+      case Kind::kInteger:
+        room_ += integerRoom(piece->width);
+        break;
+      case Kind::kNone:
+      case Kind::kString:
+        break;
+    }
+  }
 }
 
 void RowFormat::append(BlockText& text, std::initializer_list<RowValue> values) const {
   const RowValue* value = values.begin();
+  // The row is written through `out` within the room asked for; a piece that
+  // may need more first ends the text there and asks again.
+  char* out = text.room(room_);
   for (const Piece& piece : pieces_) {
+    const char* literal = literals_.data() + piece.start;
+    if (piece.size <= kLiteralCopy) {
+      std::memcpy(out, literal, kLiteralCopy);
+    } else {
+      std::memcpy(out, literal, piece.size);
+    }
+    out += piece.size;
+
+    // A short form when the value's magnitude allows it, else the full one.
+    auto fixed = [&]<int P>(std::integral_constant<int, P>) {
+      const double number = value++->number_;
+      if (std::fabs(number) < platform::shortfixed::kLimits[P]) {
+        out = platform::shortfixed::format<P>(out, number, piece.width);
+        return;
+      }
+      text.endAt(out);
+      out = platform::formatFixed(text.room(platform::kFixedCapacity + piece.after), number, piece.width, P);
+    };
     switch (piece.kind) {
-      case Kind::kText:
-        text.append({literals_.data() + piece.start, piece.size});
+      case Kind::kNone:
         break;
-      case Kind::kFixed:
-        text.endAt(platform::formatFixed(text.room(platform::kFixedCapacity), value++->number_, piece.width,
-                                         piece.precision));
+      case Kind::kShortFixed0:
+        fixed(std::integral_constant<int, 0>{});
         break;
+      case Kind::kShortFixed1:
+        fixed(std::integral_constant<int, 1>{});
+        break;
+      case Kind::kShortFixed2:
+        fixed(std::integral_constant<int, 2>{});
+        break;
+      case Kind::kShortFixed3:
+        fixed(std::integral_constant<int, 3>{});
+        break;
+      case Kind::kShortFixed4:
+        fixed(std::integral_constant<int, 4>{});
+        break;
+      case Kind::kFixed: {
+        const double number = value++->number_;
+        text.endAt(out);
+        out = platform::formatFixed(text.room(platform::kFixedCapacity + piece.after), number, piece.width,
+                                    piece.precision);
+        break;
+      }
       case Kind::kInteger:
-        text.endAt(platform::formatInteger(text.room(20 + static_cast<std::size_t>(piece.width)), value++->integer_,
-                                           piece.width));
+        out = platform::formatInteger(out, value++->integer_, piece.width);
         break;
       case Kind::kString: {
         const char* string = value++->text_;
-        std::size_t length = std::strlen(string);
-        std::size_t width = static_cast<std::size_t>(piece.width);
-        char* out = text.room(std::max(width, length));
+        const std::size_t length = std::strlen(string);
+        const std::size_t width = static_cast<std::size_t>(piece.width);
+        text.endAt(out);
+        out = text.room(std::max(width, length) + piece.after);
         if (width > length) out = std::fill_n(out, width - length, ' ');
-        text.endAt(std::copy_n(string, length, out));
+        out = std::copy_n(string, length, out);
         break;
       }
     }
   }
+  text.endAt(out);
 }

@@ -35,15 +35,32 @@ class RowFormat {
   void append(BlockText& text, std::initializer_list<RowValue> values) const;
 
  private:
-  enum class Kind { kText, kFixed, kInteger, kString };
+  // The conversion that follows a piece's literal. Short fixed forms of each
+  // precision have their own kind, so that one switch reaches their code.
+  enum class Kind {
+    kNone,  // the literal ends the format
+    kShortFixed0,
+    kShortFixed1,
+    kShortFixed2,
+    kShortFixed3,
+    kShortFixed4,
+    kFixed,
+    kInteger,
+    kString
+  };
   struct Piece {
-    Kind kind;
+    std::size_t start = 0;  // of the literal before the conversion, in literals_
+    std::size_t size = 0;
+    Kind kind = Kind::kNone;
     int width = 0;
     int precision = 0;
-    std::size_t start = 0;  // of a literal in literals_
-    std::size_t size = 0;
+    std::size_t after = 0;  // the room of the pieces after this one
   };
 
   std::string literals_;
   std::vector<Piece> pieces_;
+  // Room asked for at once for a row: each literal (at least the block it is
+  // copied in), each number's short form or integer; strings and numbers off
+  // the short path ask for theirs when they come.
+  std::size_t room_ = 0;
 };

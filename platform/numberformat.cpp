@@ -170,6 +170,7 @@ char* fastFixed(char* out, bool negative, std::uint64_t scaled, int width, int p
 }
 
 char* formatFixed(char* out, double value, int width, int precision) {
+  if (isShortFixed(value, width, precision)) return formatShortFixed(out, value, width, precision);
   const double magnitude = std::fabs(value);
   if (precision <= kFastPrecision && magnitude < kFastScales[precision].limit) {
     return fastFixed(out, std::signbit(value), scaledAndRounded(magnitude, precision), width, precision);

@@ -197,6 +197,55 @@ TEST(NumberFormatTest, EveryPowerOfTenAndItsNeighboursAsTheCLibraryPrintsThem) {
   }
 }
 
+// The short forms, precisions 0 to 4: every width up to past the widest one,
+// at both ends of the values written in one register (scaled below 10^8) and
+// of the short range (10^9), each with its neighbours and the values that
+// round up across it, eight-digit negatives, ties, the smallest values, zeros
+// and the special values; then random values and widths across the range.
+TEST(NumberFormatTest, ShortFormsAtTheEndsOfTheirRangesAsTheCLibraryPrintsThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Comparison compare;
+  char format[16];
+  auto setFormat = [&format](int width, int precision) {
+    // A width of 0 would read as the '0' flag.
+    if (width == 0) {
+      std::snprintf(format, sizeof format, "%%.%dlf", precision);
+    } else {
+      std::snprintf(format, sizeof format, "%%%d.%dlf", width, precision);
+    }
+  };
+  for (int p = 0; p <= 4; ++p) {
+    const double unit = std::pow(10.0, -p);
+    std::vector<double> values = {0.0, std::numeric_limits<double>::denorm_min(), DBL_MIN, 1e-300, unit / 2,
+                                  unit * 1.5, unit * 2.5, unit * 0.4999999, 1.0 - unit / 2, inf,
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = 6; k <= 10; ++k) {
+      const double edge = std::pow(10.0, k - p);
+      for (double value : {edge, edge - unit / 2, edge - unit, edge + unit / 2, edge * 1.0000001}) {
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(std::nextafter(value, inf));
+      }
+    }
+    for (int width = 0; width <= platform::kShortMaxWidth + 2; ++width) {
+      setFormat(width, p);
+      for (double value : values) {
+        compare.fixed(format, value);
+        compare.fixed(format, -value);
+      }
+    }
+  }
+  std::mt19937_64 random(404);
+  std::uniform_int_distribution<int> precision(0, platform::kShortMaxPrecision);
+  std::uniform_int_distribution<int> width(0, platform::kShortMaxWidth + 2);
+  std::uniform_real_distribution<double> exponent(-6.0, 9.5);
+  for (int i = 0; i < kRandomCases / 4; ++i) {
+    const int p = precision(random);
+    setFormat(width(random), p);
+    compare.fixed(format, (random() & 1 ? -1 : 1) * std::pow(10.0, exponent(random) - p));
+  }
+}
+
 TEST(NumberFormatTest, RandomValuesAsTheCLibraryPrintsThem) {
   std::mt19937_64 random(2026);
   std::uniform_real_distribution<double> coordinate(-20000.0, 20000.0);
