@@ -38,7 +38,7 @@ find_package(nlohmann_json 3 REQUIRED)
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
-          platform/numberformat.cpp platform/terminal.cpp
+          platform/hostcalls.cpp platform/numberformat.cpp platform/terminal.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp platform/scriptbackend.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
   LINKS Threads::Threads)

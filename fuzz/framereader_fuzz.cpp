@@ -52,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string file = fuzz::folder() + "L1\\motion\\SCENE.FRM";
   static const std::string l2m = fuzz::folder() + "L2\\motion\\SCENE.L2M";
   static const std::string txt = fuzz::folder() + "L2\\motion\\SCENE.TXT";
+  // The tables of a motion of several blocks are made on two threads, so a
+  // helper's blocks and the writing thread's own are in every such write;
+  // more helpers would cost a thread start and end each (under the
+  // sanitizers more than the reading) and check nothing more.
+  static const bool threads = (setMotionWriterThreads(2), true);
+  (void)threads;
   fuzz::installUserInterface();
   fuzz::resetUserInterface();
   // The sample mechas stay cached from one input to the next (they never

@@ -15,7 +15,8 @@
 # $FUZZ_BUILD_DIR/artifacts/<target>/ and $FUZZ_BUILD_DIR/logs/<target>.log.
 #
 # The targets keep their files in folders /dev/shm/ladder-fuzz-r<PID>-* (PID
-# of this script; the system's temporary folder where /dev/shm is unusable).
+# of this script; the system's temporary folder where /dev/shm is unusable),
+# the design and frame targets in a file system in their own memory.
 # A target process that ends normally removes its own; the folders of those
 # that end on a finding, a timeout or a signal are removed when this script
 # ends, however it ends.

@@ -25,6 +25,7 @@
 #include "mecha/parts.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
+#include "platform/hostcalls.h"
 #include "platform/scriptbackend.h"
 #include "platform/ui.h"
 #include "platform/uibackend.h"
@@ -75,6 +76,15 @@ void sweepFoldersOfEndedProcesses(const std::filesystem::path& base) {
   }
 }
 
+// Creates a host folder and the folders above it, through the target's file
+// calls; those that exist are left as they are.
+void makeFolders(const std::string& host) {
+  for (std::size_t slash = host.find('/', 1); ; slash = host.find('/', slash + 1)) {
+    platform::host::mkdir(host.substr(0, slash).c_str(), 0755);
+    if (slash == std::string::npos) return;
+  }
+}
+
 struct Folder {
   std::string host;
   std::string program;
@@ -93,7 +103,10 @@ struct Folder {
     }
     name += std::to_string(::getpid()) + "-XXXXXX";
     std::string pattern = (base / name).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    // Through the file calls of the target (the system's, or a file system in
+    // memory that has to be given the base first).
+    makeFolders(base.string());
+    if (platform::host::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
@@ -189,23 +202,22 @@ std::string writeFile(std::string_view relativeName, const std::uint8_t* data, s
 
 std::string writeFile(std::string_view relativeName, std::string_view bytes) {
   const std::filesystem::path host = hostOf(relativeName);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = platform::host::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
-    std::error_code error;
-    std::filesystem::create_directories(host.parent_path(), error);
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    makeFolders(host.parent_path().string());
+    fd = platform::host::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   if (fd < 0) fail("cannot write an input file");
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
+    ssize_t n = platform::host::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) fail("cannot write an input file");
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) fail("cannot write an input file");
+  if (platform::host::close(fd) != 0) fail("cannot write an input file");
   return folder() + std::string(relativeName);
 }
 
@@ -221,29 +233,54 @@ void settleFile(std::string_view relativeName) {
   }
 }
 
-void removeFile(std::string_view relativeName) { ::unlink(hostOf(relativeName).c_str()); }
+void removeFile(std::string_view relativeName) { platform::host::unlink(hostOf(relativeName).c_str()); }
 
 std::string readFile(std::string_view relativeName) {
-  std::ifstream in(hostOf(relativeName), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  int fd = platform::host::open(hostOf(relativeName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = platform::host::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  platform::host::close(fd);
+  return bytes;
 }
+
+namespace {
+
+// Copies a file or a folder of the source tree (read from the disk) to a
+// place below the folder (written through the target's file calls).
+void copyIn(const std::filesystem::path& source, const std::string& relativeName) {
+  std::error_code error;
+  if (std::filesystem::is_directory(source, error)) {
+    makeFolders(hostOf(relativeName).string());
+    for (const auto& entry : std::filesystem::directory_iterator(source, error)) {
+      copyIn(entry.path(), relativeName + "\\" + entry.path().filename().string());
+    }
+    if (error) fail("cannot copy the sample mechas");
+    return;
+  }
+  std::ifstream in(source, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) fail("cannot copy the sample mechas");
+  writeFile(relativeName, bytes);
+}
+
+}  // namespace
 
 const std::string& installation() {
   static const std::string l1Mecha = [] {
     const std::filesystem::path source = std::filesystem::path(LADDER_SOURCE_DIR) / "examples" / "VIREV1" / "mecha";
-    const std::filesystem::path root(theFolder().host);
-    std::error_code error;
     for (const char* dir : {"L1/mecha", "L2/mecha", "L2/connection", "L2/parts", "L2/motion", "L2/bin", "L2/temp"}) {
-      std::filesystem::create_directories(root / dir, error);
+      makeFolders(hostOf(dir).string());
     }
-    std::filesystem::copy(source, root / "L1" / "mecha",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          error);
-    if (error) fail("cannot copy the sample mechas");
-    std::filesystem::copy_file(source / "BODY.SUF", root / "L2" / "parts" / "BODY.SUF",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    std::filesystem::copy_file(source / "ARM.SUF", root / "L2" / "parts" / "ARM.SUF",
-                               std::filesystem::copy_options::overwrite_existing, error);
+    copyIn(source, "L1\\mecha");
+    copyIn(source / "BODY.SUF", "L2\\parts\\BODY.SUF");
+    copyIn(source / "ARM.SUF", "L2\\parts\\ARM.SUF");
     writeFile("L2\\connection\\JOINT.L2C", kJoint);
 
     const std::string& dir = folder();

@@ -1,6 +1,9 @@
 // Shared pieces of the fuzz targets: a temporary folder per process (inputs
 // reach the readers as files, as they do in the program), a small L1 and L2
-// installation inside it, and the run-wide state reset between inputs.
+// installation inside it, and the run-wide state reset between inputs. The
+// files go through the target's file calls (platform/hostcalls.h): on the
+// disk, or in memory in the targets linked with fuzz/memoryfs.cpp, where
+// LADDER_FUZZ_KEEP has nothing to keep.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,10 @@
 // Path building, Bernstein sampling and the arc-length lookup.
 #include "motion/bezier.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -84,13 +87,28 @@ Vec3d Bezier::chord(int32_t k, int j) const {
          (to.weight[2] - from.weight[2]) * p[2] + (to.weight[3] - from.weight[3]) * p[3];
 }
 
+double Bezier::chordLength(int32_t k, int j) const {
+  const Vec3d c = chord(k, j);
+  const double h = length(c);
+  return std::isfinite(h) ? h : std::hypot(c.x, c.y, c.z);
+}
+
+namespace {
+
+// A length too long for a double is held at the longest one: an infinite
+// length would make every distance along the path 0 and its products with
+// the length not-a-number.
+double heldFinite(double length) { return std::min(length, std::numeric_limits<double>::max()); }
+
+}  // namespace
+
 double Bezier::segmentLength(int32_t k) {
   if (k < 0 || k >= segmentCount_) return 0.0;
   double sum = 0.0;
-  for (int j = 0; j < BezierPoint::kSamples; ++j) sum += length(chord(k, j));
+  for (int j = 0; j < BezierPoint::kSamples; ++j) sum += chordLength(k, j);
   if (sum < kMinimumSegmentLength) sum = kMinimumSegmentLength;
-  lengths_[k] = sum;
-  return sum;
+  lengths_[k] = heldFinite(sum);
+  return lengths_[k];
 }
 
 void Bezier::computeLengths() {
@@ -103,7 +121,7 @@ double Bezier::totalLength() {
   if (!lengthsValid_) computeLengths();
   double sum = 0.0;
   for (int32_t k = 0; k < segmentCount_; ++k) sum += lengths_[k];
-  return sum;
+  return heldFinite(sum);
 }
 
 Vec3d Bezier::pointAt(double u) const {

@@ -67,8 +67,10 @@ class Bezier {
   // chordLength(k, j) at k * kSamples + j for every segment: for many lookups.
   double parameterAtDistance(double s, std::span<const double> chordLengths) const;
 
-  // Length of the chord of segment k between samples j and j+1.
-  double chordLength(int32_t k, int j) const { return length(chord(k, j)); }
+  // Length of the chord of segment k between samples j and j+1. A chord of
+  // points so far out that the squares of its coordinates overflow is measured
+  // without them (the lengths of every other chord stay as they were).
+  double chordLength(int32_t k, int j) const;
 
  private:
   // Chord of segment k between samples j and j+1.

@@ -167,7 +167,13 @@ class BlockWindow {
 
 FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
                                     FrameTableSink& sink, int threads) {
-  threads = std::max(threads, 1);
+  // A thread beyond one per block would find nothing to make: a motion of a
+  // few blocks starts no more helpers than it has blocks besides the first.
+  long long blocks = 0;
+  for (const FrameTable& table : tables) {
+    if (table.last >= table.first) blocks += (table.last - table.first) / std::max(table.framesPerBlock, 1LL) + 1;
+  }
+  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max(blocks, 1LL)));
   BlockWindow window(tables, make, threads);
   std::vector<std::jthread> helpers;
   for (int i = 1; i < threads; ++i) helpers.emplace_back([&window] { window.work(); });

@@ -84,9 +84,10 @@ struct FrameTablesWritten {
   long long frame = 0;
 };
 
-// Writes the tables to sink, their blocks made by make on `threads` threads
-// (the calling one included, which makes blocks itself while it waits for the
-// next one to write). At most a few blocks per thread are held at any time,
-// whatever the number of frames. Stops at the first failed write.
+// Writes the tables to sink, their blocks made by make on `threads` threads,
+// never more than there are blocks (the calling one included, which makes
+// blocks itself while it waits for the next one to write). At most a few
+// blocks per thread are held at any time, whatever the number of frames.
+// Stops at the first failed write.
 FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
                                     FrameTableSink& sink, int threads);

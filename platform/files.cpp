@@ -1,7 +1,6 @@
 // Program paths on the POSIX file system.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/hostcalls.h"
 #include "platform/numberformat.h"
 #include "platform/sjis.h"
 
@@ -42,7 +42,7 @@ bool injectedWriteFault() {
 
 bool hostExists(const std::string& host) {
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0;
+  return host::stat(host.c_str(), &st) == 0;
 }
 
 // Splits a host path at '/' into its non-empty components.
@@ -61,15 +61,15 @@ std::vector<std::string> components(std::string_view host) {
 // The entry of `folder` whose name equals `name` ignoring ASCII case, the
 // first in byte order when several do; empty when none does.
 std::string matchIgnoringCase(const std::string& folder, const std::string& name) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  host::Directory* dir = host::openDirectory(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
   std::string best;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view candidate(entry->d_name);
+  while (const char* entry = host::nextEntry(dir)) {
+    std::string_view candidate(entry);
     if (!equalsIgnoreCase(candidate, name)) continue;
     if (best.empty() || candidate < std::string_view(best)) best = std::string(candidate);
   }
-  ::closedir(dir);
+  host::closeDirectory(dir);
   return best;
 }
 
@@ -122,7 +122,7 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
     resolved = host;
     return false;
   }
-  if (::stat(host.c_str(), &found) == 0) {
+  if (host::stat(host.c_str(), &found) == 0) {
     resolved = std::move(host);
     return true;
   }
@@ -143,7 +143,7 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
   std::size_t k = parts.empty() ? 0 : parts.size() - 1;
   struct stat st;
   for (; k > 0; --k) {
-    if (::stat(join(k).c_str(), &st) == 0) break;
+    if (host::stat(join(k).c_str(), &st) == 0) break;
   }
   resolved = join(k);
   bool changed = false;
@@ -167,7 +167,7 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
   if (trailingSlash && resolved.back() != '/') resolved += '/';
   // A path left unresolved names nothing; one spelled as it exists was looked
   // at above.
-  return complete && changed && ::stat(resolved.c_str(), &found) == 0;
+  return complete && changed && host::stat(resolved.c_str(), &found) == 0;
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ std::string normaliseHost(const std::string& host) {
 
 std::string hostCurrentDirectory() {
   std::vector<char> buffer(4096);
-  while (!::getcwd(buffer.data(), buffer.size())) {
+  while (!host::getcwd(buffer.data(), buffer.size())) {
     if (errno != ERANGE) return "/";
     buffer.resize(buffer.size() * 2);
   }
@@ -356,9 +356,9 @@ std::optional<FileState> fileState(std::string_view path) {
 FileLock::Result FileLock::tryAcquire(std::string_view path) {
   release();
   const std::string host = toHostPath(path);
-  fd_ = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  fd_ = host::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ < 0) return Result::kFailed;
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  while (host::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const Result result = errno == EWOULDBLOCK ? Result::kBusy : Result::kFailed;
     release();
@@ -368,7 +368,7 @@ FileLock::Result FileLock::tryAcquire(std::string_view path) {
 }
 
 void FileLock::release() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor ends the lock
+  if (fd_ >= 0) host::close(fd_);  // closing the descriptor ends the lock
   fd_ = -1;
 }
 
@@ -381,13 +381,13 @@ bool isDirectory(std::string_view path) {
 
 bool createDirectory(std::string_view path, unsigned mode) {
   if (path.empty()) return false;
-  return ::mkdir(toHostPath(path).c_str(), static_cast<mode_t>(mode)) == 0;
+  return host::mkdir(toHostPath(path).c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool deleteFile(std::string_view path) {
   if (path.empty()) return true;
   std::string host = toHostPath(path);
-  if (::unlink(host.c_str()) == 0) return true;
+  if (host::unlink(host.c_str()) == 0) return true;
   return errno == ENOENT;
 }
 
@@ -407,6 +407,8 @@ struct PendingTemporary {
 PendingTemporary pendingTemporaries[kPendingSlots];
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// It calls the system itself: unlink is safe in a signal handler, whatever
+// stands behind the other file calls.
 extern "C" void removePendingAndReraise(int signalNumber) {
   for (PendingTemporary& slot : pendingTemporaries) {
     if (slot.used) ::unlink(slot.path);
@@ -455,7 +457,7 @@ void releasePending(const std::string& host) {
 
 // Removes the temporary file and frees its slot.
 void removeTemporary(const std::string& host) {
-  ::unlink(host.c_str());
+  host::unlink(host.c_str());
   releasePending(host);
 }
 
@@ -493,19 +495,21 @@ void sweepStaleTemporaries(const std::string& folder) {
   static std::vector<std::string> swept;
   if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
   swept.push_back(folder);
-  DIR* dir = ::opendir(folder.c_str());
+  host::Directory* dir = host::openDirectory(folder.c_str());
   if (!dir) return;
   const pid_t self = ::getpid();
   const time_t now = ::time(nullptr);
-  while (dirent* entry = ::readdir(dir)) {
-    const pid_t owner = temporaryOwner(entry->d_name);
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  while (const char* entry = host::nextEntry(dir)) {
+    const pid_t owner = temporaryOwner(entry);
     if (owner <= 0 || owner == self) continue;
+    const std::string file = prefix + entry;
     struct stat st;
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (host::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const bool ownerGone = ::kill(owner, 0) != 0 && errno == ESRCH;
-    if (ownerGone || now - st.st_mtime > kStaleAge) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    if (ownerGone || now - st.st_mtime > kStaleAge) host::unlink(file.c_str());
   }
-  ::closedir(dir);
+  host::closeDirectory(dir);
 }
 
 mode_t currentUmask() {
@@ -518,7 +522,7 @@ mode_t currentUmask() {
 // bits, without set-id bits), else 0666 less the umask, as for any new file.
 mode_t modeForTarget(const std::string& targetHost) {
   struct stat st;
-  if (::stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  if (host::stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
   return 0666 & ~currentUmask();
 }
 
@@ -539,15 +543,15 @@ int createTemporaryBeside(const std::string& targetHost, std::string& temporaryH
   sigemptyset(&blocked);
   for (int signalNumber : kCleanupSignals) sigaddset(&blocked, signalNumber);
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  int fd = host::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) {
     temporaryHost = pattern.data();
     registerPending(temporaryHost);
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (fd >= 0 && ::fchmod(fd, modeForTarget(targetHost)) != 0) {
+  if (fd >= 0 && host::fchmod(fd, modeForTarget(targetHost)) != 0) {
     const int saved = errno;
-    ::close(fd);
+    host::close(fd);
     removeTemporary(temporaryHost);
     errno = saved;
     return -1;
@@ -561,9 +565,9 @@ int createTemporaryBeside(const std::string& targetHost, std::string& temporaryH
 std::string followLinks(std::string host) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
-    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+    if (host::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-    const ssize_t n = ::readlink(host.c_str(), buffer.data(), buffer.size() - 1);
+    const ssize_t n = host::readlink(host.c_str(), buffer.data(), buffer.size() - 1);
     if (n < 0 || static_cast<std::size_t>(n) >= buffer.size() - 1) return host;
     std::string link(buffer.data(), static_cast<std::size_t>(n));
     if (link.empty()) return host;
@@ -582,7 +586,7 @@ std::string followLinks(std::string host) {
 // a user's work.
 bool onPseudoFileSystem(int fd) {
   struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
+  if (host::fstatfs(fd, &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case PROC_SUPER_MAGIC:
     case SYSFS_MAGIC:
@@ -614,11 +618,11 @@ bool onPseudoFileSystem(int fd) {
 // the kernel's pseudo file systems (\proc, \sys) EINVAL, files larger than
 // kMaxReadFileSize EFBIG.
 int openRegularDescriptor(const std::string& host) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = host::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   int refused = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (host::fstat(fd, &st) != 0) {
     refused = errno;
   } else if (S_ISDIR(st.st_mode)) {
     refused = EISDIR;
@@ -628,21 +632,21 @@ int openRegularDescriptor(const std::string& host) {
     refused = EFBIG;
   }
   if (refused != 0) {
-    ::close(fd);
+    host::close(fd);
     errno = refused;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  host::fcntl(fd, F_SETFL, host::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
   return fd;
 }
 
 std::FILE* openRegularFile(const std::string& host) {
   int fd = openRegularDescriptor(host);
   if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "rb");
+  std::FILE* file = host::fdopen(fd, "rb");
   if (file == nullptr) {
     int saved = errno;
-    ::close(fd);
+    host::close(fd);
     errno = saved;
   }
   return file;
@@ -651,7 +655,7 @@ std::FILE* openRegularFile(const std::string& host) {
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     if (injectedWriteFault()) return false;
-    ssize_t n = ::write(fd, data, size);
+    ssize_t n = host::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -670,16 +674,16 @@ bool copyFile(std::string_view source, std::string_view target) {
   int in = openRegularDescriptor(sourceHost);
   if (in < 0) return false;
   struct stat sourceStat;
-  if (::fstat(in, &sourceStat) != 0) {
+  if (host::fstat(in, &sourceStat) != 0) {
     int saved = errno;
-    ::close(in);
+    host::close(in);
     errno = saved;
     return false;
   }
   struct stat targetStat;
-  if (::stat(targetHost.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+  if (host::stat(targetHost.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
       targetStat.st_ino == sourceStat.st_ino) {
-    ::close(in);
+    host::close(in);
     errno = EINVAL;
     return false;
   }
@@ -687,14 +691,14 @@ bool copyFile(std::string_view source, std::string_view target) {
   int out = createTemporaryBeside(targetHost, temporaryHost);
   if (out < 0) {
     int saved = errno;
-    ::close(in);
+    host::close(in);
     errno = saved;
     return false;
   }
   bool ok = true;
   std::vector<char> buffer(65536);
   for (;;) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    ssize_t n = host::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ok = false;
@@ -707,10 +711,10 @@ bool copyFile(std::string_view source, std::string_view target) {
     }
   }
   int saved = errno;
-  if (ok && ::fsync(out) != 0) ok = false, saved = errno;
-  if (::close(out) != 0 && ok) ok = false, saved = errno;
-  ::close(in);
-  if (ok && ::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
+  if (ok && host::fsync(out) != 0) ok = false, saved = errno;
+  if (host::close(out) != 0 && ok) ok = false, saved = errno;
+  host::close(in);
+  if (ok && host::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
   if (ok) {
     releasePending(temporaryHost);
   } else {
@@ -725,17 +729,17 @@ std::string errorText(int errorNumber) { return toSjis(std::strerror(errorNumber
 std::vector<DirectoryEntry> listDirectory(std::string_view path) {
   std::vector<DirectoryEntry> entries;
   std::string host = toHostPath(path);
-  DIR* dir = ::opendir(host.empty() ? "." : host.c_str());
+  host::Directory* dir = host::openDirectory(host.empty() ? "." : host.c_str());
   if (!dir) return entries;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
+  while (const char* entry = host::nextEntry(dir)) {
+    std::string name = entry;
     if (name == "." || name == "..") continue;
     struct stat st;
     std::string full = (host.empty() || host.back() == '/' ? host : host + "/") + name;
-    bool folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool folder = host::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     entries.push_back({fromHostPath(name), folder});
   }
-  ::closedir(dir);
+  host::closeDirectory(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
@@ -798,15 +802,7 @@ constexpr unsigned long long kWriteBackStep = 1024 * 1024;
 }  // namespace
 
 bool startWriteBack(int descriptor, unsigned long long offset, unsigned long long length) {
-#ifdef SYNC_FILE_RANGE_WRITE
-  return ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
-                           SYNC_FILE_RANGE_WRITE) == 0;
-#else
-  (void)descriptor;
-  (void)offset;
-  (void)length;
-  return false;
-#endif
+  return host::startWriteBack(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0;
 }
 
 TextWriter::~TextWriter() { abandon(); }
@@ -842,7 +838,7 @@ void TextWriter::writeOut(const char* data, std::size_t size) {
   if (failed_) return;
   const unsigned long long start = written_;
   while (size > 0) {
-    ssize_t n = ::write(descriptor_, data, size);
+    ssize_t n = host::write(descriptor_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -947,10 +943,10 @@ void TextWriter::print(const char* format, ...) {
 bool TextWriter::commit() {
   if (descriptor_ < 0) return false;
   flush();
-  if (!failed_ && ::fsync(descriptor_) != 0) fail(errno);
-  if (::close(descriptor_) != 0) fail(errno);
+  if (!failed_ && host::fsync(descriptor_) != 0) fail(errno);
+  if (host::close(descriptor_) != 0) fail(errno);
   descriptor_ = -1;
-  if (!failed_ && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
+  if (!failed_ && host::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
   if (failed_) {
     removeTemporary(temporaryPath_);
   } else {
@@ -961,7 +957,7 @@ bool TextWriter::commit() {
 }
 
 void TextWriter::abandon() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;
   buffered_ = 0;
   if (!temporaryPath_.empty()) removeTemporary(temporaryPath_);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -152,6 +153,33 @@ TEST(BezierTest, SegmentsShorterThan100CountAs100) {
   // The next segment starts at distance 100.
   EXPECT_EQ(path.parameterAtDistance(100.0), 1.0);
   EXPECT_NEAR(path.parameterAtDistance(250.0), 1.5, 1e-12);
+}
+
+TEST(BezierTest, PathsFarOutMeasureFiniteLengths) {
+  // Squares of these coordinates overflow; the paths' lengths do not. A path
+  // too long for a double is held at the longest one, and its distances stay
+  // on the path.
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    std::initializer_list<double> anchors;
+    double total;
+    double quarter;  // the parameter a quarter of the total along
+  } cases[] = {
+      {{0, 3e200}, 3e200, 0.25},
+      {{-1e200, 1e200, -1e200}, 4e200, 0.5},
+      {{-8e307, 8e307}, 1.6e308, 0.25},
+      {{-8e307, 8e307, -8e307}, kMax, kMax / 4 / 1.6e308},
+  };
+  for (const Case& c : cases) {
+    Bezier path = straightPath(c.anchors);
+    const double total = path.totalLength();
+    EXPECT_NEAR(total / c.total, 1.0, 1e-9) << *c.anchors.begin();
+    for (int32_t k = 0; k < path.segmentCount(); ++k) EXPECT_TRUE(std::isfinite(path.segmentLength(k)));
+    EXPECT_NEAR(path.parameterAtDistance(total / 4), c.quarter, 1e-6);
+    if (c.total != kMax) {
+      EXPECT_EQ(path.parameterAtDistance(total), path.segmentCount());
+    }
+  }
 }
 
 TEST(BezierTest, CoincidentSegmentMeasures100AndWaitsAtItsEnd) {

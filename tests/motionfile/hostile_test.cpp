@@ -1,6 +1,7 @@
 // Hostile frame files with a defined outcome: 10 MB of random bytes, frame
 // numbers at the top of 32 bits, a lead byte as the last byte, mecha paths of
-// up to 300 characters and more, and a motion naming 500 distinct mechas.
+// up to 300 characters and more, a motion naming 500 distinct mechas, and
+// paths too far out to square their points.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -141,6 +142,26 @@ TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOve
   list()[0]->firstFrame = 0;
   EXPECT_FALSE(write("WHOLE.L2M"));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("WHOLE.L2M"))));
+}
+
+TEST_F(HostileFrameTest, PathsTooFarOutToSquareTheirPointsAreWrittenWithTheirDistances) {
+  // Points whose coordinates square beyond the range of a double.
+  for (const std::string far : {"1e200", "1e300"}) {
+    SCOPED_TRACE(far);
+    const std::string block = "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( " + far +
+                              " 0 0 ) ( -" + far + " 0 0 ) ( 300 0 0 )\r\n\tPosition:\r\n\t\t0 0 -1\r\n\t\t10 300 -1\r\n";
+    ASSERT_EQ(read("Frame: 0 10\r\n" + std::string(kCameraAndTarget) + block), 10);
+    for (const char* name : {"FAR.L2M", "FAR.TXT"}) {
+      ASSERT_TRUE(write(name)) << name;
+      const std::string file = temp.read(name);
+      EXPECT_EQ(file.find("nan"), std::string::npos) << name;
+      EXPECT_EQ(file.find(" inf"), std::string::npos) << name;
+    }
+    const std::string file = temp.read("FAR.L2M");
+    EXPECT_NE(file.find("\tPosition:\r\n\t\t  0     0 -1\r\n\t\t 10 "), std::string::npos);
+    ASSERT_EQ(readFile(temp.file("FAR.L2M")), 10);
+    EXPECT_EQ(list().size(), 1u);
+  }
 }
 
 TEST_F(HostileFrameTest, AHeaderWithACutShortParameterReadsBackToEveryObject) {
