@@ -28,6 +28,27 @@ ProfileSection settingsFile(std::string_view section) {
   return ProfileSection(ResolveProfilePath(kSettingsFile), section);
 }
 
+// The settings file as it was read once at loading, one section at a time:
+// every value loaded comes from the same state of the file.
+class SettingsReader {
+ public:
+  SettingsReader(std::string_view file, std::string_view section)
+      : profile_(platform::cutText(file, platform::kMaxPath)) {
+    SetSection(section);
+  }
+
+  void SetSection(std::string_view section) { section_ = platform::cutText(section, platform::kMaxPath); }
+  std::string ReadString(std::string_view key, std::string_view defaultValue = {}) const {
+    return profile_.getString(section_, key, defaultValue);
+  }
+  int ReadInt(std::string_view key, int defaultValue) const { return profile_.getInt(section_, key, defaultValue); }
+  std::vector<std::string> ReadKeys() const { return profile_.getKeys(section_); }
+
+ private:
+  platform::ProfileSnapshot profile_;
+  std::string section_;
+};
+
 bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
 // The highest n for which the section holds the key `prefix` followed by n as
@@ -58,7 +79,7 @@ int highestNumberedKey(const std::vector<std::string>& keys, std::string_view pr
 // Reads the values of the keys prefix1 ... prefixN, N being the count under
 // `countKey`; each value that `parse` accepts becomes one entry.
 template <class Entry, class Parse>
-void loadNumberedEntries(const ProfileSection& profile, const char* countKey, const char* prefix,
+void loadNumberedEntries(const SettingsReader& profile, const char* countKey, const char* prefix,
                          std::vector<Entry>& entries, Parse parse) {
   entries.clear();
   int count = profile.ReadInt(countKey, 0);
@@ -71,8 +92,8 @@ void loadNumberedEntries(const ProfileSection& profile, const char* countKey, co
   }
 }
 
-std::string dirValue(const ProfileSection& profile, const char* key) { return MakeDirPath(profile.ReadString(key)); }
-std::string fileValue(const ProfileSection& profile, const char* key) { return MakeFilePath(profile.ReadString(key)); }
+std::string dirValue(const SettingsReader& profile, const char* key) { return MakeDirPath(profile.ReadString(key)); }
+std::string fileValue(const SettingsReader& profile, const char* key) { return MakeFilePath(profile.ReadString(key)); }
 
 bool isExist(std::string_view value) { return platform::equalsIgnoreCase(value, "EXIST"); }
 
@@ -185,7 +206,7 @@ void LoadToolsetSettings() {
   std::size_t slash = platform::lastBackslash(program);
   if (slash != std::string::npos) s.ProgramDir = JoinPath({}, std::string_view(program).substr(0, slash + 1), true);
 
-  ProfileSection profile = settingsFile(kToolsetSection);
+  SettingsReader profile(ResolveProfilePath(kSettingsFile), kToolsetSection);
   s.ExecDir = dirValue(profile, "ExecDir");
   s.PartsDir = dirValue(profile, "PartsDir");
   s.SimplePartsDir = dirValue(profile, "SimplePartsDir");

@@ -1,11 +1,17 @@
-// INI profiles: the input read as a profile (every key of the sections it
-// names), a key written and read back with every other key unchanged, a section
-// cleared; and the input read as the toolset's settings file. Every file is
-// given a modification time in the past once it is written, so that its reads
-// go through the parse the profiles keep for a file that has settled.
+// INI profiles: the input read as the toolset's settings file beside the
+// program, then as a profile (every key of the sections it names), a key
+// written and read back with every other key unchanged, a section cleared.
+// Every state of the file is given a modification time in the past once it is
+// written, so that its reads go through the parse the profiles keep for a file
+// that has settled.
+//
+// Each state of the file is read once through a snapshot, whose lookups are
+// those of every single read; single reads of a key chosen by the input must
+// give the snapshot's answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +24,8 @@
 #include "platform/sjis.h"
 
 namespace {
+
+constexpr std::string_view kMissing = "\x01missing";
 
 struct Entry {
   std::string section;
@@ -50,16 +58,31 @@ std::vector<std::string> sectionsOf(std::string_view text) {
   return sections;
 }
 
-std::vector<Entry> entriesOf(const std::string& file, const std::vector<std::string>& sections) {
+// Every key of the sections (the first 64 of each) with its value, each
+// value read as an integer too; a section named twice alike is read once.
+std::vector<Entry> entriesOf(const platform::ProfileSnapshot& state, const std::vector<std::string>& sections) {
   std::vector<Entry> entries;
+  std::set<std::string> done;
   for (const std::string& section : sections) {
-    std::vector<std::string> keys = platform::getProfileKeys(file, section);
+    if (!done.insert(section).second) continue;
+    std::vector<std::string> keys = state.getKeys(section);
     for (std::size_t i = 0; i < keys.size() && i < 64; ++i) {
-      entries.push_back({section, keys[i], platform::getProfileString(file, section, keys[i], "\x01missing")});
-      platform::getProfileInt(file, section, keys[i], -7);
+      entries.push_back({section, keys[i], state.getString(section, keys[i], kMissing)});
+      state.getInt(section, keys[i], -7);
     }
   }
   return entries;
+}
+
+// Single reads of the file give what its snapshot gives.
+void checkSingleReads(const std::string& file, const platform::ProfileSnapshot& state, std::string_view section,
+                      std::string_view key) {
+  fuzz::check(platform::getProfileKeys(file, section) == state.getKeys(section),
+              "a single read lists the keys the snapshot lists");
+  fuzz::check(platform::getProfileString(file, section, key, kMissing) == state.getString(section, key, kMissing),
+              "a single read gives the value the snapshot gives");
+  fuzz::check(platform::getProfileInt(file, section, key, -7) == state.getInt(section, key, -7),
+              "a single read gives the integer the snapshot gives");
 }
 
 // Same section and key as far as the profile can tell.
@@ -68,15 +91,14 @@ bool sameEntry(const Entry& entry, std::string_view section, std::string_view ke
          platform::equalsIgnoreCase(trimmed(entry.key), trimmed(key));
 }
 
-void checkUnchanged(const std::string& file, const std::vector<Entry>& before, std::string_view section,
-                    std::string_view key, bool wholeSection, const char* what) {
+void checkUnchanged(const platform::ProfileSnapshot& state, const std::vector<Entry>& before,
+                    std::string_view section, std::string_view key, bool wholeSection, const char* what) {
   for (const Entry& entry : before) {
     if (wholeSection ? platform::equalsIgnoreCase(trimmed(entry.section), trimmed(section))
                      : sameEntry(entry, section, key)) {
       continue;
     }
-    std::string now = platform::getProfileString(file, entry.section, entry.key, "\x01missing");
-    fuzz::check(now == entry.value, what);
+    fuzz::check(state.getString(entry.section, entry.key, kMissing) == entry.value, what);
   }
 }
 
@@ -84,10 +106,16 @@ void checkUnchanged(const std::string& file, const std::vector<Entry>& before, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string file = fuzz::writeFile("FUZZ.INI", text);
-  fuzz::settleFile("FUZZ.INI");
+  constexpr std::string_view kName = "prog\\rezir2.ini";
+  std::string file = fuzz::writeFile(kName, text);
+  fuzz::settleFile(kName);
+  platform::setProgramPath(fuzz::folder() + "prog\\ladder");
+  LoadToolsetSettings();
+  resetToolsetSettings();
+
   std::vector<std::string> sections = sectionsOf(text);
-  std::vector<Entry> before = entriesOf(file, sections);
+  const platform::ProfileSnapshot input(file);
+  std::vector<Entry> before = entriesOf(input, sections);
 
   // A key and a value chosen by the input: a printable value with no blanks or
   // quotes at its ends, which a profile gives back exactly.
@@ -103,32 +131,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   while (!value.empty() && (value.back() == ' ' || value.back() == '"' || value.back() == '\'')) value.pop_back();
   while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\'')) value.erase(0, 1);
+  checkSingleReads(file, input, section, key);
 
+  std::vector<Entry> afterWrite;
   if (platform::writeProfileString(file, section, key, value)) {
-    fuzz::settleFile("FUZZ.INI");
-    std::string back = platform::getProfileString(file, section, key, "\x01missing");
+    fuzz::settleFile(kName);
+    std::string back = platform::getProfileString(file, section, key, kMissing);
     if (back != value) {
       std::fprintf(stderr, "section [%s] key [%s] value [%s] read [%s]\n", section.c_str(), key.c_str(),
                    value.c_str(), back.c_str());
       fuzz::fail("a key written reads back as written");
     }
-    checkUnchanged(file, before, section, key, false, "writing a key leaves every other key as it was");
+    const platform::ProfileSnapshot written(file);
+    checkSingleReads(file, written, section, key);
+    checkUnchanged(written, before, section, key, false, "writing a key leaves every other key as it was");
+    afterWrite = entriesOf(written, sections);
   } else {
-    fuzz::check(fuzz::readFile("FUZZ.INI") == text, "a refused write leaves the file as it was");
+    fuzz::check(fuzz::readFile(kName) == text, "a refused write leaves the file as it was");
+    afterWrite = std::move(before);
   }
 
-  std::vector<Entry> afterWrite = entriesOf(file, sections);
   if (platform::clearProfileSection(file, section)) {
-    fuzz::settleFile("FUZZ.INI");
+    fuzz::settleFile(kName);
     fuzz::check(platform::getProfileKeys(file, section).empty(), "a cleared section has no keys");
-    checkUnchanged(file, afterWrite, section, "", true, "clearing a section leaves the other sections as they were");
+    const platform::ProfileSnapshot cleared(file);
+    fuzz::check(cleared.getKeys(section).empty(), "a cleared section has no keys");
+    checkUnchanged(cleared, afterWrite, section, "", true, "clearing a section leaves the other sections as they were");
   }
-
-  // The same bytes as the toolset's settings file beside the program.
-  fuzz::writeFile("prog\\rezir2.ini", text);
-  fuzz::settleFile("prog\\rezir2.ini");
-  platform::setProgramPath(fuzz::folder() + "prog\\ladder");
-  LoadToolsetSettings();
-  resetToolsetSettings();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -94,19 +95,23 @@ std::vector<Line> splitLines(std::string_view data) {
   return lines;
 }
 
-enum class Loaded { kRead, kMissing, kFailed };
+}  // namespace
 
 // A profile's bytes and their lines, whose names point into the bytes: built
 // in place and never moved.
-struct Parsed {
+struct ProfileParse {
   std::string data;
   std::vector<Line> lines;
 };
 
+namespace {
+
+enum class Loaded { kRead, kMissing, kFailed };
+
 struct CachedProfile {
   std::string file;
   FileState state;
-  std::shared_ptr<const Parsed> parsed;
+  std::shared_ptr<const ProfileParse> parsed;
 };
 
 // The few profiles read last (the settings file and the L1 one at start-up).
@@ -118,7 +123,7 @@ std::vector<CachedProfile>& profileCache() {
   return cache;
 }
 
-Loaded loadProfile(std::string_view file, std::shared_ptr<const Parsed>& parsed) {
+Loaded loadProfile(std::string_view file, std::shared_ptr<const ProfileParse>& parsed) {
   parsed.reset();
   const std::optional<FileState> before = fileState(file);
   std::vector<CachedProfile>& cache = profileCache();
@@ -132,7 +137,7 @@ Loaded loadProfile(std::string_view file, std::shared_ptr<const Parsed>& parsed)
   }
   BinaryFile in;
   if (!in.open(file)) return fileExists(file) ? Loaded::kFailed : Loaded::kMissing;
-  auto fresh = std::make_shared<Parsed>();
+  auto fresh = std::make_shared<ProfileParse>();
   char buffer[65536];
   while (std::size_t n = in.read(buffer, sizeof buffer)) fresh->data.append(buffer, n);
   fresh->lines = splitLines(fresh->data);
@@ -152,7 +157,7 @@ Loaded loadProfile(std::string_view file, std::shared_ptr<const Parsed>& parsed)
 
 // The bytes of a profile, for rewriting it.
 Loaded loadProfile(std::string_view file, std::string& data) {
-  std::shared_ptr<const Parsed> parsed;
+  std::shared_ptr<const ProfileParse> parsed;
   const Loaded loaded = loadProfile(file, parsed);
   data = parsed ? parsed->data : std::string();
   return loaded;
@@ -181,10 +186,10 @@ std::size_t findKey(const std::vector<Line>& lines, std::size_t header, std::str
   return std::string_view::npos;
 }
 
-// The raw value (trimmed, unquoted) of the key, or false when there is none.
-bool lookUp(std::string_view file, std::string_view section, std::string_view key, std::string& value) {
-  std::shared_ptr<const Parsed> parsed;
-  if (loadProfile(file, parsed) != Loaded::kRead) return false;
+// The raw value (trimmed, unquoted) of the key, or false when there is none
+// (nor a file).
+bool lookUp(const ProfileParse* parsed, std::string_view section, std::string_view key, std::string& value) {
+  if (parsed == nullptr) return false;
   const std::string_view data = parsed->data;
   const std::vector<Line>& lines = parsed->lines;
   std::size_t header = findSection(lines, section);
@@ -261,30 +266,47 @@ std::string_view completion(std::string_view data, const Line& line) {
 
 }  // namespace
 
-std::string getProfileString(std::string_view file, std::string_view section, std::string_view key,
-                             std::string_view defaultValue, std::size_t capacity) {
+ProfileSnapshot::ProfileSnapshot(std::string_view file) {
+  std::shared_ptr<const ProfileParse> parsed;
+  if (loadProfile(file, parsed) == Loaded::kRead) parsed_ = std::move(parsed);
+}
+
+std::string ProfileSnapshot::getString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue, std::size_t capacity) const {
   std::string value;
-  if (!lookUp(file, section, key, value)) return cutText(defaultValue, capacity);
+  if (!lookUp(parsed_.get(), section, key, value)) return cutText(defaultValue, capacity);
   return cutText(value, capacity);
 }
 
-int getProfileInt(std::string_view file, std::string_view section, std::string_view key, int defaultValue) {
+int ProfileSnapshot::getInt(std::string_view section, std::string_view key, int defaultValue) const {
   std::string value;
-  if (!lookUp(file, section, key, value)) return defaultValue;
+  if (!lookUp(parsed_.get(), section, key, value)) return defaultValue;
   return parseInteger(value);
 }
 
-std::vector<std::string> getProfileKeys(std::string_view file, std::string_view section) {
+std::vector<std::string> ProfileSnapshot::getKeys(std::string_view section) const {
   std::vector<std::string> keys;
-  std::shared_ptr<const Parsed> parsed;
-  if (loadProfile(file, parsed) != Loaded::kRead) return keys;
-  const std::vector<Line>& lines = parsed->lines;
+  if (!parsed_) return keys;
+  const std::vector<Line>& lines = parsed_->lines;
   std::size_t header = findSection(lines, section);
   if (header == std::string_view::npos) return keys;
   std::size_t end = sectionEnd(lines, header);
   for (std::size_t i = header + 1; i < end; ++i)
     if (lines[i].kind == Line::kKey) keys.emplace_back(lines[i].name);
   return keys;
+}
+
+std::string getProfileString(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, std::size_t capacity) {
+  return ProfileSnapshot(file).getString(section, key, defaultValue, capacity);
+}
+
+int getProfileInt(std::string_view file, std::string_view section, std::string_view key, int defaultValue) {
+  return ProfileSnapshot(file).getInt(section, key, defaultValue);
+}
+
+std::vector<std::string> getProfileKeys(std::string_view file, std::string_view section) {
+  return ProfileSnapshot(file).getKeys(section);
 }
 
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,25 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
 // Removes every section named `section` (ignoring case), header and lines.
 // A missing file or section is no error.
 bool clearProfileSection(std::string_view file, std::string_view section);
+
+struct ProfileParse;
+
+// One state of a profile, read once: for reading many keys as they stood
+// together (the settings at loading) without looking at the file again for
+// each. Its answers are those the functions above give for the file as it
+// was when the snapshot was made; a missing or unreadable file gives every
+// default.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(std::string_view file);
+
+  std::string getString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        std::size_t capacity = kProfileCapacity) const;
+  int getInt(std::string_view section, std::string_view key, int defaultValue) const;
+  std::vector<std::string> getKeys(std::string_view section) const;
+
+ private:
+  std::shared_ptr<const ProfileParse> parsed_;
+};
 
 }  // namespace platform

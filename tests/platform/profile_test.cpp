@@ -311,4 +311,27 @@ TEST_F(ProfileTest, AParseIsReusedExactlyWhileTheFileKeepsItsState) {
   EXPECT_EQ(platform::getProfileString(temp.path() + "fresh.ini", "S", "K", ""), "bbbb");
 }
 
+TEST_F(ProfileTest, ASnapshotAnswersForTheStateItRead) {
+  const std::string file = temp.path() + "t.ini";
+  temp.write("t.ini", "[S]\r\nK= 'quoted' \r\nN=0x1f\r\n[T]\r\nL=x\r\n");
+  const platform::ProfileSnapshot snapshot(file);
+  // The file changes after the snapshot: its answers stay those of the state read.
+  ASSERT_TRUE(platform::writeProfileString(file, "S", "K", "changed"));
+  ASSERT_TRUE(platform::clearProfileSection(file, "T"));
+  EXPECT_EQ(snapshot.getString("s", "k", "-"), "quoted");
+  EXPECT_EQ(snapshot.getString("S", "K", "-", 3), "quo");
+  EXPECT_EQ(snapshot.getString("S", "Gone", "default"), "default");
+  EXPECT_EQ(snapshot.getInt("S", "N", 7), 31);
+  EXPECT_EQ(snapshot.getInt("S", "Gone", 7), 7);
+  EXPECT_EQ(snapshot.getKeys("S"), (std::vector<std::string>{"K", "N"}));
+  EXPECT_EQ(snapshot.getString("T", "L", "-"), "x");
+  EXPECT_EQ(platform::getProfileString(file, "S", "K", "-"), "changed");
+  EXPECT_TRUE(platform::getProfileKeys(file, "T").empty());
+
+  const platform::ProfileSnapshot missing(temp.path() + "none.ini");
+  EXPECT_EQ(missing.getString("S", "K", "default"), "default");
+  EXPECT_EQ(missing.getInt("S", "K", 7), 7);
+  EXPECT_TRUE(missing.getKeys("S").empty());
+}
+
 }  // namespace
