@@ -539,6 +539,16 @@ ssize_t readlink(const char* path, char*, std::size_t) {
   return -1;
 }
 
+int setTimes(const char* path, const struct timespec times[2]) {
+  FileSystem& fs = fileSystem();
+  std::lock_guard lock(fs.mutex);
+  Node* node = fs.existing(path);
+  if (!node) return -1;
+  // Access times are not kept: the modification time stands for all three.
+  node->modified = times[1];
+  return 0;
+}
+
 char* getcwd(char* buffer, std::size_t size) {
   FileSystem& fs = fileSystem();
   std::lock_guard lock(fs.mutex);

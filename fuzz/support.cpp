@@ -228,7 +228,7 @@ void settleFile(std::string_view relativeName) {
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(at / 1000000000ll);
   times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(at % 1000000000ll);
-  if (::utimensat(AT_FDCWD, hostOf(relativeName).c_str(), times, 0) != 0 && errno != ENOENT) {
+  if (platform::host::setTimes(hostOf(relativeName).c_str(), times) != 0 && errno != ENOENT) {
     fail("cannot set the time of a file");
   }
 }

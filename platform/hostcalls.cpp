@@ -44,6 +44,7 @@ int unlink(const char* path) { return ::unlink(path); }
 int mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 ssize_t readlink(const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); }
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
+int setTimes(const char* path, const struct timespec times[2]) { return ::utimensat(AT_FDCWD, path, times, 0); }
 
 struct Directory {
   DIR* dir;

@@ -38,6 +38,8 @@ int unlink(const char* path);
 int mkdir(const char* path, mode_t mode);
 ssize_t readlink(const char* path, char* buffer, std::size_t size);
 char* getcwd(char* buffer, std::size_t size);
+// utimensat relative to the current folder: the access and modification times.
+int setTimes(const char* path, const struct timespec times[2]);
 
 // Reading a folder: its entries' names ("." and ".." among them) one by one,
 // null at the end.

@@ -45,6 +45,19 @@ TEST_F(MemoryFilesTest, NothingReachesTheDisk) {
   EXPECT_FALSE(std::filesystem::exists(host));
 }
 
+TEST_F(MemoryFilesTest, AFileTakesTheModificationTimeItIsGiven) {
+  write("P.INI", "[A]\nk=v\n");
+  const std::string name = host + "/P.INI";
+  struct timespec times[2] = {{1000000000, 7}, {1000000000, 42}};
+  ASSERT_EQ(platform::host::setTimes(name.c_str(), times), 0);
+  struct stat status {};
+  ASSERT_EQ(platform::host::stat(name.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 42);
+  EXPECT_EQ(platform::host::setTimes((host + "/NONE.INI").c_str(), times), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(MemoryFilesTest, CommittedTextIsReadBackLineByLineAndAsBytes) {
   write("Motion.L2M", "one\ntwo\n");
   EXPECT_EQ(entries(), "Motion.L2M;");  // no temporary file is left
