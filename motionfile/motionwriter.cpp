@@ -118,6 +118,13 @@ struct MotionRows {
     sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
   }
 
+  // The position alone, as transformAt gives it.
+  void positionAt(long long frame, Vec3d& atPosition) const {
+    atPosition = position;
+    if (!sampler) return;
+    sampler->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
+  }
+
   Motion& motion;
   Vec3d position;
   Vec3d direction;
@@ -143,10 +150,8 @@ struct CameraRows {
   CameraRows(CameraMotion& camera) : camera(camera), target(*camera.target) {}
 
   void at(long long frame, Vec3d& position, Vec3d& direction, Vec3d& targetPosition) const {
-    Vec3d unused;
-    Vec3d unusedScale;
-    camera.transformAt(frame, position, unused, unusedScale);
-    target.transformAt(frame, targetPosition, unused, unusedScale);
+    camera.positionAt(frame, position);
+    target.positionAt(frame, targetPosition);
     direction = eulerAngles(fromDirection(targetPosition - position, {0.0, 0.0, 1.0}));
   }
 
