@@ -179,7 +179,7 @@ class MotionFileWriter : public FrameTableSink {
 
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
-  void row(std::string_view text) override { out_.writeBytes(text); }
+  std::size_t rows(const BlockText& text) override { return out_.writeRows(text.view(), text.rowEnds()); }
   void closing(std::size_t table) override;
   bool failed() const override { return out_.failed(); }
 
