@@ -96,9 +96,11 @@ bool scaleChanges(const Motion& motion) {
   return false;
 }
 
-// The rows of a block of frames: a few hundred, so that a block is worth a
-// thread's while and the window of blocks stays small.
-constexpr long long kRowsPerBlock = 256;
+// The rows of a block of frames: about a thousand, so that a block is worth a
+// thread's while, and the writing thread, which wakes the thread waiting for
+// each block's slot as it writes the block, pays that wake seldom. The window
+// (a few blocks per thread) stays within some megabytes, whatever the frames.
+constexpr long long kRowsPerBlock = 1024;
 
 // What the body's rows read of a motion, taken before any row is made: its
 // state before the write (the values of a motion that stands still) and the
