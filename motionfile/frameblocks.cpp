@@ -195,7 +195,7 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
       long long frame = table.first + i * perBlock;
       std::size_t written = sink.rows(text);
       if (sink.failed()) {
-        // A block's rows all fail together when their bytes do.
+        // A failure the sink finds only after its last row stops the table there.
         std::size_t failedRow = std::min(written, std::max<std::size_t>(text.rowCount(), 1) - 1);
         return {t, frame + static_cast<long long>(failedRow)};
       }

@@ -944,7 +944,7 @@ std::size_t TextWriter::writeRows(std::string_view bytes, std::span<const std::s
     if (injectedWriteFault()) break;
     end = rowEnds[rows];
   }
-  writeBlock(bytes.data(), end);
+  writeBlock(bytes.data(), std::min(end, bytes.size()));
   if (rows < rowEnds.size()) {
     fail(EIO);
     return rows;
