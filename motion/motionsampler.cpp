@@ -141,6 +141,17 @@ void MotionSampler::transformAt(double t, Vec3d& position, Vec3d& rotation, Vec3
   scale = s1 * f + s0 * (1.0 - f);
 }
 
+void MotionSampler::positionAt(double t, Vec3d& position) const {
+  const Bezier& path = data_.path();
+  if (!(t > 0.0)) {
+    position = path.pointAt(0.0);
+  } else if (t >= 1.0) {
+    position = path.pointAt(path.segmentCount());
+  } else {
+    position = path.pointAt(pathParameter(t));
+  }
+}
+
 const MotionSampler::Parameter* MotionSampler::parameterAt(double t, Parameter& blend) const {
   const KeyParameter& parameters = data_.parameterTrack();
   if (parameters.count() == 0) return nullptr;

@@ -29,6 +29,8 @@ class MotionSampler {
 
   // The transform half of MotionData::evaluate at time t.
   void transformAt(double t, Vec3d& position, Vec3d& rotation, Vec3d& scale) const;
+  // The position transformAt gives at time t, without the rest.
+  void positionAt(double t, Vec3d& position) const;
   // The parameter half of MotionData::evaluate at time t: the key's set at and
   // outside the ends, else the blend made in blend; null for an empty track.
   const Parameter* parameterAt(double t, Parameter& blend) const;

@@ -193,9 +193,11 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
     for (long long i = 0; i < blocks; ++i, ++n) {
       const BlockText& text = window.await(n);
       long long frame = table.first + i * perBlock;
-      for (std::size_t r = 0; r < text.rowCount(); ++r, ++frame) {
-        sink.row(text.row(r));
-        if (sink.failed()) return {t, frame};
+      std::size_t written = sink.rows(text);
+      if (sink.failed()) {
+        // A failure the sink finds only after its last row stops the table there.
+        std::size_t failedRow = std::min(written, std::max<std::size_t>(text.rowCount(), 1) - 1);
+        return {t, frame + static_cast<long long>(failedRow)};
       }
       window.release(n);
     }

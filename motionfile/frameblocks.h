@@ -35,6 +35,8 @@ class BlockText {
   }
   std::string_view view() const { return {bytes_.get(), used_}; }
   std::size_t rowCount() const { return rowEnds_.size(); }
+  // Where each row ends, as offsets into view().
+  std::span<const std::size_t> rowEnds() const { return rowEnds_; }
   // Row i, 0 <= i < rowCount.
   std::string_view row(std::size_t i) const {
     std::size_t start = i == 0 ? 0 : rowEnds_[i - 1];
@@ -59,13 +61,16 @@ struct FrameTable {
 };
 
 // Where the tables go, called on the writing thread only, in file order: each
-// table's opening, its rows (each one write, so that a failed write stops the
-// table at a row), its closing.
+// table's opening, its rows a block at a time (each row one write, so that a
+// failed write stops the table at a row), its closing.
 class FrameTableSink {
  public:
   virtual ~FrameTableSink() = default;
   virtual void opening(std::size_t table) = 0;
-  virtual void row(std::string_view text) = 0;
+  // Writes the rows of a block in order; returns how many were written before
+  // the one whose write failed (all of them when none failed), nothing
+  // written after that one.
+  virtual std::size_t rows(const BlockText& text) = 0;
   virtual void closing(std::size_t table) = 0;
   // True once a write failed: from then on nothing more is made or written.
   virtual bool failed() const = 0;

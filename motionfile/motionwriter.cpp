@@ -96,9 +96,11 @@ bool scaleChanges(const Motion& motion) {
   return false;
 }
 
-// The rows of a block of frames: a few hundred, so that a block is worth a
-// thread's while and the window of blocks stays small.
-constexpr long long kRowsPerBlock = 256;
+// The rows of a block of frames: about a thousand, so that a block is worth a
+// thread's while, and the writing thread, which wakes the thread waiting for
+// each block's slot as it writes the block, pays that wake seldom. The window
+// (a few blocks per thread) stays within some megabytes, whatever the frames.
+constexpr long long kRowsPerBlock = 1024;
 
 // What the body's rows read of a motion, taken before any row is made: its
 // state before the write (the values of a motion that stands still) and the
@@ -116,6 +118,13 @@ struct MotionRows {
     atScale = scale;
     if (!sampler) return;
     sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
+  }
+
+  // The position alone, as transformAt gives it.
+  void positionAt(long long frame, Vec3d& atPosition) const {
+    atPosition = position;
+    if (!sampler) return;
+    sampler->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
   }
 
   Motion& motion;
@@ -143,10 +152,8 @@ struct CameraRows {
   CameraRows(CameraMotion& camera) : camera(camera), target(*camera.target) {}
 
   void at(long long frame, Vec3d& position, Vec3d& direction, Vec3d& targetPosition) const {
-    Vec3d unused;
-    Vec3d unusedScale;
-    camera.transformAt(frame, position, unused, unusedScale);
-    target.transformAt(frame, targetPosition, unused, unusedScale);
+    camera.positionAt(frame, position);
+    target.positionAt(frame, targetPosition);
     direction = eulerAngles(fromDirection(targetPosition - position, {0.0, 0.0, 1.0}));
   }
 
@@ -174,7 +181,7 @@ class MotionFileWriter : public FrameTableSink {
 
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
-  void row(std::string_view text) override { out_.writeBytes(text); }
+  std::size_t rows(const BlockText& text) override { return out_.writeRows(text.view(), text.rowEnds()); }
   void closing(std::size_t table) override;
   bool failed() const override { return out_.failed(); }
 

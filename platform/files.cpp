@@ -798,6 +798,9 @@ namespace {
 // write-back.
 constexpr std::size_t kWriterBufferSize = 64 * 1024;
 constexpr unsigned long long kWriteBackStep = 1024 * 1024;
+// Rows given together go to the system as they are once they are as large as
+// this: a copy into the buffer would save no system call worth its cost.
+constexpr std::size_t kDirectBlockSize = 16 * 1024;
 
 }  // namespace
 
@@ -880,6 +883,22 @@ void TextWriter::writeRaw(const char* data, std::size_t size) {
   buffered_ += size;
 }
 
+void TextWriter::writeBlock(const char* data, std::size_t size) {
+  if (size == 0 || failed_) return;
+  if (size < kDirectBlockSize && size <= kWriterBufferSize - buffered_) {
+    std::memcpy(buffer_.get() + buffered_, data, size);
+    buffered_ += size;
+    return;
+  }
+  flush();
+  if (size >= kDirectBlockSize) {
+    writeOut(data, size);
+    return;
+  }
+  std::memcpy(buffer_.get(), data, size);
+  buffered_ = size;
+}
+
 void TextWriter::write(std::string_view text) {
   if (failed_) return;
   if (descriptor_ < 0) {
@@ -907,6 +926,30 @@ void TextWriter::writeBytes(std::string_view bytes) {
     return;
   }
   writeRaw(bytes.data(), bytes.size());
+}
+
+std::size_t TextWriter::writeRows(std::string_view bytes, std::span<const std::size_t> rowEnds) {
+  if (failed_) return 0;
+  if (descriptor_ < 0) {
+    fail(EBADF);
+    return 0;
+  }
+  // Every row is counted before any byte goes out: a row whose write is made
+  // to fail ends the bytes where it starts.
+  std::size_t end = 0;
+  std::size_t rows = 0;
+  for (; rows < rowEnds.size(); ++rows) {
+    // An empty row makes no write, as writeBytes of it makes none.
+    if (rowEnds[rows] == end) continue;
+    if (injectedWriteFault()) break;
+    end = rowEnds[rows];
+  }
+  writeBlock(bytes.data(), std::min(end, bytes.size()));
+  if (rows < rowEnds.size()) {
+    fail(EIO);
+    return rows;
+  }
+  return failed_ ? 0 : rows;
 }
 
 void TextWriter::printv(const char* format, std::va_list args) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,6 +204,12 @@ class TextWriter {
   // Writes bytes as they are, line feeds untranslated: for rewriting a file
   // whose own line ends must stay as they were (the INI profiles).
   void writeBytes(std::string_view bytes);
+  // Writes rows of bytes as they are, row r ending at rowEnds[r] in bytes,
+  // each row one logical write as writeBytes of it would be; large ones go to
+  // the system straight from bytes, without a copy through the buffer.
+  // Returns how many rows were written before the one that failed (all of
+  // them when none failed); nothing after that one is written.
+  std::size_t writeRows(std::string_view bytes, std::span<const std::size_t> rowEnds);
   bool failed() const { return failed_; }
   int errorNumber() const { return errorNumber_; }
   // Flushes and renames the temporary file over the target; false (and the
@@ -216,6 +223,8 @@ class TextWriter {
   // One logical write: a piece of text as it reaches the file.
   void writeRaw(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
+  // Bytes already counted as logical writes.
+  void writeBlock(const char* data, std::size_t size);
   void flush();
 
   int descriptor_ = -1;

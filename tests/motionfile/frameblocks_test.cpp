@@ -17,7 +17,13 @@ class RecordingSink : public FrameTableSink {
   explicit RecordingSink(long failAt = -1) : failAt_(failAt) {}
 
   void opening(std::size_t table) override { record("open " + std::to_string(table)); }
-  void row(std::string_view text) override { record(std::string(text)); }
+  std::size_t rows(const BlockText& text) override {
+    for (std::size_t r = 0; r < text.rowCount(); ++r) {
+      record(std::string(text.row(r)));
+      if (failed()) return r;
+    }
+    return text.rowCount();
+  }
   void closing(std::size_t table) override { record("close " + std::to_string(table)); }
   bool failed() const override { return failAt_ >= 0 && static_cast<long>(calls.size()) > failAt_; }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "tests/support/scriptedui.h"
@@ -216,6 +218,7 @@ TEST_F(FilesTest, WritesAreCountedAsTheWriterIsGivenThemWhateverTheBuffer) {
       {"a print", [](platform::TextWriter& w) { w.print("\t%3d %5.0lf\n", 1, 2.0); }, 2},
       {"a piece larger than the buffer", [](platform::TextWriter& w) { w.write(std::string(200000, 'x') + "\n"); }, 2},
       {"a thousand lines", [](platform::TextWriter& w) { for (int i = 0; i < 1000; ++i) w.print("line %d\n", i); }, 2000},
+      {"rows, one empty", [](platform::TextWriter& w) { w.writeRows("a\r\nbc", std::vector<std::size_t>{3, 3, 5}); }, 2},
   };
   for (const Case& c : cases) {
     platform::TextWriter writer(temp.path() + "count.txt");
@@ -224,6 +227,46 @@ TEST_F(FilesTest, WritesAreCountedAsTheWriterIsGivenThemWhateverTheBuffer) {
     EXPECT_EQ(platform::writesCounted(), c.count) << c.name;
     EXPECT_TRUE(writer.commit()) << c.name;
   }
+}
+
+// Blocks of rows, small ones gathered in the buffer and large ones written
+// as they are, arrive untranslated between other text; a row made to fail
+// stops its block there, the rows before it counted and nothing after it.
+TEST_F(FilesTest, RowsArriveAsTheyAreAndAFailedRowStopsTheirBlock) {
+  auto rowsOf = [](std::size_t count, std::size_t length) {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    for (std::size_t r = 0; r < count; ++r) {
+      bytes += std::string(length - 2, static_cast<char>('a' + r % 26)) + "\r\n";
+      ends.push_back(bytes.size());
+    }
+    return std::pair{bytes, ends};
+  };
+  // Blocks below and above the size written directly, and one larger than the buffer.
+  const auto blocks = {rowsOf(3, 10), rowsOf(200, 100), rowsOf(1, 5), rowsOf(40, 3000), rowsOf(2, 7)};
+  std::string expected;
+  platform::TextWriter writer(temp.path() + "rows.l2m");
+  for (const auto& [bytes, ends] : blocks) {
+    writer.write("head\n");
+    EXPECT_EQ(writer.writeRows(bytes, ends), ends.size());
+    expected += "head\r\n" + bytes;
+  }
+  ASSERT_TRUE(writer.commit());
+  EXPECT_TRUE(temp.read("rows.l2m") == expected);
+
+  const auto [bytes, ends] = rowsOf(200, 100);
+  for (long failAt : {1L, 2L, 150L, 200L}) {
+    SCOPED_TRACE(failAt);
+    platform::TextWriter failing(temp.path() + "rows.l2m");
+    platform::failWriteAt(failAt);
+    EXPECT_EQ(failing.writeRows(bytes, ends), static_cast<std::size_t>(failAt - 1));
+    EXPECT_EQ(failing.writeRows(bytes, ends), 0u);
+    EXPECT_EQ(platform::writesCounted(), failAt);
+    platform::failWriteAt(0);
+    EXPECT_EQ(failing.errorNumber(), EIO);
+    EXPECT_FALSE(failing.commit());
+  }
+  EXPECT_TRUE(temp.read("rows.l2m") == expected);
 }
 
 // Megabytes through the buffer in pieces of every size, some longer than the
