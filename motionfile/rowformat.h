@@ -81,7 +81,7 @@ struct FormatText {
 
 namespace rowformat {
 
-enum class Conversion { kFixed, kInteger, kString };
+enum class Conversion { kFixed, kInteger, kString, kUnknown };
 
 // A conversion and the literal before it (the literal's line feeds already
 // carriage return and line feed).
@@ -134,7 +134,10 @@ consteval Layout<N> readLayout(const char (&format)[N]) {
     }
     while (format[i] == 'l') ++i;
     const char letter = format[i++];
-    field.kind = letter == 'f' ? Conversion::kFixed : letter == 'd' ? Conversion::kInteger : Conversion::kString;
+    field.kind = letter == 'f'   ? Conversion::kFixed
+                 : letter == 'd' ? Conversion::kInteger
+                 : letter == 's' ? Conversion::kString
+                                 : Conversion::kUnknown;
     layout.fields[layout.fieldCount++] = field;
   }
   std::size_t room = layout.tailSize;
@@ -180,6 +183,9 @@ class StaticRowFormat {
   template <std::size_t K, typename Value>
   [[gnu::always_inline]] static inline char* appendField(BlockText& text, char* out, Value value) {
     constexpr rowformat::Field kField = kLayout.fields[K];
+    static_assert(kField.kind != rowformat::Conversion::kUnknown, "conversions are %W.Plf, %Wd and %Ws");
+    static_assert(kField.width <= platform::kMaxFormatWidth && kField.precision <= platform::kMaxFixedPrecision,
+                  "widths and precisions within the formatter's");
     out = copyLiteral<kField.start, kField.size>(out);
     if constexpr (kField.kind == rowformat::Conversion::kFixed) {
       static_assert(std::is_same_v<Value, double>, "%f takes a double");
