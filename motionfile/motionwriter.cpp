@@ -360,17 +360,19 @@ void MotionFileWriter::writeHeader() {
 }
 
 // The rows of the body's tables, in the file's formats.
-const RowFormat kCameraRow("\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf");
-const RowFormat kMotionRow("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf");
-const RowFormat kPositionEntry("%5.0lf,%5.0lf,%5.0lf");
-const RowFormat kRotationEntry("%7.3lf,%7.3lf,%7.3lf");
-const RowFormat kFrameLight("fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n");
-const RowFormat kFrameCamera(
-    "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n");
-const RowFormat kFrameObject(
+constexpr StaticRowFormat<"\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf"> kCameraRow;
+constexpr StaticRowFormat<"\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf"> kMotionRow;
+constexpr StaticRowFormat<"%5.0lf,%5.0lf,%5.0lf"> kPositionEntry;
+constexpr StaticRowFormat<"%7.3lf,%7.3lf,%7.3lf"> kRotationEntry;
+constexpr StaticRowFormat<"fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n"> kFrameLight;
+constexpr StaticRowFormat<
+    "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n">
+    kFrameCamera;
+constexpr StaticRowFormat<
     "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
-    ") obj %8s }\n");
-const RowFormat kFrameEnd("}\n");
+    ") obj %8s }\n">
+    kFrameObject;
+constexpr StaticRowFormat<"}\n"> kFrameEnd;
 
 // A row of a parameter table: the pose's entries in the mecha's layout.
 void appendParameterRow(BlockText& text, const Parameter& pose, const Parameter& layout) {
@@ -378,13 +380,13 @@ void appendParameterRow(BlockText& text, const Parameter& pose, const Parameter&
     if (i < layout.positionCount) {
       if (i < pose.positionCount && i < pose.count) {
         const Vec3d& entry = pose.entries[i];
-        kPositionEntry.append(text, {entry.x, entry.y, entry.z});
+        kPositionEntry.append(text, entry.x, entry.y, entry.z);
       } else {
         text.append("0,0,0");
       }
     } else if (i < pose.count) {
       const Vec3d& entry = pose.entries[i];
-      kRotationEntry.append(text, {degrees(entry.z), degrees(entry.y), degrees(entry.x)});
+      kRotationEntry.append(text, degrees(entry.z), degrees(entry.y), degrees(entry.x));
     } else {
       text.append("0,0,0");
     }
@@ -485,16 +487,16 @@ void MotionFileWriter::closing(std::size_t table) {
 // Rows of the camera's and of an object's motion table: a position, the
 // direction in degrees (about z, y and x) and a third vector (the target's
 // position, or the scale), a comma after every row but the table's last.
-template <typename Evaluate>
-void appendTransformRows(BlockText& text, const RowFormat& format, long long first, long long last,
+template <typename Format, typename Evaluate>
+void appendTransformRows(BlockText& text, const Format& format, long long first, long long last,
                          long long lastFrame, Evaluate evaluate) {
   for (long long f = first; f <= last; ++f) {
     Vec3d position;
     Vec3d direction;
     Vec3d third;
     evaluate(f, position, direction, third);
-    format.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                         degrees(direction.x), third.x, third.y, third.z});
+    format.append(text, position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                         degrees(direction.x), third.x, third.y, third.z);
     if (f < lastFrame) text.append(",");
     text.endRow();
   }
@@ -531,22 +533,22 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
     case TableKind::kFrames: {
       const int eye = roundedDegrees(camera_.eyeAngle);
       for (long long f = first; f <= last; ++f) {
-        kFrameLight.append(text, {light_.x, light_.y, light_.z});
+        kFrameLight.append(text, light_.x, light_.y, light_.z);
         Vec3d position;
         Vec3d direction;
         Vec3d target;
         cameraRows_->at(f, position, direction, target);
-        kFrameCamera.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                                   degrees(direction.x), eye});
+        kFrameCamera.append(text, position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                   degrees(direction.x), eye);
         for (const ObjectRows& object : objectRows_) {
           const Motion& motion = object.motion;
           if (!motion.mecha || f < motion.firstFrame || f > motion.lastFrame) continue;
           Vec3d scale;
           object.transformAt(f, position, direction, scale);
-          kFrameObject.append(text, {position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
-                                     degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str()});
+          kFrameObject.append(text, position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
+                                     degrees(direction.x), scale.x, scale.y, scale.z, object.name.c_str());
         }
-        kFrameEnd.append(text, {});
+        kFrameEnd.append(text);
         text.endRow();
       }
       return;

@@ -55,7 +55,7 @@ inline constexpr char kSpaces[kShortMaxWidth + 1] = "                ";
 // scaled value m * 5^P * 2^(e + P) has m * 5^P below 2^63, shifted right by
 // at least 23 bits (the magnitude is below 2^30 / 10^P).
 template <int P>
-std::uint32_t scaled(std::uint64_t bits) {
+[[gnu::always_inline]] inline std::uint32_t scaled(std::uint64_t bits) {
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
   int exponent = -1074;

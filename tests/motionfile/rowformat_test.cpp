@@ -106,4 +106,68 @@ TEST(RowFormatTest, RowsAreWhatPrintfMakesOfTheirFormats) {
   expectRow("}\r\n", [&] { end.append(text, {}); }, "}\\n");
 }
 
+// The formats read at compile time, over the same values, with the format's
+// own text given to snprintf.
+constexpr FormatText kCameraRow = "\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf";
+constexpr FormatText kMotionRow = "\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf";
+constexpr FormatText kPositionEntry = "%5.0lf,%5.0lf,%5.0lf";
+constexpr FormatText kRotationEntry = "%7.3lf,%7.3lf,%7.3lf";
+constexpr FormatText kFrameLight = "fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n";
+constexpr FormatText kOffShortPath = "%20.3lf|%5.12lf|%17.0lf";
+constexpr FormatText kFrameCamera =
+    "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n";
+constexpr FormatText kFrameObject =
+    "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
+    ") obj %8s }\n";
+constexpr FormatText kFrameEnd = "}\n";
+constexpr FormatText kLiteralsOnly = "%5.0lf and a literal longer than sixteen bytes\n";
+
+TEST(RowFormatTest, RowsReadAtCompileTimeAreWhatPrintfMakesOfTheirFormats) {
+  const char* kNames[] = {"", "A", "ROBO", "12345678", "A_LONGER_NAME", "\x83\x5C\x8B\x40"};
+  const int kIntegers[] = {0, -1, 90, INT_MAX, INT_MIN};
+  const std::vector<double> pool = valuePool();
+  std::mt19937_64 random(17);
+  auto any = [&] { return pool[random() % pool.size()]; };
+  BlockText text;
+  auto expectRow = [&](const std::string& want, const auto& make, const char* format) {
+    const std::size_t before = text.view().size();
+    make();
+    ASSERT_EQ(std::string(text.view().substr(before)), want) << format;
+  };
+  // Each format's row and snprintf's text of it, for the values v.
+  auto expectThree = [&]<FormatText F>(const double* v) {
+    expectRow(reference(F.chars, v[0], v[1], v[2]), [&] { StaticRowFormat<F>().append(text, v[0], v[1], v[2]); },
+              F.chars);
+  };
+  auto expectNine = [&]<FormatText F>(const double* v) {
+    expectRow(reference(F.chars, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]),
+              [&] { StaticRowFormat<F>().append(text, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); },
+              F.chars);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    double v[9];
+    for (double& value : v) value = any();
+    expectNine.operator()<kCameraRow>(v);
+    expectNine.operator()<kMotionRow>(v);
+    expectThree.operator()<kPositionEntry>(v);
+    expectThree.operator()<kRotationEntry>(v);
+    expectThree.operator()<kFrameLight>(v);
+    expectThree.operator()<kOffShortPath>(v);
+    const int eye = kIntegers[i % std::size(kIntegers)];
+    expectRow(reference(kFrameCamera.chars, v[0], v[1], v[2], v[3], v[4], v[5], eye),
+              [&] { StaticRowFormat<kFrameCamera>().append(text, v[0], v[1], v[2], v[3], v[4], v[5], eye); },
+              kFrameCamera.chars);
+    const char* name = kNames[i % std::size(kNames)];
+    expectRow(reference(kFrameObject.chars, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], name),
+              [&] {
+                StaticRowFormat<kFrameObject>().append(text, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                                                       name);
+              },
+              kFrameObject.chars);
+    expectRow(reference(kLiteralsOnly.chars, v[0]), [&] { StaticRowFormat<kLiteralsOnly>().append(text, v[0]); },
+              kLiteralsOnly.chars);
+  }
+  expectRow("}\r\n", [&] { StaticRowFormat<kFrameEnd>().append(text); }, "}\\n");
+}
+
 }  // namespace
