@@ -97,7 +97,7 @@ void BM_Snprintf(benchmark::State& state) {
 // angles in degrees and scales; s_per_number is the time per row over its
 // nine numbers.
 void BM_MotionRow(benchmark::State& state) {
-  const RowFormat row("\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf");
+  constexpr StaticRowFormat<"\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf"> row;
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> position(-5000.0, 5000.0);
   std::uniform_real_distribution<double> angle(-180.0, 180.0);
@@ -111,7 +111,7 @@ void BM_MotionRow(benchmark::State& state) {
   for (auto _ : state) {
     if (i % 256 == 0) text.clear();
     const double* v = &values[(i++ % kValues) * 9];
-    row.append(text, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+    row.append(text, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
     benchmark::DoNotOptimize(text.view().data());
   }
   state.counters["s_per_number"] = benchmark::Counter(

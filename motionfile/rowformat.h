@@ -1,74 +1,16 @@
-// A format of the file's rows, read once and then applied to row after row:
-// the text printf makes of it, without reading the format again for each row.
+// The formats of the file's rows, read at compile time and applied to row
+// after row: the text printf makes of them, without reading a format per row.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "motionfile/frameblocks.h"
 #include "platform/numberformat.h"
-
-// One value of a row: a double for %W.Plf, an int for %Wd, a string for %Ws.
-class RowValue {
- public:
-  RowValue(double number) : number_(number) {}
-  RowValue(int integer) : integer_(integer) {}
-  RowValue(const char* text) : text_(text) {}
-
- private:
-  friend class RowFormat;
-  double number_ = 0.0;
-  long long integer_ = 0;
-  const char* text_ = nullptr;
-};
-
-// Takes the conversions %W.Plf, %Wd and %Ws (the widths and precisions of
-// platform::formatFixed) and literal text, whose line feeds become carriage
-// return and line feed as the file carries them. append gives what
-// TextWriter::print writes for the same format and values, byte for byte.
-class RowFormat {
- public:
-  explicit RowFormat(const char* format);
-
-  // The values in the order of the format's conversions, one for each.
-  void append(BlockText& text, std::initializer_list<RowValue> values) const;
-
- private:
-  // The conversion that follows a piece's literal. Short fixed forms of each
-  // precision have their own kind, so that one switch reaches their code.
-  enum class Kind {
-    kNone,  // the literal ends the format
-    kShortFixed0,
-    kShortFixed1,
-    kShortFixed2,
-    kShortFixed3,
-    kShortFixed4,
-    kFixed,
-    kInteger,
-    kString
-  };
-  struct Piece {
-    std::size_t start = 0;  // of the literal before the conversion, in literals_
-    std::size_t size = 0;
-    Kind kind = Kind::kNone;
-    int width = 0;
-    int precision = 0;
-    std::size_t after = 0;  // the room of the pieces after this one
-  };
-
-  std::string literals_;
-  std::vector<Piece> pieces_;
-  // Room asked for at once for a row: each literal (at least the block it is
-  // copied in), each number's short form or integer; strings and numbers off
-  // the short path ask for theirs when they come.
-  std::size_t room_ = 0;
-};
 
 // The text of a row format as a template argument: StaticRowFormat<"%5.0lf">.
 template <std::size_t N>
@@ -102,7 +44,7 @@ struct Layout {
   std::size_t fieldCount = 0;
   std::size_t tailStart = 0;
   std::size_t tailSize = 0;
-  std::size_t room = 0;  // asked for at once for a row, as RowFormat does
+  std::size_t room = 0;  // asked for at once for a row
 };
 
 template <std::size_t N>
@@ -152,15 +94,18 @@ consteval Layout<N> readLayout(const char (&format)[N]) {
   return layout;
 }
 
-// The conversions off the inline path, written as RowFormat writes them.
+// The conversions off the inline path: a fixed number through the exact
+// formatter, a string padded to its width.
 char* appendFixed(BlockText& text, char* out, double number, int width, int precision, std::size_t after);
 char* appendString(BlockText& text, char* out, const char* string, int width, std::size_t after);
 
 }  // namespace rowformat
 
 // A row format read at compile time: append is straight-line code, the
-// literals constant stores and the widths and precisions constants. Same
-// conversions and the same text as RowFormat.
+// literals constant stores and the widths and precisions constants. It takes
+// %W.Plf, %Wd and %Ws and literal text, whose line feeds become carriage
+// return and line feed as the file carries them, and gives what
+// TextWriter::print writes for the same format and values, byte for byte.
 template <FormatText F>
 class StaticRowFormat {
  public:

@@ -1,4 +1,4 @@
-// Rows made by RowFormat against snprintf of the same format and values, with
+// Rows made by StaticRowFormat against snprintf of the same format and values, with
 // the line feeds as the file carries them: the writer's row formats, over
 // values on and off the short path, in one block that grows as it goes.
 #include "motionfile/rowformat.h"
@@ -54,60 +54,8 @@ std::vector<double> valuePool() {
   return values;
 }
 
-TEST(RowFormatTest, RowsAreWhatPrintfMakesOfTheirFormats) {
-  const char* kNine[] = {
-      "\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf",
-      "\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf",
-  };
-  const char* kThree[] = {"%5.0lf,%5.0lf,%5.0lf", "%7.3lf,%7.3lf,%7.3lf",
-                          "fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n",
-                          // Off the short path by width and by precision.
-                          "%20.3lf|%5.12lf|%17.0lf"};
-  const char* kCamera =
-      "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n";
-  const char* kObject =
-      "\t{\tmov ( %8.1lf %8.1lf %8.1lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) scal ( %5.3lf %5.3lf %5.3lf "
-      ") obj %8s }\n";
-  const char* kNames[] = {"", "A", "ROBO", "12345678", "A_LONGER_NAME", "\x83\x5C\x8B\x40"};
-  const int kIntegers[] = {0, -1, 90, INT_MAX, INT_MIN};
-
-  const std::vector<double> pool = valuePool();
-  std::mt19937_64 random(13);
-  auto any = [&] { return pool[random() % pool.size()]; };
-  // One block for all rows: it grows in the middle of rows, on every path.
-  BlockText text;
-  auto expectRow = [&](const std::string& want, const auto& make, const char* format) {
-    const std::size_t before = text.view().size();
-    make();
-    ASSERT_EQ(std::string(text.view().substr(before)), want) << format;
-  };
-  for (int i = 0; i < 3000; ++i) {
-    double v[9];
-    for (double& value : v) value = any();
-    for (const char* format : kNine) {
-      const RowFormat row(format);
-      expectRow(reference(format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]),
-                [&] { row.append(text, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}); }, format);
-    }
-    for (const char* format : kThree) {
-      const RowFormat row(format);
-      expectRow(reference(format, v[0], v[1], v[2]), [&] { row.append(text, {v[0], v[1], v[2]}); }, format);
-    }
-    const int eye = kIntegers[i % std::size(kIntegers)];
-    const RowFormat camera(kCamera);
-    expectRow(reference(kCamera, v[0], v[1], v[2], v[3], v[4], v[5], eye),
-              [&] { camera.append(text, {v[0], v[1], v[2], v[3], v[4], v[5], eye}); }, kCamera);
-    const char* name = kNames[i % std::size(kNames)];
-    const RowFormat object(kObject);
-    expectRow(reference(kObject, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], name),
-              [&] { object.append(text, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], name}); }, kObject);
-  }
-  const RowFormat end("}\n");
-  expectRow("}\r\n", [&] { end.append(text, {}); }, "}\\n");
-}
-
-// The formats read at compile time, over the same values, with the format's
-// own text given to snprintf.
+// The writer's formats, read at compile time, with the format's own text
+// given to snprintf.
 constexpr FormatText kCameraRow = "\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf";
 constexpr FormatText kMotionRow = "\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf";
 constexpr FormatText kPositionEntry = "%5.0lf,%5.0lf,%5.0lf";
