@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 void BlockText::grow(std::size_t size) {
@@ -75,8 +76,8 @@ class BlockPlan {
 // it waits for, never by the others' progress.
 class BlockWindow {
  public:
-  BlockWindow(std::span<const FrameTable> tables, const FrameBlockMaker& make, int threads)
-      : make_(make), plan_(tables), slots_(static_cast<std::size_t>(kBlocksPerThread) * threads) {}
+  BlockWindow(BlockPlan plan, const FrameBlockMaker& make, int threads)
+      : make_(make), plan_(std::move(plan)), slots_(static_cast<std::size_t>(kBlocksPerThread) * threads) {}
 
   // Makes blocks until there are none left to make or the window is stopped.
   void work() {
@@ -169,12 +170,9 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
                                     FrameTableSink& sink, int threads) {
   // A thread beyond one per block would find nothing to make: a motion of a
   // few blocks starts no more helpers than it has blocks besides the first.
-  long long blocks = 0;
-  for (const FrameTable& table : tables) {
-    if (table.last >= table.first) blocks += (table.last - table.first) / std::max(table.framesPerBlock, 1LL) + 1;
-  }
-  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max(blocks, 1LL)));
-  BlockWindow window(tables, make, threads);
+  BlockPlan plan(tables);
+  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max(plan.count(), 1LL)));
+  BlockWindow window(std::move(plan), make, threads);
   std::vector<std::jthread> helpers;
   for (int i = 1; i < threads; ++i) helpers.emplace_back([&window] { window.work(); });
   // Destroyed before the helpers are joined, on every way out.
