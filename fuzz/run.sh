@@ -7,8 +7,9 @@
 #       most N cores (default: all), e.g. fuzz/run.sh 30, fuzz/run.sh 300 framereader
 #   fuzz/run.sh [--jobs N] --executions COUNT [TARGET...]
 #       each target in turn until it has run COUNT inputs, on N worker
-#       processes (libFuzzer's fork mode, default 1); a target stops at its
-#       first finding, and the run goes on with the next target
+#       processes (default: all cores) that share its corpus, each running
+#       its share of COUNT; a target stops at the first finding of any of its
+#       workers, and the run goes on with the next target
 #
 # New inputs go to $FUZZ_BUILD_DIR/corpus/<target> (the seeds in
 # fuzz/corpus/<target> are read, never written); findings and logs go to
@@ -68,8 +69,8 @@ cores="$(nproc)"
 export LADDER_FUZZ_RUN="r$$"
 # The process groups of the targets started (see start_target).
 target_groups=()
-# Ends what is left of a target's process group: fork-mode workers outlive
-# their parent when it stops on a finding. Waits up to ten seconds for them.
+# Ends what is left of a target's process group (fork-mode workers outlive
+# their parent when it stops on a finding). Waits up to ten seconds for them.
 end_group() {
   local group="$1" tries=0
   kill -TERM -- "-$group" 2>/dev/null || return 0
@@ -110,16 +111,18 @@ fi
 mkdir -p "$build/logs"
 
 # Runs one target with the given extra libFuzzer options in a process group
-# of its own; its exit status goes to logs/<target>.rc.
+# of its own; its exit status goes to logs/<log>.rc, its output to
+# logs/<log>.log (<log> is the target's name unless LOG_NAME says otherwise).
 run_target() {
   local name="$1"
   shift
+  local log="${LOG_NAME:-$name}"
   local binary="$build/${name}_fuzz"
   local corpus="$build/corpus/$name"
   local artifacts="$build/artifacts/$name"
   # The readers try a name relative to the current folder before their search
   # lists: an empty folder keeps that quick and the same for every run.
-  local work="$build/work/$name"
+  local work="$build/work/$log"
   rm -rf "$work"
   mkdir -p "$corpus" "$artifacts" "$work"
   local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$@")
@@ -130,8 +133,8 @@ run_target() {
   (
     cd "$work"
     code=0
-    "$binary" "${options[@]}" "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1 || code=$?
-    echo "$code" >"$build/logs/$name.rc"
+    "$binary" "${options[@]}" "$corpus" "${seeds[@]}" >"$build/logs/$log.log" 2>&1 || code=$?
+    echo "$code" >"$build/logs/$log.rc"
   ) &
 }
 
@@ -148,20 +151,39 @@ start_target() {
 begin=$(date +%s)
 declare -A elapsed
 if [ -n "$executions" ]; then
+  # Independent workers, each with its share of the executions: libFuzzer's
+  # fork mode restarts its jobs every minute or so, and each restart runs its
+  # part of the corpus again before it mutates.
+  share=$(((executions + cores - 1) / cores))
   for name in "${targets[@]}"; do
-    rm -f "$build/logs/$name.rc" "$build/logs/$name.log"
+    rm -f "$build/logs/$name".*
     if [ ! -x "$build/${name}_fuzz" ]; then
       echo "no fuzz target named $name" >&2
       continue
     fi
     t0=$(date +%s)
-    # shellcheck disable=SC2046
-    start_target "$name" -runs="$executions" $(fork_options "$cores")
-    wait "$!" || true
+    declare -A worker_of=()
+    for ((w = 1; w <= cores; w++)); do
+      LOG_NAME="$name.$w" start_target "$name" -runs="$share"
+      worker_of[$!]=$w
+    done
+    # The first worker to stop on a finding ends the others.
+    left=$cores
+    while [ "$left" -gt 0 ]; do
+      finished=""
+      wait -n -p finished || true
+      [ -n "$finished" ] || break
+      left=$((left - 1))
+      w="${worker_of[$finished]}"
+      if [ "$(cat "$build/logs/$name.$w.rc" 2>/dev/null || echo 127)" != 0 ]; then
+        for group in "${!worker_of[@]}"; do end_group "$group"; done
+        wait 2>/dev/null || true
+        break
+      fi
+    done
+    unset worker_of
     elapsed[$name]=$(($(date +%s) - t0))
-    # Workers of a target that stopped on a finding run on until ended.
-    end_group "$!"
-    # The workers of a target that stopped on a finding leave their folders.
+    # Workers ended on a finding leave their folders.
     for base in /dev/shm "${TMPDIR:-/tmp}"; do
       rm -rf "$base/ladder-fuzz-$LADDER_FUZZ_RUN-"* 2>/dev/null || true
     done
@@ -200,18 +222,38 @@ fi
 failed=0
 printf '%-14s %12s %8s %8s  %s\n' target executions seconds status result
 for name in "${targets[@]}"; do
-  log="$build/logs/$name.log"
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1)"
-  # Fork mode reports its running total as "#N:" instead.
-  [ -z "$runs" ] && runs="$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" 2>/dev/null | tail -1)"
-  code="$(cat "$build/logs/$name.rc" 2>/dev/null || echo 127)"
+  runs=0
+  code=127
+  result=""
+  logs=("$build/logs/$name.log")
+  [ -n "$executions" ] && logs=("$build/logs/$name".*.log)
+  for log in "${logs[@]}"; do
+    [ -f "$log" ] || continue
+    n="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    # A worker ended before its final statistics reports its count as "#N".
+    [ -z "$n" ] && n="$(sed -n 's/^#\([0-9]*\)[^0-9].*/\1/p' "$log" | tail -1)"
+    runs=$((runs + ${n:-0}))
+    c="$(cat "${log%.log}.rc" 2>/dev/null || echo 127)"
+    [ "$code" = 127 ] && code=0
+    [ "$c" -eq 0 ] && continue
+    # The workers ended because another found something say nothing of it.
+    found="$(grep -m1 -E '^==[0-9]+==ERROR|runtime error|fuzz oracle|ALARM|out-of-memory|Timeout|deadly signal' "$log" 2>/dev/null || true)"
+    if [ -n "$found" ] && [ -z "$result" ]; then
+      code="$c"
+      result="$found"
+    elif [ "$code" -eq 0 ]; then
+      code="$c"
+      first_failed="$log"
+    fi
+  done
   if [ "$code" -eq 0 ]; then
     result=ok
   else
     failed=1
-    result="$(grep -m1 -E '^==[0-9]+==ERROR|runtime error|fuzz oracle|ALARM|out-of-memory|Timeout|deadly signal' "$log" 2>/dev/null || true)"
-    result="${result:-failed, see $log}"
+    [ -z "$result" ] && [ -n "${first_failed:-}" ] && result="failed, see $first_failed"
+    result="${result:-not run}"
   fi
-  printf '%-14s %12s %8s %8s  %s\n' "$name" "${runs:-?}" "${elapsed[$name]:-?}" "$code" "$result"
+  first_failed=""
+  printf '%-14s %12s %8s %8s  %s\n' "$name" "$runs" "${elapsed[$name]:-?}" "$code" "$result"
 done
 exit "$failed"
