@@ -202,7 +202,9 @@ void CameraParts::aimAt(const Vec3d& target) {
 
 void CameraParts::setViewAngle(double angle) {
   viewAngle_ = angle;
-  std::int32_t t = truncateToInt32(5000.0 * std::tan(angle / 2.0));
+  // The figure mirrors t, so a spread too wide for an int is held where -t
+  // still is one.
+  std::int32_t t = std::max(truncateToInt32(5000.0 * std::tan(angle / 2.0)), -INT32_MAX);
   std::int32_t u = static_cast<std::int32_t>((3LL * t) / 4);
   figure_ = {Point{0, 0, 0},     Point{500, 0, 0},   Point{5000, t, u},
              Point{5000, t, -u}, Point{5000, -t, u}, Point{5000, -t, -u}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "mechafixture.h"
 #include "tests/support/vec3dnear.h"
@@ -145,6 +146,15 @@ TEST_F(PartsTest, CameraFigureFollowsTheViewAngle) {
   EXPECT_EQ(camera->figure()[1], (P{500, 0, 0}));
   EXPECT_EQ(camera->figure()[2], (P{5000, t, u}));
   EXPECT_EQ(camera->figure()[5], (P{5000, -t, -u}));
+
+  // A spread beyond an int either way is held at the widest one that mirrors.
+  for (double angle : {kPi - 1e-12, -kPi + 1e-12}) {
+    camera->setViewAngle(angle);
+    std::int32_t wide = angle > 0 ? INT32_MAX : -INT32_MAX;
+    std::int32_t high = static_cast<std::int32_t>(3LL * wide / 4);
+    EXPECT_EQ(camera->figure()[2], (P{5000, wide, high})) << angle;
+    EXPECT_EQ(camera->figure()[5], (P{5000, -wide, -high})) << angle;
+  }
 }
 
 TEST_F(PartsTest, CameraCopyKeepsEyeTargetAndViewAngle) {
