@@ -8,6 +8,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/render.h>
 
 #include <algorithm>
@@ -93,6 +94,11 @@ XErrorHandler previousErrorHandler = nullptr;
 int doubleBufferErrorBase = -1;  // the extensions' first error codes, -1 without them
 int renderErrorBase = -1;
 std::vector<const Fl_Window*> destroyed;  // FLTK windows whose X window is gone
+// Whether a graphics context was asked for a window already gone. FLTK makes
+// its one context at the first drawing of a window; when that window was
+// destroyed from outside first, the context is never made, and each later
+// use of it fails with BadGC.
+bool contextOfGoneWindow = false;
 
 // The double-buffer extension's BadBuffer is its first error (XdbeBadBuffer;
 // its header comes with a package the build does not otherwise need).
@@ -100,7 +106,11 @@ constexpr int kDoubleBufferBadBuffer = 0;
 
 int passOverErrorsOfGoneWindows(Display* display, XErrorEvent* error) {
   const int code = error->error_code;
-  if (code == BadWindow || code == BadDrawable) return 0;
+  if (code == BadWindow || code == BadDrawable) {
+    if (error->request_code == X_CreateGC) contextOfGoneWindow = true;
+    return 0;
+  }
+  if (code == BadGC && contextOfGoneWindow) return 0;
   // A window's back buffer and the picture its text is drawn into go with it.
   if (doubleBufferErrorBase >= 0 && code == doubleBufferErrorBase + kDoubleBufferBadBuffer) return 0;
   if (renderErrorBase >= 0 && code == renderErrorBase + BadPicture) return 0;
@@ -157,6 +167,7 @@ void closeFltkDisplay() {
   fl_close_display();
   fl_display = nullptr;
   destroyed.clear();
+  contextOfGoneWindow = false;
 }
 
 bool raiseWindowOfProcess(long processId) {

@@ -13,8 +13,9 @@ namespace platform {
 // A window of this program can be destroyed from outside (another client
 // destroying it, with no window manager to ask first): requests and drawings
 // already due for it then fail. Their errors (BadWindow, BadDrawable, the
-// double-buffer extension's BadBuffer and the render extension's BadPicture)
-// are passed over; any other error goes to the handler before, as before.
+// double-buffer extension's BadBuffer and the render extension's BadPicture,
+// and BadGC once a graphics context was asked for a window already gone) are
+// passed over; any other error goes to the handler before, as before.
 bool openFltkDisplay(const char* displayName);
 
 // Whether a window FLTK still has was destroyed from outside: its X window is

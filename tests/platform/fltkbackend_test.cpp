@@ -753,6 +753,23 @@ TEST_F(FltkBackendTest, AMainWindowDestroyedFromOutsideClosesTheProgramWithoutAn
   }
 }
 
+TEST_F(FltkBackendTest, DrawingWithAGraphicsContextAskedForAGoneWindowEndsNothing) {
+  // A window destroyed from outside before its first drawing: the graphics
+  // context asked for it is never made, and each use of it fails as well.
+  // Xlib's own handler would end this test program.
+  Window gone = XCreateSimpleWindow(fl_display, RootWindow(fl_display, fl_screen), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(fl_display, gone);
+  GC context = XCreateGC(fl_display, gone, 0, nullptr);
+  XSetForeground(fl_display, context, 1);
+  XFillRectangle(fl_display, gone, context, 0, 0, 5, 5);
+  XSync(fl_display, False);
+  XFreeGC(fl_display, context);
+  XSync(fl_display, False);
+  // The display still serves this program.
+  XWindowAttributes root;
+  EXPECT_NE(XGetWindowAttributes(fl_display, RootWindow(fl_display, fl_screen), &root), 0);
+}
+
 TEST_F(FltkBackendTest, AMessageBoxDestroyedFromOutsideAnswersAsItsEscapeKey) {
   // The box's own loop would wait for an answer that can never come.
   Fl::add_timeout(0.3, [](void*) {
