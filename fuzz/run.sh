@@ -13,7 +13,9 @@
 #
 # New inputs go to $FUZZ_BUILD_DIR/corpus/<target> (the seeds in
 # fuzz/corpus/<target> are read, never written); findings and logs go to
-# $FUZZ_BUILD_DIR/artifacts/<target>/ and $FUZZ_BUILD_DIR/logs/<target>.log.
+# $FUZZ_BUILD_DIR/artifacts/<target>/ and $FUZZ_BUILD_DIR/logs/<target>.log
+# (logs/<target>.<worker>.log in the executions mode; a target's logs of an
+# earlier run are removed when it starts).
 #
 # The targets keep their files in folders /dev/shm/ladder-fuzz-r<PID>-* (PID
 # of this script; the system's temporary folder where /dev/shm is unusable),
