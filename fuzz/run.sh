@@ -227,6 +227,7 @@ for name in "${targets[@]}"; do
   runs=0
   code=127
   result=""
+  first_failed=""
   logs=("$build/logs/$name.log")
   [ -n "$executions" ] && logs=("$build/logs/$name".*.log)
   for log in "${logs[@]}"; do
@@ -252,10 +253,9 @@ for name in "${targets[@]}"; do
     result=ok
   else
     failed=1
-    [ -z "$result" ] && [ -n "${first_failed:-}" ] && result="failed, see $first_failed"
+    [ -z "$result" ] && [ -n "$first_failed" ] && result="failed, see $first_failed"
     result="${result:-not run}"
   fi
-  first_failed=""
   printf '%-14s %12s %8s %8s  %s\n' "$name" "$runs" "${elapsed[$name]:-?}" "$code" "$result"
 done
 exit "$failed"

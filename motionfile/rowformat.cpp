@@ -2,9 +2,7 @@
 #include "motionfile/rowformat.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/numberformat.h"
 
