@@ -16,5 +16,6 @@ void resetAppState() {
   state.application = nullptr;
   state.MainFrameWindow = nullptr;
   state.DialogOwner = nullptr;
+  state.conversion = nullptr;
   state.memoryPool.release();
 }

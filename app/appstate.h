@@ -9,6 +9,7 @@
 #include "app/memorypool.h"
 #include "platform/ui.h"
 
+class ConversionContext;
 class ladderApp;
 
 struct AppState {
@@ -25,6 +26,9 @@ struct AppState {
   // has ended, none before the first.
   platform::TWindow* DialogOwner = nullptr;
   MemoryPool memoryPool;
+  // The dialog's conversion run (its settings, installations, caches and
+  // prompts), published while the main window runs; not owned here.
+  ConversionContext* conversion = nullptr;
 };
 
 AppState& appState();

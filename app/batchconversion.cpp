@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <filesystem>
 #include <system_error>
 
+#include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
-#include "config/l1installation.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
@@ -45,35 +50,55 @@ long long fileSize(std::string_view path) {
   return error ? 0 : static_cast<long long>(size);
 }
 
+// What one file's conversion wrote, kept and was told of failing.
+struct FileRecord {
+  std::vector<std::string> skipped;
+  std::vector<std::string> written;
+  std::vector<std::string> failures;
+
+  bool wasWritten(std::string_view target) const { return contains(written, target); }
+  bool wasSkipped(std::string_view target) const { return contains(skipped, target); }
+
+  static bool contains(const std::vector<std::string>& list, std::string_view target) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& known) { return platform::equalsIgnoreCase(known, target); });
+  }
+};
+
 // Answers for one run: no question reaches the user. An existing L2 file is
 // kept or replaced by the policy; a file converted or answered for earlier in
 // the run is kept without another word, so a mecha that several motions use is
-// converted once. A missing file counts as answered "No".
+// converted once. A missing file counts as answered "No". The questions come
+// from the run's own thread; what a motion written on another thread tells
+// goes to its file's record (through RecordedWrites), so the files dealt with
+// are kept under a lock.
 class BatchAnswers : public ConversionPrompts, public PathUserInterface {
  public:
   explicit BatchAnswers(OverwritePolicy policy) : policy_(policy) {}
 
-  void begin(FileOutcome& outcome) {
+  void begin(FileOutcome& outcome, FileRecord& record) {
     current_ = &outcome;
-    skipped_.clear();
-    written_.clear();
-    failures_.clear();
+    record_ = &record;
   }
 
   int askOverwrite(ConvertedFile kind, std::string_view target, const std::string&) override {
-    if (dealtWith(target)) return platform::kIdNo;
+    std::lock_guard lock(mutex_);
+    if (dealtWithLocked(target)) return platform::kIdNo;
     dealtWith_.emplace_back(target);
     if (policy_ == OverwritePolicy::kAlways) return platform::kIdYes;
-    skipped_.emplace_back(target);
+    record_->skipped.emplace_back(target);
     current_->notes.push_back(ExistsText(kind, target));
     return platform::kIdNo;
   }
 
-  void reportFailure(const std::string& text) override { failures_.push_back(text); }
+  void reportFailure(const std::string& text) override { record_->failures.push_back(text); }
 
-  void written(ConvertedFile, std::string_view target) override {
-    written_.emplace_back(target);
-    if (!dealtWith(target)) dealtWith_.emplace_back(target);
+  void written(ConvertedFile kind, std::string_view target) override { noteWritten(*record_, kind, target); }
+
+  void noteWritten(FileRecord& record, ConvertedFile, std::string_view target) {
+    record.written.emplace_back(target);
+    std::lock_guard lock(mutex_);
+    if (!dealtWithLocked(target)) dealtWith_.emplace_back(target);
   }
 
   platform::TWindow* mainWindow() override { return nullptr; }
@@ -89,61 +114,54 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
   }
 
   bool dealtWith(std::string_view target) const {
-    return std::any_of(dealtWith_.begin(), dealtWith_.end(),
-                       [&](const std::string& known) { return platform::equalsIgnoreCase(known, target); });
+    std::lock_guard lock(mutex_);
+    return dealtWithLocked(target);
   }
-  bool wasWritten(std::string_view target) const { return contains(written_, target); }
-  bool wasSkipped(std::string_view target) const { return contains(skipped_, target); }
-  const std::vector<std::string>& written() const { return written_; }
-  const std::vector<std::string>& failures() const { return failures_; }
 
  private:
-  static bool contains(const std::vector<std::string>& list, std::string_view target) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& known) { return platform::equalsIgnoreCase(known, target); });
-  }
+  bool dealtWithLocked(std::string_view target) const { return FileRecord::contains(dealtWith_, target); }
 
   OverwritePolicy policy_;
   FileOutcome* current_ = nullptr;
+  FileRecord* record_ = nullptr;
+  mutable std::mutex mutex_;
   std::vector<std::string> dealtWith_;
-  std::vector<std::string> skipped_;
-  std::vector<std::string> written_;
-  std::vector<std::string> failures_;
 };
 
-// Registers the answers for as long as it lives.
-struct Registration {
-  explicit Registration(BatchAnswers& answers) {
-    setConversionPrompts(&answers);
-    setPathUserInterface(&answers);
-  }
-  ~Registration() {
-    setPathUserInterface(nullptr);
-    setConversionPrompts(nullptr);
-  }
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
+// The prompts of a motion written on another thread: what it tells goes to
+// its own file's record.
+class RecordedWrites : public ConversionPrompts {
+ public:
+  RecordedWrites(BatchAnswers& answers, FileRecord& record) : answers_(answers), record_(record) {}
+
+  int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
+  void reportFailure(const std::string& text) override { record_.failures.push_back(text); }
+  void written(ConvertedFile kind, std::string_view target) override { answers_.noteWritten(record_, kind, target); }
+
+ private:
+  BatchAnswers& answers_;
+  FileRecord& record_;
 };
 
 // The outcome from what the conversion wrote, kept and reported.
-void settle(FileOutcome& outcome, const std::string& target, const BatchAnswers& answers) {
-  for (const std::string& file : answers.written()) {
+void settle(FileOutcome& outcome, const std::string& target, const FileRecord& record, const BatchAnswers& answers) {
+  for (const std::string& file : record.written) {
     outcome.targets.push_back(file);
     outcome.bytesWritten += fileSize(file);
   }
-  if (answers.wasWritten(target)) {
+  if (record.wasWritten(target)) {
     const std::string thumbnail = ThumbnailPath(target);
     if (platform::fileExists(ThumbnailPath(outcome.source)) && platform::fileExists(thumbnail)) {
       outcome.targets.push_back(thumbnail);
       outcome.bytesWritten += fileSize(thumbnail);
     }
   }
-  if (!answers.failures().empty()) {
+  if (!record.failures.empty()) {
     outcome.result = FileResult::kFailed;
-    outcome.reasons = answers.failures();
-  } else if (answers.wasWritten(target)) {
+    outcome.reasons = record.failures;
+  } else if (record.wasWritten(target)) {
     outcome.result = FileResult::kConverted;
-  } else if (answers.wasSkipped(target)) {
+  } else if (record.wasSkipped(target)) {
     keptAsItWas(outcome, outcome.design ? ConvertedFile::kMecha : ConvertedFile::kMotion, target);
   } else if (answers.dealtWith(target)) {
     outcome.result = FileResult::kSkipped;
@@ -156,21 +174,21 @@ void settle(FileOutcome& outcome, const std::string& target, const BatchAnswers&
 }
 
 // A dry run: what would be written where, read without writing anything.
-void plan(FileOutcome& outcome, BatchAnswers& answers) {
+void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
   const auto consider = [&](const std::string& target, const std::string& source, ConvertedFile kind) {
     if (answers.dealtWith(target)) return true;
     if (platform::fileExists(target) && answers.askOverwrite(kind, target, {}) != platform::kIdYes) return false;
-    answers.written(kind, target);
+    answers.noteWritten(record, kind, target);
     outcome.targets.push_back(target);
     if (platform::fileExists(ThumbnailPath(source))) outcome.targets.push_back(ThumbnailPath(target));
     return true;
   };
   if (outcome.design) {
-    const std::string target = MechaTargetPath(outcome.source);
+    const std::string target = MechaTargetPath(run, outcome.source);
     if (!consider(target, outcome.source, ConvertedFile::kMecha)) keptAsItWas(outcome, ConvertedFile::kMecha, target);
     return;
   }
-  const std::string target = MotionTargetPath(outcome.source);
+  const std::string target = MotionTargetPath(run, outcome.source);
   if (!consider(target, outcome.source, ConvertedFile::kMotion)) {
     keptAsItWas(outcome, ConvertedFile::kMotion, target);
     return;
@@ -181,8 +199,8 @@ void plan(FileOutcome& outcome, BatchAnswers& answers) {
                                                    outcome.source.c_str()));
     return;
   }
-  for (const std::string& mecha : MechaFilesOfMotion(outcome.source))
-    consider(MechaTargetPath(mecha), mecha, ConvertedFile::kMecha);
+  for (const std::string& mecha : MechaFilesOfMotion(run, outcome.source))
+    consider(MechaTargetPath(run, mecha), mecha, ConvertedFile::kMecha);
 }
 
 void listFiles(const std::string& folder, std::string_view extension, std::vector<std::string>& files) {
@@ -210,54 +228,156 @@ bool IsDesignFile(std::string_view source) { return hasExtension(source, ".FSC")
 
 bool IsMotionFile(std::string_view source) { return hasExtension(source, ".FRM"); }
 
-std::vector<std::string> AllL1Files() {
+std::vector<std::string> AllL1Files(const L1Installation& l1) {
   std::vector<std::string> designs;
   std::vector<std::string> motions;
-  listFiles(l1Installation().L1MechaDir, ".FSC", designs);
-  listFiles(l1Installation().L1MotionDir, ".FRM", motions);
+  listFiles(l1.L1MechaDir, ".FSC", designs);
+  listFiles(l1.L1MotionDir, ".FRM", motions);
   sortByHostPath(designs);
   sortByHostPath(motions);
   designs.insert(designs.end(), motions.begin(), motions.end());
   return designs;
 }
 
-BatchSummary RunBatchConversion(const std::vector<std::string>& sources, const BatchOptions& options,
+BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Installation& l1,
+                                const std::vector<std::string>& sources, const BatchOptions& options,
                                 const BatchProgress& progress) {
   BatchSummary summary;
+  // Outcomes are filled in by the threads writing motions: they must not move.
+  summary.files.reserve(sources.size());
+  std::vector<FileRecord> records(sources.size());
   BatchAnswers answers(options.overwrite);
-  Registration registered(answers);
-  for (const std::string& source : sources) {
-    if (progress.starting) progress.starting(summary.files.size(), sources.size(), source);
-    const auto start = std::chrono::steady_clock::now();
-    FileOutcome& outcome = summary.files.emplace_back();
-    outcome.source = source;
-    outcome.design = IsDesignFile(source);
-    answers.begin(outcome);
-    if (options.dryRun) {
-      plan(outcome, answers);
-    } else if (outcome.design) {
-      const std::string target = MechaTargetPath(source);
-      CopyMechaFile(target, source);
-      settle(outcome, target, answers);
-    } else {
-      const std::string target = MotionTargetPath(source);
-      ConvertMotionFile(target, source);
-      settle(outcome, target, answers);
-      if (options.verify && outcome.result == FileResult::kConverted) {
-        outcome.verified = VerifyMotionFile(target, source);
-        if (!outcome.verified->passed) {
-          outcome.result = FileResult::kFailed;
-          outcome.reasons.push_back(outcome.verified->reason);
-        }
-      }
-    }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ConversionContext run(settings, l1, answers, &answers);
+
+  // Everything that depends on the files before it (the overwrite answers,
+  // the mechas read through the run's caches, the mechas copied) is done here
+  // in the files' order; the writing of a motion's L2 file then runs on a
+  // thread of its own while the next files are prepared, at most `jobs` at
+  // once. A motion's check waits for every file before it, as it would in
+  // order, and the files are finished (counted, told) in their order: every
+  // byte written and every outcome are those of one file after another.
+  const std::size_t jobs = options.dryRun ? 1 : std::max<std::size_t>(options.jobs, 1);
+  struct InFlight {
+    std::chrono::steady_clock::time_point start;
+    std::optional<PreparedMotion> prepared;
+    std::unique_ptr<RecordedWrites> prompts;
+    std::thread writer;
+    bool done = false;  // under the lock
+  };
+  std::vector<InFlight> files(sources.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t running = 0;   // writers not yet done, under the lock
+  std::size_t finished = 0;  // files finished in order
+
+  const auto count = [&](FileOutcome& outcome) {
     switch (outcome.result) {
       case FileResult::kConverted: ++summary.converted; break;
       case FileResult::kSkipped: ++summary.skipped; break;
       case FileResult::kFailed: ++summary.failed; break;
     }
-    if (progress.finished) progress.finished(summary.files.size(), sources.size(), outcome);
+  };
+  // Finishes, in order, the files whose work is done; the scenes go here, on
+  // the run's thread, since they share shapes with its caches.
+  const auto finishDone = [&]() {
+    for (;;) {
+      {
+        std::lock_guard lock(mutex);
+        if (finished == summary.files.size() || !files[finished].done) return;
+      }
+      InFlight& file = files[finished];
+      if (file.writer.joinable()) file.writer.join();
+      file.prepared.reset();
+      file.prompts.reset();
+      FileOutcome& outcome = summary.files[finished];
+      count(outcome);
+      ++finished;
+      if (progress.finished) progress.finished(finished, sources.size(), outcome);
+    }
+  };
+  const auto waitUntil = [&](const auto& condition) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, condition);
+  };
+  const auto markDone = [&](std::size_t index) {
+    std::lock_guard lock(mutex);
+    files[index].done = true;
+    if (files[index].writer.get_id() != std::thread::id()) --running;
+    changed.notify_all();
+  };
+  const auto verify = [&](FileOutcome& outcome, std::size_t index) {
+    if (!options.verify || outcome.result != FileResult::kConverted) return;
+    // The check reads the mechas the files before this one copied.
+    waitUntil([&] {
+      for (std::size_t earlier = 0; earlier < index; ++earlier) {
+        if (!files[earlier].done) return false;
+      }
+      return true;
+    });
+    outcome.verified = VerifyMotionFile(run.settings(), run.l1(), outcome.target, outcome.source);
+    if (!outcome.verified->passed) {
+      outcome.result = FileResult::kFailed;
+      outcome.reasons.push_back(outcome.verified->reason);
+    }
+  };
+  const auto seconds = [](std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    const std::string& source = sources[index];
+    finishDone();
+    FileOutcome& outcome = summary.files.emplace_back();
+    FileRecord& record = records[index];
+    InFlight& file = files[index];
+    outcome.source = source;
+    outcome.design = IsDesignFile(source);
+    outcome.target = outcome.design ? MechaTargetPath(run, source) : MotionTargetPath(run, source);
+    // A motion whose L2 file is still being written by an earlier file is
+    // decided once that one is done, as it would be in order.
+    for (std::size_t earlier = finished; earlier < index; ++earlier) {
+      if (!platform::equalsIgnoreCase(summary.files[earlier].target, outcome.target)) continue;
+      waitUntil([&] { return files[earlier].done; });
+    }
+    waitUntil([&] { return running + 1 < jobs || running == 0; });
+    finishDone();
+    if (progress.starting) progress.starting(finished, sources.size(), source);
+    file.start = std::chrono::steady_clock::now();
+    answers.begin(outcome, record);
+    if (options.dryRun) {
+      plan(run, outcome, record, answers);
+    } else if (outcome.design) {
+      CopyMechaFile(run, outcome.target, source);
+      settle(outcome, outcome.target, record, answers);
+    } else if (jobs == 1) {
+      ConvertMotionFile(run, outcome.target, source);
+      settle(outcome, outcome.target, record, answers);
+      verify(outcome, index);
+    } else {
+      file.prepared = PrepareMotionConversion(run, outcome.target, source);
+      if (!file.prepared->outcome) {
+        file.prompts = std::make_unique<RecordedWrites>(answers, record);
+        std::lock_guard lock(mutex);
+        ++running;
+        file.writer = std::thread([&, index] {
+          FileOutcome& written = summary.files[index];
+          InFlight& motion = files[index];
+          FinishMotionConversion(run.conversion(), *motion.prompts, *motion.prepared);
+          settle(written, written.target, records[index], answers);
+          verify(written, index);
+          written.seconds = seconds(motion.start);
+          markDone(index);
+        });
+        continue;
+      }
+      settle(outcome, outcome.target, record, answers);
+    }
+    outcome.seconds = seconds(file.start);
+    markDone(index);
+  }
+  while (finished < summary.files.size()) {
+    waitUntil([&] { return files[finished].done; });
+    finishDone();
   }
   return summary;
 }

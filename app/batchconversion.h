@@ -13,12 +13,17 @@
 
 #include "app/verify.h"
 
+struct L1Installation;
+struct ToolsetSettings;
+
 enum class OverwritePolicy { kNever, kAlways };
 
 struct BatchOptions {
   OverwritePolicy overwrite = OverwritePolicy::kNever;
   bool dryRun = false;
   bool verify = false;  // every motion written is verified against its source
+  // Motions written at once (at least one); the outcome is the same for any number.
+  std::size_t jobs = 1;
 };
 
 enum class FileResult { kConverted, kSkipped, kFailed };
@@ -27,6 +32,7 @@ enum class FileResult { kConverted, kSkipped, kFailed };
 struct FileOutcome {
   std::string source;
   bool design = false;  // a design (*.FSC), else a motion (*.FRM)
+  std::string target;   // its L2 file
   // Written (or, in a dry run, to be written): the L2 file, mechas, thumbnails.
   std::vector<std::string> targets;
   FileResult result = FileResult::kConverted;
@@ -57,16 +63,17 @@ struct BatchProgress {
 bool IsDesignFile(std::string_view source);
 bool IsMotionFile(std::string_view source);
 
-// Every design under L1MechaDir and every motion under L1MotionDir, folders
-// searched through, names matched ignoring case; designs first, each kind
-// sorted by host path as bytes.
-std::vector<std::string> AllL1Files();
+// Every design under L1MechaDir and every motion under L1MotionDir of l1,
+// folders searched through, names matched ignoring case; designs first, each
+// kind sorted by host path as bytes.
+std::vector<std::string> AllL1Files(const L1Installation& l1);
 
-// Converts the sources in order. The L2 and L1 installations must be set up.
-// While it runs no question reaches the user: an existing L2 file is kept or
+// Converts the sources in order, as one run on the installations given by
+// settings and l1. While it runs no question reaches the user: an existing L2 file is kept or
 // replaced by the policy (one converted or kept earlier in the run is kept
 // silently, so a mecha that several motions use is converted once), a file the
 // search path cannot find counts as answered "No" and is noted, and failures
 // become the file's reasons.
-BatchSummary RunBatchConversion(const std::vector<std::string>& sources, const BatchOptions& options,
+BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Installation& l1,
+                                const std::vector<std::string>& sources, const BatchOptions& options,
                                 const BatchProgress& progress);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/appstate.h"
+#include "app/conversioncontext.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "config/settings.h"
@@ -71,7 +72,9 @@ int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::str
   const std::string_view initialDirectory = asked.initialDirectory;
   const std::optional<std::string_view> extension = asked.extension;
   const std::optional<std::string_view> prompt = asked.prompt;
-  const ToolsetSettings& settings = toolsetSettings();
+  // The dialog's settings; before its run is published, the defaults.
+  static const ToolsetSettings kNoSettings;
+  const ToolsetSettings& settings = appState().conversion != nullptr ? appState().conversion->settings() : kNoSettings;
   const std::string requestPath = settings.TempDir + kChooserRequestFile;
   const std::string answerPath = settings.TempDir + kChooserAnswerFile;
 

@@ -2,12 +2,14 @@
 #include "app/commandline.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/about.h"
 #include "app/batchconversion.h"
@@ -102,7 +104,7 @@ void printSummary(const BatchSummary& summary, bool dryRun, std::ostream& out) {
   out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
   out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";
   for (const FileOutcome& file : summary.files) {
-    if (file.verified && file.verified->passed) out << "verified " << hostPath(MotionTargetPath(file.source)) << "\n";
+    if (file.verified && file.verified->passed) out << "verified " << hostPath(file.target) << "\n";
     for (const std::string& reason : file.reasons)
       out << resultName(file.result) << " " << hostPath(file.source) << ": " << TerminalText(reason) << "\n";
     for (const std::string& note : file.notes) out << "note " << hostPath(file.source) << ": " << TerminalText(note) << "\n";
@@ -182,6 +184,8 @@ struct ConvertOptions {
   bool verify = false;
   std::string overwrite = "never";
   std::optional<std::string> report;
+  // Files written at once; the default is one per processor.
+  std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
 struct VerifyOptions {
@@ -195,8 +199,9 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
     return kExitUsage;
   }
+  Installations installations;
   if (std::optional<std::string> problem =
-          SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, true)) {
+          SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, true, installations)) {
     err << "ladder: " << *problem << "\n";
     return kExitUsage;
   }
@@ -214,7 +219,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     sources.push_back(source);
   }
   if (options.all) {
-    const std::vector<std::string> all = AllL1Files();
+    const std::vector<std::string> all = AllL1Files(installations.l1);
     sources.insert(sources.end(), all.begin(), all.end());
   }
 
@@ -222,8 +227,10 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   batch.overwrite = options.overwrite == "always" ? OverwritePolicy::kAlways : OverwritePolicy::kNever;
   batch.dryRun = options.dryRun;
   batch.verify = options.verify;
+  batch.jobs = options.jobs;
   ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
-  const BatchSummary summary = RunBatchConversion(sources, batch, progress.callbacks());
+  const BatchSummary summary =
+      RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
   printSummary(summary, options.dryRun, out);
   if (options.report && !writeReport(*options.report, reportOf(summary, options.dryRun), err)) return 1;
   return summary.failed == 0 ? 0 : 1;
@@ -234,8 +241,9 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
     err << "ladder: --source goes with exactly one FILE.L2M\nRun with --help for more information.\n";
     return kExitUsage;
   }
-  if (std::optional<std::string> problem =
-          SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, options.source.has_value())) {
+  Installations installations;
+  if (std::optional<std::string> problem = SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir,
+                                                              options.source.has_value(), installations)) {
     err << "ladder: " << *problem << "\n";
     return kExitUsage;
   }
@@ -244,7 +252,7 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
   int failed = 0;
   for (const std::string& argument : options.files) {
     const std::string file = ProgramPathOfArgument(argument);
-    const VerifyOutcome outcome = VerifyMotionFile(file, source);
+    const VerifyOutcome outcome = VerifyMotionFile(installations.settings, installations.l1, file, source);
     if (outcome.passed) {
       out << "passed " << hostPath(file) << "\n";
     } else {
@@ -286,26 +294,27 @@ std::string TerminalText(const std::string& programText) {
 }
 
 std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
-                                              const std::optional<std::string>& l1Dir, bool needL1) {
+                                              const std::optional<std::string>& l1Dir, bool needL1,
+                                              Installations& found) {
   // The installed program's remembered folder, else the one beside the
   // program; another installation is read as if the program stood in it.
   std::optional<std::string> named;
   if (l2Dir) named = ProgramPathOfArgument(*l2Dir);
-  const L2Dir found = FindL2Dir(named);
-  if (found.source == L2DirSource::kUnknown) {
-    if (!found.remembered.empty())
-      return "no KIRO-L2 installation: the remembered folder " + hostPath(found.remembered) + " holds no " +
+  const L2Dir l2 = FindL2Dir(named);
+  if (l2.source == L2DirSource::kUnknown) {
+    if (!l2.remembered.empty())
+      return "no KIRO-L2 installation: the remembered folder " + hostPath(l2.remembered) + " holds no " +
              kSettingsFileName + " (give --l2 DIR)";
     return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
   }
-  if (found.source != L2DirSource::kProgramFolder) UseL2Dir(found.folder);
+  if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
   const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
   if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
     return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
-  LoadToolsetSettings();
+  found.settings = LoadToolsetSettings();
   if (!needL1) return std::nullopt;
 
-  ToolsetSettings& settings = toolsetSettings();
+  ToolsetSettings& settings = found.settings;
   std::string folder;
   if (l1Dir) {
     folder = withBackslash(ProgramPathOfArgument(*l1Dir));
@@ -324,10 +333,7 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
 
   // Held for this run only: rezir2.ini is never written by the command line.
   settings.L1Dir = folder;
-  ProfileSection l1Settings(folder + "VIREV1.INI", "KIRO-L1");
-  L1Installation& installation = l1Installation();
-  installation.L1MechaDir = MakeL1DirPath(l1Settings.ReadString("MechaDir", "mecha"));
-  installation.L1MotionDir = MakeL1DirPath(l1Settings.ReadString("MotionDir", "motion"));
+  found.l1 = ReadL1Installation(folder);
   return std::nullopt;
 }
 
@@ -354,6 +360,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       ->type_name("never|always")
       ->default_str("never");
   convertCommand->add_flag("--verify", convert.verify, "Verify every motion written against its source");
+  convertCommand->add_option("-j,--jobs", convert.jobs, "Convert N files at once (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
   convertCommand->add_option("--report", convert.report, "Also write the outcome of every file as JSON")->type_name("FILE");
   convert.installations.addTo(*convertCommand);
 

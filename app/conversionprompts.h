@@ -1,7 +1,7 @@
 // What the conversions ask and tell while they work: whether an existing L2
 // file may be overwritten, a failure to show, and each L2 file written. The
 // dialog answers through message boxes owned by DialogOwner; a run that must
-// not ask (the command line) registers answers of its own.
+// not ask (the command line) gives its context answers of its own.
 #pragma once
 
 #include <string>
@@ -24,7 +24,9 @@ class ConversionPrompts {
   }
 };
 
-// The registered prompts, or the message boxes when none is registered. The
-// object is not owned and must outlive its registration; null removes it.
-void setConversionPrompts(ConversionPrompts* prompts);
-ConversionPrompts& conversionPrompts();
+// The dialog's prompts: message boxes owned by DialogOwner.
+class MessageBoxPrompts : public ConversionPrompts {
+ public:
+  int askOverwrite(ConvertedFile kind, std::string_view target, const std::string& question) override;
+  void reportFailure(const std::string& text) override;
+};

@@ -6,6 +6,7 @@
 
 #include "app/about.h"
 #include "app/appstate.h"
+#include "app/conversioncontext.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
 #include "resources/resources.h"
@@ -59,6 +60,10 @@ bool TDMain::Find(int commandId) {
   return table.dispatch(*this, commandId) || TDialog::Find(commandId);
 }
 
-void TDMain::CmConvertMecha() { RunMechaConversion(); }
+void TDMain::CmConvertMecha() {
+  if (ConversionContext* run = appState().conversion) RunMechaConversion(*run);
+}
 
-void TDMain::CmConvertMotion() { RunMotionConversion(); }
+void TDMain::CmConvertMotion() {
+  if (ConversionContext* run = appState().conversion) RunMotionConversion(*run);
+}

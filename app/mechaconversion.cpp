@@ -7,13 +7,12 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
-#include "config/l1installation.h"
 #include "config/paths.h"
-#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -39,8 +38,8 @@ std::string replaceExtension(std::string_view path, std::string_view extension) 
   return result;
 }
 
-std::string targetPath(std::string_view named, std::string_view l1Folder, std::string_view l2Folder,
-                       std::string_view extension) {
+std::string targetPath(std::string_view named, std::string_view l1Dir, std::string_view l1Folder,
+                       std::string_view l2Folder, std::string_view extension) {
   // "..\" in a chosen or named path must not carry the target out of the L2
   // folder: the path is mapped as it finally names its file.
   const std::string collapsed = CollapseDots(named);
@@ -48,8 +47,8 @@ std::string targetPath(std::string_view named, std::string_view l1Folder, std::s
   std::string_view relative;
   if (hasPrefix(source, l1Folder)) {
     relative = source.substr(l1Folder.size());
-  } else if (hasPrefix(source, toolsetSettings().L1Dir)) {
-    relative = source.substr(toolsetSettings().L1Dir.size());
+  } else if (hasPrefix(source, l1Dir)) {
+    relative = source.substr(l1Dir.size());
   } else if (platform::lastBackslash(source) != std::string_view::npos) {
     relative = source.substr(fileNameStart(source));
   } else if (source.size() >= 2 && source[1] == ':') {
@@ -79,37 +78,40 @@ bool climbsOut(std::string_view path) {
   return false;
 }
 
-void reportCopyFailure(std::string_view target, int errorNumber) {
+// Tells the user of a failed copy; the outcome says the same.
+ConversionOutcome reportCopyFailure(ConversionContext& run, std::string_view target, int errorNumber,
+                                    ConversionResult result) {
   const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
                                                 platform::displayPath(target).c_str(),
                                                 platform::errorText(errorNumber).c_str());
-  conversionPrompts().reportFailure(text);
+  run.prompts().reportFailure(text);
+  return {result, text, errorNumber};
 }
 
 }  // namespace
 
-void RunMechaConversion() {
+void RunMechaConversion(ConversionContext& run) {
   std::string source;
   const int chosen = ChooseFile({.owner = MainFrameWindow(),
                                  .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
                                  .filter = platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"),
-                                 .initialDirectory = l1Installation().L1MechaDir,
+                                 .initialDirectory = run.l1().L1MechaDir,
                                  .extension = "FSC",
                                  .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
                                 source);
   if (chosen != kChooserChosen) return;
 
   OpenProgressDialog();
-  CopyMechaFile(MechaTargetPath(source), source);
+  CopyMechaFile(run, MechaTargetPath(run, source), source);
   CloseProgressDialog();
 }
 
-std::string MechaTargetPath(std::string_view source) {
-  return targetPath(source, l1Installation().L1MechaDir, toolsetSettings().MechaDir, ".L2P");
+std::string MechaTargetPath(const ConversionContext& run, std::string_view source) {
+  return targetPath(source, run.settings().L1Dir, run.l1().L1MechaDir, run.settings().MechaDir, ".L2P");
 }
 
-std::string MotionTargetPath(std::string_view source) {
-  return targetPath(source, l1Installation().L1MotionDir, toolsetSettings().MotionDir, ".L2M");
+std::string MotionTargetPath(const ConversionContext& run, std::string_view source) {
+  return targetPath(source, run.settings().L1Dir, run.l1().L1MotionDir, run.settings().MotionDir, ".L2M");
 }
 
 std::string ThumbnailPath(std::string_view path) { return replaceExtension(path, ".BMP"); }
@@ -203,32 +205,30 @@ bool CreateDirectories(std::string_view path) {
   return false;
 }
 
-int CopyMechaFile(std::string_view target, std::string_view source) {
+ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source) {
   SetProgressLine(kStatusLineId, platform::sjis("メカファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, toolsetSettings().MechaDir)));
-  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, l1Installation().L1MechaDir)));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MechaDir)));
 
   // A target (or its thumbnail) longer than a path may be cannot be written
   // faithfully, and one outside the L2 mecha folder not at all: rather than
   // cut it into some other name or write elsewhere, the file is refused with
   // the same message as a failed copy. So is one whose folder cannot be made.
   const std::string targetThumbnail = ThumbnailPath(target);
-  if (const int refusal = TargetRefusal(target, toolsetSettings().MechaDir); refusal != 0) {
-    reportCopyFailure(target, refusal);
-    return 1;
+  if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0) {
+    return reportCopyFailure(run, target, refusal, ConversionResult::kRefused);
   }
   if (const int folderError = CreateTargetFolder(target); folderError != 0) {
-    reportCopyFailure(target, folderError);
-    return 1;
+    return reportCopyFailure(run, target, folderError, ConversionResult::kRefused);
   }
 
   if (platform::fileExists(target)) {
     const std::string question =
         platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"),
                              platform::displayPath(target).c_str());
-    const int answer = conversionPrompts().askOverwrite(ConvertedFile::kMecha, target, question);
-    if (answer == platform::kIdNo) return 1;
-    if (answer != platform::kIdYes) return 0;
+    const int answer = run.prompts().askOverwrite(ConvertedFile::kMecha, target, question);
+    if (answer == platform::kIdNo) return {ConversionResult::kKept, {}, 0};
+    if (answer != platform::kIdYes) return {ConversionResult::kCancelled, {}, 0};
   }
 
   // The copy replaces the target only once it is complete, so a failure
@@ -236,16 +236,16 @@ int CopyMechaFile(std::string_view target, std::string_view source) {
   // too, keeping the pair together.
   if (!platform::copyFile(source, target)) {
     const int errorNumber = errno;
-    reportCopyFailure(target, errorNumber);
-    return 1;
+    return reportCopyFailure(run, target, errorNumber, ConversionResult::kFailed);
   }
-  conversionPrompts().written(ConvertedFile::kMecha, target);
+  run.prompts().written(ConvertedFile::kMecha, target);
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(source);
   if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
     const int errorNumber = errno;
-    if (platform::fileExists(sourceThumbnail)) reportCopyFailure(targetThumbnail, errorNumber);
+    if (platform::fileExists(sourceThumbnail))
+      return reportCopyFailure(run, targetThumbnail, errorNumber, ConversionResult::kWritten);
   }
-  return 1;
+  return {};
 }

@@ -6,18 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "app/conversionoutcome.h"
+
+class ConversionContext;
+
 // The command of button 101: choose an L1 design file and copy it, with its
 // thumbnail, to its place under the L2 mecha folder.
-void RunMechaConversion();
+void RunMechaConversion(ConversionContext& run);
 
-// The L2 mecha path of an L1 mecha path: MechaDir followed by the part of
-// source under L1MechaDir (else under L1Dir, else its file name), with the
-// file name's extension replaced by ".L2P". Prefixes are matched ignoring
+// The L2 mecha path of an L1 mecha path: the run's MechaDir followed by the
+// part of source under L1MechaDir (else under L1Dir, else its file name), with
+// the file name's extension replaced by ".L2P". Prefixes are matched ignoring
 // ASCII case. The result is not cut; CopyMechaFile refuses one that is too
 // long.
-std::string MechaTargetPath(std::string_view source);
+std::string MechaTargetPath(const ConversionContext& run, std::string_view source);
 // The same for motions: L1MotionDir, MotionDir and ".L2M".
-std::string MotionTargetPath(std::string_view source);
+std::string MotionTargetPath(const ConversionContext& run, std::string_view source);
 
 // Creates path and every folder above it; true when path is a folder
 // afterwards. Failures on the way (existing folders, a drive, rights) are
@@ -41,11 +45,13 @@ int TargetRefusal(std::string_view target, std::string_view l2Folder);
 // the step that failed.
 int CreateTargetFolder(std::string_view target);
 
-// Copies one mecha file and its thumbnail to target after the overwrite
-// prompt: 0 when the user cancelled there, 1 otherwise (copied, kept by the
-// user's "No", or refused with a message). A failed copy of either file is
-// reported; a missing thumbnail is not.
-int CopyMechaFile(std::string_view target, std::string_view source);
+// Copies one mecha file and its thumbnail to target after the run's overwrite
+// prompt: written, kept by the user's "No", cancelled there, refused (a target
+// too long, outside the L2 mecha folder or in a folder that cannot be made) or
+// failed. A refusal and a failed copy of either file are reported through the
+// run's prompts and carried in the outcome (a failed thumbnail with the mecha
+// written); a missing thumbnail is not.
+ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source);
 
 // path with the file name's extension replaced by ".BMP" (appended when the
 // file name has none).

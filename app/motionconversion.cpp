@@ -4,18 +4,17 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
 #include "app/progress.h"
-#include "config/l1installation.h"
-#include "config/settings.h"
 #include "mecha/mechanic.h"
-#include "mecha/modelmemory.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -27,8 +26,11 @@
 
 namespace {
 
-void showFailure(const std::string& text) {
-  conversionPrompts().reportFailure(text);
+// Tells the user of what went wrong; the outcome says the same.
+ConversionOutcome showFailure(ConversionContext& run, ConversionResult result, const std::string& text,
+                              int systemError = 0) {
+  run.prompts().reportFailure(text);
+  return {result, text, systemError};
 }
 
 // Points an object's own mecha copy at its L2 file. A target longer than a
@@ -70,25 +72,26 @@ std::string visibleName(std::string_view name) {
 
 // The first mecha of the scene whose file or L2 target cannot be named in the
 // L2 motion file, or nothing.
-const Mechanic* unwritableMecha(const Motion* objects) {
+const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* objects) {
   for (const Motion* object = objects; object != nullptr; object = object->next) {
     if (!object->mecha) continue;
     const std::string& recorded = object->mecha->fileName();
-    if (!isWritableName(recorded) || !isWritableName(MechaTargetPath(recorded))) return object->mecha.get();
+    if (!isWritableName(recorded) || !isWritableName(MechaTargetPath(run, recorded))) return object->mecha.get();
   }
   return nullptr;
 }
 
 // Converts every mecha file the scene's objects show, each once; every object's
 // copy then refers to the L2 file, also when the user kept an existing one.
-// False when the user cancelled or a copy failed.
-bool convertMechas(Scene& scene) {
+// False when the user cancelled; a copy that failed was reported and the
+// motion still refers to the L2 file.
+bool convertMechas(ConversionContext& run, Scene& scene) {
   for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
     if (!object->mecha) continue;
     std::string recorded = object->mecha->fileName();
-    std::string mechaTarget = MechaTargetPath(recorded);
+    std::string mechaTarget = MechaTargetPath(run, recorded);
     if (!mechaDealtWith(scene.objects(), object, mechaTarget)) {
-      if (CopyMechaFile(mechaTarget, recorded) == 0) return false;
+      if (CopyMechaFile(run, mechaTarget, recorded).result == ConversionResult::kCancelled) return false;
     }
     pointAtCopy(*object->mecha, mechaTarget);
   }
@@ -97,75 +100,93 @@ bool convertMechas(Scene& scene) {
 
 }  // namespace
 
-void RunMotionConversion() {
+void RunMotionConversion(ConversionContext& run) {
   std::string source;
   int chosen = ChooseFile({.owner = MainFrameWindow(),
                            .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
                            .filter = platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"),
-                           .initialDirectory = l1Installation().L1MotionDir,
+                           .initialDirectory = run.l1().L1MotionDir,
                            .extension = "FRM",
                            .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
                           source);
   if (chosen != kChooserChosen) return;
 
   OpenProgressDialog();
-  ConvertMotionFile(MotionTargetPath(source), source);
+  ConvertMotionFile(run, MotionTargetPath(run, source), source);
   CloseProgressDialog();
 }
 
-int ConvertMotionFile(std::string_view target, std::string_view source) {
+PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source) {
+  PreparedMotion prepared;
+  const auto ended = [&prepared](ConversionOutcome outcome) {
+    prepared.outcome = std::move(outcome);
+    return std::move(prepared);
+  };
   SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, toolsetSettings().MotionDir)));
-  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, l1Installation().L1MotionDir)));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MotionDir)));
 
-  std::string targetPath(target);
-  std::string sourcePath(source);
+  prepared.target = std::string(target);
+  prepared.source = std::string(source);
+  const std::string& targetPath = prepared.target;
+  const std::string& sourcePath = prepared.source;
   // Refused as a mecha target is: too long, outside the L2 motion folder, or
   // in a folder that cannot be made.
-  int refusal = TargetRefusal(targetPath, toolsetSettings().MotionDir);
+  int refusal = TargetRefusal(targetPath, run.settings().MotionDir);
   if (refusal == 0) refusal = CreateTargetFolder(targetPath);
   if (refusal != 0) {
-    showFailure(platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
-                                     platform::errorText(refusal).c_str()));
-    return 1;
+    return ended(showFailure(run, ConversionResult::kRefused,
+                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
+                                            platform::errorText(refusal).c_str()),
+                       refusal));
   }
 
   if (platform::fileExists(targetPath)) {
     std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
                                                 platform::displayPath(targetPath).c_str());
-    int answer = conversionPrompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
-    if (answer == platform::kIdNo) return 1;
-    if (answer != platform::kIdYes) return 0;
+    int answer = run.prompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
+    if (answer == platform::kIdNo) return ended({ConversionResult::kKept, {}, 0});
+    if (answer != platform::kIdYes) return ended({ConversionResult::kCancelled, {}, 0});
   }
 
-  // The folders this conversion reads and writes with, taken from the settings once.
-  const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
-  Path searchPath;
-  searchPath.useSettings(settings);
-  searchPath.append(l1Installation().L1MechaDir);
-  FrameFileResult read = ReadFrameFile(sourcePath, searchPath, settings);
+  FrameFileResult read = ReadFrameFile(sourcePath, run.l1SearchPath(), run.conversion(), run.models());
   if (!read.scene) {
-    const char* format = modelMemory().refused()
+    const char* format = read.memoryRefused
                              ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
                              : "モーションファイル %s を読み込めませんでした";
-    showFailure(platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()));
-    return 1;
+    return ended(showFailure(run, ConversionResult::kRefused,
+                             platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()),
+                             read.memoryRefused ? ENOMEM : 0));
   }
   Scene& scene = *read.scene;
 
   // A name that would break the L2 file's lines: nothing is copied or written.
-  if (const Mechanic* unwritable = unwritableMecha(scene.objects())) {
-    showFailure(platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
-                                     visibleName(platform::displayPath(unwritable->fileName())).c_str()));
-    return 0;
+  if (const Mechanic* unwritable = unwritableMecha(run, scene.objects())) {
+    return ended(showFailure(run, ConversionResult::kFailed,
+                             platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
+                                                  visibleName(platform::displayPath(unwritable->fileName())).c_str()),
+                             EINVAL));
   }
 
-  if (!convertMechas(scene)) return 0;
-  if (!WriteMotionFile(scene, settings, targetPath)) {
-    showFailure(LastWriteError());
-    return 0;
+  if (!convertMechas(run, scene)) return ended({ConversionResult::kCancelled, {}, 0});
+  prepared.scene = std::move(read.scene);
+  return prepared;
+}
+
+ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, ConversionPrompts& prompts,
+                                         PreparedMotion& prepared) {
+  if (prepared.outcome) return *prepared.outcome;
+  Scene& scene = *prepared.scene;
+  const std::string& targetPath = prepared.target;
+  const std::string& sourcePath = prepared.source;
+  const auto showFailure = [&prompts](ConversionResult result, const std::string& text, int systemError) {
+    prompts.reportFailure(text);
+    return ConversionOutcome{result, text, systemError};
+  };
+  if (const MotionWriteResult written = WriteMotionFile(scene, settings, targetPath); !written) {
+    return showFailure(ConversionResult::kFailed, written.error, written.errorNumber);
   }
-  conversionPrompts().written(ConvertedFile::kMotion, targetPath);
+  prompts.written(ConvertedFile::kMotion, targetPath);
 
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).
@@ -174,10 +195,17 @@ int ConvertMotionFile(std::string_view target, std::string_view source) {
   if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail)) {
-      showFailure(platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
-                                       platform::displayPath(targetThumbnail).c_str(),
-                                       platform::errorText(errorNumber).c_str()));
+      return showFailure(ConversionResult::kWritten,
+                         platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
+                                              platform::displayPath(targetThumbnail).c_str(),
+                                              platform::errorText(errorNumber).c_str()),
+                         errorNumber);
     }
   }
-  return 1;
+  return {};
+}
+
+ConversionOutcome ConvertMotionFile(ConversionContext& run, std::string_view target, std::string_view source) {
+  PreparedMotion prepared = PrepareMotionConversion(run, target, source);
+  return FinishMotionConversion(run.conversion(), run.prompts(), prepared);
 }

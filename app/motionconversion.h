@@ -3,16 +3,46 @@
 // written with the motion's thumbnail beside it.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "app/conversionoutcome.h"
+#include "motionfile/scene.h"
+
+class ConversionContext;
+class ConversionPrompts;
+struct ConversionSettings;
 
 // The command of button 102: choose an L1 frame file and convert it to its
 // place under the L2 motion folder.
-void RunMotionConversion();
+void RunMotionConversion(ConversionContext& run);
 
-// Converts source (an L1 *.FRM file) into target (an L2 *.L2M file): 0 when the
-// user cancelled at a prompt or the L2 file could not be written, 1 otherwise
-// (written, kept by the user's "No", or the frame file unusable). A frame file
-// that cannot be used, a write that fails and a thumbnail that is there but
-// cannot be copied are reported in a message box owned by DialogOwner; a
-// failed write leaves any earlier target as it was.
-int ConvertMotionFile(std::string_view target, std::string_view source);
+// Converts source (an L1 *.FRM file) into target (an L2 *.L2M file): written,
+// kept by the user's "No", cancelled at a question, refused (the target cannot
+// be an L2 motion, or the frame file cannot be used) or failed (a mecha or the
+// motion could not be written). A frame file that cannot be used, a write that
+// fails and a thumbnail that is there but cannot be copied are reported
+// through the run's prompts (in the dialog, a message box owned by
+// DialogOwner) and carried in the outcome; a failed write leaves any earlier
+// target as it was.
+ConversionOutcome ConvertMotionFile(ConversionContext& run, std::string_view target, std::string_view source);
+
+// The same conversion in two steps, for runs that write several motions at
+// once. The first step does everything that depends on what the run did
+// before it: the overwrite question, the frame file read through the run's
+// caches, and every mecha converted; it ends the conversion (outcome set) or
+// leaves the scene to write. The second writes the L2 motion file and its
+// thumbnail; it reads nothing of the run but the settings given and tells
+// prompts what it wrote, so it may run on another thread while the run goes
+// on. The prepared scene still refers to shapes in the run's caches: it must
+// be destroyed on the run's thread.
+struct PreparedMotion {
+  std::optional<ConversionOutcome> outcome;  // set when the conversion ended in the first step
+  std::optional<Scene> scene;
+  std::string target;
+  std::string source;
+};
+PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source);
+ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, ConversionPrompts& prompts,
+                                         PreparedMotion& prepared);

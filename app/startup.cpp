@@ -5,6 +5,8 @@
 
 #include "app/appstate.h"
 #include "app/chooser.h"
+#include "app/conversioncontext.h"
+#include "app/conversionprompts.h"
 #include "app/fatalerror.h"
 #include "app/ladderapp.h"
 #include "config/l1installation.h"
@@ -19,14 +21,8 @@ namespace {
 
 // Leaves no pointer to the application behind once it is gone.
 struct Publication {
-  explicit Publication(ladderApp& application, PathUserInterface& pathInterface) {
-    appState().application = &application;
-    setPathUserInterface(&pathInterface);
-  }
-  ~Publication() {
-    setPathUserInterface(nullptr);
-    appState().application = nullptr;
-  }
+  explicit Publication(ladderApp& application) { appState().application = &application; }
+  ~Publication() { appState().application = nullptr; }
   Publication(const Publication&) = delete;
   Publication& operator=(const Publication&) = delete;
 };
@@ -92,18 +88,27 @@ int RunLadder(const std::optional<std::string>& l2Dir) {
   int rememberError = 0;
   if (!locateL2Installation(l2Dir, rememberError)) return kExitStartupCancelled;
   reportUnsavedSettings(rememberError);
-  LoadToolsetSettings();
+  ToolsetSettings settings = LoadToolsetSettings();
 
   LadderPathUserInterface pathInterface;
+  MessageBoxPrompts prompts;
   int result = kExitStartupCancelled;
   {
-    Publication published(*application, pathInterface);
+    Publication published(*application);
     if (!appState().memoryPool.reserve()) FatalError(platform::sjis("メモリ初期化に失敗しました。"));
-    if (LocateL1Installation()) {
-      reportUnsavedSettings(l1Installation().settingsSaveError);
+    L1Installation l1;
+    if (LocateL1Installation(settings, l1)) {
+      reportUnsavedSettings(l1.settingsSaveError);
+      // The dialog's conversions share one run for as long as the dialog is
+      // open: a mecha read once keeps its first spelling from one click to
+      // the next.
+      ConversionContext run(std::move(settings), std::move(l1), prompts, &pathInterface);
+      appState().conversion = &run;
       result = application->Run();
+      // The application goes first, while the run is still published.
+      application.reset();
+      appState().conversion = nullptr;
     }
-    // The application goes first, while it is still published.
     application.reset();
   }
   return result;

@@ -19,7 +19,7 @@ inline constexpr int kExitStartupCancelled = 2;
 int RunLadder(const std::optional<std::string>& l2Dir = std::nullopt);
 
 // What the search paths need of the application: its main window, its name
-// and the L2 chooser. Registered for the run by RunLadder.
+// and the L2 chooser. Given to the dialog's run by RunLadder.
 class LadderPathUserInterface : public PathUserInterface {
  public:
   platform::TWindow* mainWindow() override;

@@ -9,12 +9,12 @@
 #include <random>
 #include <utility>
 
+#include "app/conversioncontext.h"
 #include "app/mechaconversion.h"
-#include "config/l1installation.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
-#include "mecha/suffile.h"
+#include "mecha/modelstore.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/ui.h"
 #include "text/path.h"
 
 namespace {
@@ -30,8 +31,8 @@ namespace {
 // What the frame-file reader returns, with plain pointers into it.
 struct SceneFile {
   // The header's last frame, or -1 when the file cannot be used.
-  std::int32_t read(std::string_view fileName, const Path& searchPath) {
-    FrameFileResult result = ReadFrameFile(fileName, searchPath, conversionSettingsOf(toolsetSettings()));
+  std::int32_t read(std::string_view fileName, const Path& searchPath, ModelStore& store) {
+    FrameFileResult result = ReadFrameFile(fileName, searchPath, searchPath.settings(), store);
     scene = std::move(result.scene);
     if (scene) {
       objects = scene->objects();
@@ -45,50 +46,18 @@ struct SceneFile {
   CameraMotion* camera = nullptr;
 };
 
-// The shape and mecha caches of the run are set aside for as long as this
-// lives: an L2 file and its L1 source name the same files but resolve them
-// along different folders, so neither may see what the other loaded.
-class SeparateCaches {
- public:
-  SeparateCaches() { swapCaches(); }
-  ~SeparateCaches() { swapCaches(); }
-  SeparateCaches(const SeparateCaches&) = delete;
-  SeparateCaches& operator=(const SeparateCaches&) = delete;
-
- private:
-  void swapCaches() {
-    std::swap(mechaCache(), mechas_);
-    std::swap(shapeCache(), shapes_);
-  }
-
-  MechaCache mechas_;
-  ShapeCache shapes_;
-};
-
-// The files an L2 copy names resolve along other folders than its L1 design
-// did, so its units and shapes are often not found: while a check reads, no
-// miss is asked about or told to the run.
-class QuietLookups : public PathUserInterface {
- public:
-  QuietLookups() : previous_(pathUserInterface()) { setPathUserInterface(this); }
-  ~QuietLookups() override { setPathUserInterface(previous_); }
-  QuietLookups(const QuietLookups&) = delete;
-  QuietLookups& operator=(const QuietLookups&) = delete;
-
-  platform::TWindow* mainWindow() override { return nullptr; }
-  std::string applicationName() override { return {}; }
-  int chooseFileL2(const platform::ChooserRequest&, std::string&) override {
-    return 2;
-  }
-  bool missingFile(std::string_view, bool) override { return false; }
-
- private:
-  PathUserInterface* previous_;
-};
-
-Path l1SearchPath() {
+// A search list of the installations, asking nothing: the files an L2 copy
+// names resolve along other folders than its L1 design did, so its units and
+// shapes are often not found, and no miss is asked about or told to the run.
+Path quietSearchPath(const ConversionSettings& settings) {
   Path searchPath;
-  searchPath.append(l1Installation().L1MechaDir);
+  searchPath.useSettings(settings);
+  return searchPath;
+}
+
+Path l1SearchPath(const ConversionSettings& settings, const L1Installation& l1) {
+  Path searchPath = quietSearchPath(settings);
+  searchPath.append(l1.L1MechaDir);
   return searchPath;
 }
 
@@ -144,7 +113,8 @@ struct ObjectCheck {
 
 class MotionFileCheck {
  public:
-  explicit MotionFileCheck(std::string_view fileName) : fileName_(fileName) {}
+  MotionFileCheck(std::string_view fileName, const ConversionSettings& settings)
+      : fileName_(fileName), settings_(settings) {}
 
   VerifyOutcome run() {
     const std::optional<std::string> bytes = readBytes(fileName_);
@@ -164,8 +134,11 @@ class MotionFileCheck {
     if (names.size() < 2 || names[0] != "CAMERA" || names[1] != "TARGET")
       return fail("the header has no camera and target blocks");
 
+    // The L2 file names the same files as its source but resolves them along
+    // other folders: it is read into caches of its own.
+    ModelStore models;
     SceneFile scene;
-    count_ = scene.read(fileName_, Path());
+    count_ = scene.read(fileName_, quietSearchPath(settings_), models);
     if (count_ < 0) return fail("the header does not parse");
     for (std::size_t i = 2; i < names.size(); ++i) objects_.push_back(ObjectCheck{names[i], nullptr, {}, {}});
     std::size_t read = 0;
@@ -190,10 +163,9 @@ class MotionFileCheck {
  private:
   static VerifyOutcome fail(std::string reason) { return VerifyOutcome{false, std::move(reason)}; }
 
-  static bool l2MechaExists(const std::string& name) {
+  bool l2MechaExists(const std::string& name) const {
     if (IsAbsolutePath(name)) return platform::fileExists(name);
-    const ToolsetSettings& settings = toolsetSettings();
-    return platform::fileExists(settings.MechaDir + name) || platform::fileExists(settings.ConnectionDir + name);
+    return platform::fileExists(settings_.MechaDir + name) || platform::fileExists(settings_.ConnectionDir + name);
   }
 
   // The table opened by line ("#init \d3[]={..."): its kind, index and numbers
@@ -310,11 +282,19 @@ class MotionFileCheck {
   }
 
   std::string fileName_;
+  const ConversionSettings& settings_;
   std::string text_;
   std::int32_t count_ = -1;
   const CameraMotion* camera_ = nullptr;
   Table cameraTable_;
   std::vector<ObjectCheck> objects_;
+};
+
+// The prompts of a check, which writes no L2 file and asks nothing.
+class NoPrompts : public ConversionPrompts {
+ public:
+  int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
+  void reportFailure(const std::string&) override {}
 };
 
 // One piece of a body line: a printed number, or the text between numbers.
@@ -401,22 +381,24 @@ std::string scratchFileName() {
 
 // Converts source as the motion conversion would (mechas pointed at their L2
 // copies) into a scratch file and compares the headers line by line.
-VerifyOutcome compareWithSource(std::string_view l2Motion, std::string_view source) {
+VerifyOutcome compareWithSource(const ConversionContext& run, std::string_view l2Motion, std::string_view source) {
   const std::string scratch = scratchFileName();
   {
-    SeparateCaches caches;
+    // Caches of its own: the L1 source resolves the names along other folders
+    // than its L2 copy did.
+    ModelStore models;
     SceneFile scene;
-    if (scene.read(source, l1SearchPath()) < 0) {
+    if (scene.read(source, l1SearchPath(run.conversion(), run.l1()), models) < 0) {
       return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
                                                        std::string(source).c_str())};
     }
     for (Motion* object = scene.objects; object != nullptr; object = object->next) {
       if (!object->mecha) continue;
-      const std::string target = MechaTargetPath(object->mecha->fileName());
+      const std::string target = MechaTargetPath(run, object->mecha->fileName());
       if (target.size() <= Object::kFileNameCapacity) object->mecha->setFileName(target);
     }
-    if (!WriteMotionFile(*scene.scene, conversionSettingsOf(toolsetSettings()), scratch))
-      return VerifyOutcome{false, LastWriteError()};
+    if (const MotionWriteResult written = WriteMotionFile(*scene.scene, run.conversion(), scratch); !written)
+      return VerifyOutcome{false, written.error};
   }
   const std::optional<std::string> expectedBytes = readBytes(scratch);
   platform::deleteFile(scratch);
@@ -450,21 +432,21 @@ VerifyOutcome compareWithSource(std::string_view l2Motion, std::string_view sour
 
 }  // namespace
 
-VerifyOutcome VerifyMotionFile(std::string_view l2Motion, std::optional<std::string_view> source) {
-  QuietLookups quiet;
-  VerifyOutcome outcome;
-  {
-    SeparateCaches caches;
-    outcome = MotionFileCheck(l2Motion).run();
-  }
+VerifyOutcome VerifyMotionFile(const ToolsetSettings& settings, const L1Installation& l1, std::string_view l2Motion,
+                               std::optional<std::string_view> source) {
+  // The check's own run: nothing it reads reaches the caller's caches, and
+  // nothing is asked.
+  NoPrompts prompts;
+  const ConversionContext run(settings, l1, prompts, nullptr);
+  const VerifyOutcome outcome = MotionFileCheck(l2Motion, run.conversion()).run();
   if (!outcome.passed || !source) return outcome;
-  return compareWithSource(l2Motion, *source);
+  return compareWithSource(run, l2Motion, *source);
 }
 
-std::vector<std::string> MechaFilesOfMotion(std::string_view source) {
+std::vector<std::string> MechaFilesOfMotion(ConversionContext& run, std::string_view source) {
   SceneFile scene;
   std::vector<std::string> files;
-  if (scene.read(source, l1SearchPath()) < 0) return files;
+  if (scene.read(source, run.l1SearchPath(), run.models()) < 0) return files;
   for (const Motion* object = scene.objects; object != nullptr; object = object->next) {
     if (!object->mecha) continue;
     const std::string& file = object->mecha->fileName();

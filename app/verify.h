@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+class ConversionContext;
+struct L1Installation;
+struct ToolsetSettings;
+
 struct VerifyOutcome {
   bool passed = false;
   std::string reason;  // Shift-JIS; empty when passed
@@ -18,11 +22,12 @@ struct VerifyOutcome {
 // file), also checks that l2Motion's header is the one the conversion of source
 // writes now: the same objects, mechas at their L2 paths, ranges and keys as
 // the header's formats print them, and a body whose numbers agree to within
-// one unit of their last printed digit. The run-wide shape and mecha caches are
-// set aside while the files are read and are the same afterwards.
-VerifyOutcome VerifyMotionFile(std::string_view l2Motion, std::optional<std::string_view> source);
+// one unit of their last printed digit. settings and l1 are the installations;
+// the files are read into caches of the check's own, and nothing is asked.
+VerifyOutcome VerifyMotionFile(const ToolsetSettings& settings, const L1Installation& l1, std::string_view l2Motion,
+                               std::optional<std::string_view> source);
 
 // The files the mechas of the frame file source were loaded from, in the order
 // of its objects, each once (compared ignoring case); empty when the file
-// cannot be used. Loads through the run-wide caches, as the conversion will.
-std::vector<std::string> MechaFilesOfMotion(std::string_view source);
+// cannot be used. Loads through the run's caches, as the conversion will.
+std::vector<std::string> MechaFilesOfMotion(ConversionContext& run, std::string_view source);

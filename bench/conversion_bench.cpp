@@ -23,6 +23,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelstore.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -80,7 +81,7 @@ class Installation {
     fs::copy(sourceTree() / "examples/VIREV1/mecha", root_ / "L1/mecha", fs::copy_options::recursive);
     for (const char* folder : {"L2/mecha", "L2/connection", "L2/motion"}) fs::create_directories(root_ / folder);
     std::string base = platform::fromHostPath(root_.string()) + "\\";
-    ToolsetSettings& settings = toolsetSettings();
+    ToolsetSettings settings;
     settings.MechaDir = base + "L2\\mecha\\";
     settings.ConnectionDir = base + "L2\\connection\\";
     settings.MotionDir = base + "L2\\motion\\";
@@ -107,6 +108,7 @@ class Installation {
   }
 
   ConversionSettings conversion;  // what the stages read and write with
+  ModelStore models;              // kept from reading to reading, as in a run
   std::string l1MechaDir;
   std::string frameFile;
   std::string longFrameFile;  // kLongFrames frames
@@ -131,9 +133,9 @@ Installation& installation() {
 // The scene the reader returns, released at the end of a stage.
 struct ReadScene {
   explicit ReadScene(int frames = kFrames) {
-    const Installation& files = installation();
-    FrameFileResult read =
-        ReadFrameFile(frames == kFrames ? files.frameFile : files.longFrameFile, files.searchPath(), files.conversion);
+    Installation& files = installation();
+    FrameFileResult read = ReadFrameFile(frames == kFrames ? files.frameFile : files.longFrameFile, files.searchPath(),
+                                         files.conversion, files.models);
     if (read.lastFrame != frames) std::abort();
     scene = std::move(read.scene);
   }

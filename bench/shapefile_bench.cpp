@@ -59,9 +59,10 @@ void BM_ReadShapeFile(benchmark::State& state) {
   int columns = 2 * rows;
   std::string file = gridShapeFile(columns, rows);
   int vertices = 0;
+  ShapeCache shapes;
   for (auto _ : state) {
-    shapeCache().clear();
-    Ref<Object> shape = getShape(file, "grid");
+    shapes.clear();
+    Ref<Object> shape = getShape(shapes, file, "grid");
     if (!shape) {
       state.SkipWithError("the generated shape file did not read");
       break;
@@ -69,7 +70,6 @@ void BM_ReadShapeFile(benchmark::State& state) {
     vertices = shape->wireframe().vertexCount();
     benchmark::DoNotOptimize(shape->wireframe().edgeCount());
   }
-  shapeCache().clear();
   state.counters["vertices"] = vertices;
   state.counters["per_vertex"] =
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate |

@@ -17,11 +17,6 @@ constexpr const char* kL1Marker = "PIK.EXE";
 constexpr const char* kL1SettingsFile = "VIREV1.INI";
 constexpr const char* kL1Section = "KIRO-L1";
 
-L1Installation& store() {
-  static L1Installation installation;
-  return installation;
-}
-
 // First run: a VIREV1 folder beside the program's folder, else the parent of
 // the program's folder; ends with a backslash.
 std::string guessL1Dir() {
@@ -53,14 +48,17 @@ bool askForL1Dir(const std::string& initialDir, std::string& folder) {
 
 }  // namespace
 
-L1Installation& l1Installation() { return store(); }
+std::string MakeL1DirPath(std::string_view value, std::string_view l1Dir) { return JoinPath(l1Dir, value, true); }
 
-void resetL1Installation() { store() = L1Installation(); }
+L1Installation ReadL1Installation(std::string_view l1Dir) {
+  L1Installation installation;
+  ProfileSection l1Settings(std::string(l1Dir) + kL1SettingsFile, kL1Section);
+  installation.L1MechaDir = MakeL1DirPath(l1Settings.ReadString("MechaDir", "mecha"), l1Dir);
+  installation.L1MotionDir = MakeL1DirPath(l1Settings.ReadString("MotionDir", "motion"), l1Dir);
+  return installation;
+}
 
-std::string MakeL1DirPath(std::string_view value) { return JoinPath(toolsetSettings().L1Dir, value, true); }
-
-bool LocateL1Installation() {
-  ToolsetSettings& settings = toolsetSettings();
+bool LocateL1Installation(ToolsetSettings& settings, L1Installation& installation) {
   std::string candidate = settings.L1Dir;
   if (candidate.empty()) candidate = guessL1Dir();
   if (!platform::fileExists(candidate + kL1Marker) && !askForL1Dir(candidate, candidate)) return false;
@@ -69,17 +67,15 @@ bool LocateL1Installation() {
   // directory. Put after the stored L1Dir instead, a relative L1Dir that is
   // itself stored would grow by its own length at every start.
   if (!IsAbsolutePath(candidate)) candidate = platform::cutText(platform::fullPathName(candidate), platform::kMaxPath);
-  std::string located = MakeL1DirPath(candidate);
-  L1Installation& installation = store();
-  installation.settingsSaveError = 0;
+  std::string located = MakeL1DirPath(candidate, settings.L1Dir);
+  int saveError = 0;
   if (!platform::equalsIgnoreCase(located, settings.L1Dir)) {
     settings.L1Dir = located;
     errno = 0;
-    if (!SaveL1Dir()) installation.settingsSaveError = errno != 0 ? errno : EIO;
+    if (!SaveL1Dir(settings)) saveError = errno != 0 ? errno : EIO;
   }
 
-  ProfileSection l1Settings(settings.L1Dir + kL1SettingsFile, kL1Section);
-  installation.L1MechaDir = MakeL1DirPath(l1Settings.ReadString("MechaDir", "mecha"));
-  installation.L1MotionDir = MakeL1DirPath(l1Settings.ReadString("MotionDir", "motion"));
+  installation = ReadL1Installation(settings.L1Dir);
+  installation.settingsSaveError = saveError;
   return true;
 }

@@ -1,7 +1,6 @@
 // Path normalisation of settings values.
 #include "config/paths.h"
 
-#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -28,14 +27,16 @@ std::string JoinPath(std::string_view base, std::string_view value, bool directo
   return path;
 }
 
-std::string ResolveProfilePath(std::string_view name) {
+std::string ResolveProfilePath(std::string_view name, std::string_view programDir) {
   if (!name.empty() && name[0] == '+')
-    return platform::cutText(toolsetSettings().ProgramDir + std::string(name.substr(1)), platform::kMaxPath);
+    return platform::cutText(std::string(programDir) + std::string(name.substr(1)), platform::kMaxPath);
   return std::string(name);
 }
 
-std::string MakeDirPath(std::string_view value) { return JoinPath(toolsetSettings().ProgramDir, value, true); }
+std::string MakeDirPath(std::string_view value, std::string_view programDir) { return JoinPath(programDir, value, true); }
 
-std::string MakeFilePath(std::string_view value) { return JoinPath(toolsetSettings().ProgramDir, value, false); }
+std::string MakeFilePath(std::string_view value, std::string_view programDir) {
+  return JoinPath(programDir, value, false);
+}
 
 std::string MakePathIn(std::string_view value, std::string_view base) { return JoinPath(base, value, false); }

@@ -16,11 +16,12 @@ bool EndsWithBackslash(std::string_view path);
 // The result is at most 259 characters; a directory keeps its backslash.
 std::string JoinPath(std::string_view base, std::string_view value, bool directory);
 
-// "+name" becomes ProgramDir followed by name; any other name stays.
-std::string ResolveProfilePath(std::string_view name);
-// The value against ProgramDir, ending with a backslash.
-std::string MakeDirPath(std::string_view value);
-// The value against ProgramDir.
-std::string MakeFilePath(std::string_view value);
+// "+name" becomes programDir (the program's folder, ProgramDir of the
+// settings) followed by name; any other name stays.
+std::string ResolveProfilePath(std::string_view name, std::string_view programDir);
+// The value against programDir, ending with a backslash.
+std::string MakeDirPath(std::string_view value, std::string_view programDir);
+// The value against programDir.
+std::string MakeFilePath(std::string_view value, std::string_view programDir);
 // The value against `base`.
 std::string MakePathIn(std::string_view value, std::string_view base);

@@ -1,4 +1,4 @@
-// Loading the toolset settings store and writing its values back.
+// Loading the toolset settings and writing their values back.
 #include "config/settings.h"
 
 #include <algorithm>
@@ -19,13 +19,8 @@ constexpr const char* kSettingsFile = "+rezir2.ini";
 constexpr const char* kToolsetSection = "KIRO-L2";
 constexpr std::size_t kMaxColorChangeNames = 256;
 
-ToolsetSettings& store() {
-  static ToolsetSettings settings;
-  return settings;
-}
-
-ProfileSection settingsFile(std::string_view section) {
-  return ProfileSection(ResolveProfilePath(kSettingsFile), section);
+ProfileSection settingsFile(const ToolsetSettings& settings, std::string_view section) {
+  return ProfileSection(ResolveProfilePath(kSettingsFile, settings.ProgramDir), section);
 }
 
 // The settings file as it was read once at loading, one section at a time:
@@ -92,8 +87,12 @@ void loadNumberedEntries(const SettingsReader& profile, const char* countKey, co
   }
 }
 
-std::string dirValue(const SettingsReader& profile, const char* key) { return MakeDirPath(profile.ReadString(key)); }
-std::string fileValue(const SettingsReader& profile, const char* key) { return MakeFilePath(profile.ReadString(key)); }
+std::string dirValue(const SettingsReader& profile, const char* key, const std::string& programDir) {
+  return MakeDirPath(profile.ReadString(key), programDir);
+}
+std::string fileValue(const SettingsReader& profile, const char* key, const std::string& programDir) {
+  return MakeFilePath(profile.ReadString(key), programDir);
+}
 
 bool isExist(std::string_view value) { return platform::equalsIgnoreCase(value, "EXIST"); }
 
@@ -114,10 +113,6 @@ const char* ToolWindowSection(ToolWindow window) {
   return "";
 }
 
-ToolsetSettings& toolsetSettings() { return store(); }
-
-void resetToolsetSettings() { store() = ToolsetSettings(); }
-
 ConversionSettings conversionSettingsOf(const ToolsetSettings& settings) {
   ConversionSettings conversion;
   conversion.ExecDir = settings.ExecDir;
@@ -132,8 +127,7 @@ ConversionSettings conversionSettingsOf(const ToolsetSettings& settings) {
   return conversion;
 }
 
-std::string ExpandDirMacros(std::string_view text) {
-  const ToolsetSettings& settings = store();
+std::string ExpandDirMacros(std::string_view text, const ToolsetSettings& settings) {
   std::string expanded;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char ch = text[i];
@@ -199,44 +193,44 @@ WindowRect ParseWindowRect(std::string_view text) {
   return rect;
 }
 
-void LoadToolsetSettings() {
-  ToolsetSettings& s = store();
-  s = ToolsetSettings();
+ToolsetSettings LoadToolsetSettings() {
+  ToolsetSettings s;
   const std::string& program = platform::programPath();
   std::size_t slash = platform::lastBackslash(program);
   if (slash != std::string::npos) s.ProgramDir = JoinPath({}, std::string_view(program).substr(0, slash + 1), true);
 
-  SettingsReader profile(ResolveProfilePath(kSettingsFile), kToolsetSection);
-  s.ExecDir = dirValue(profile, "ExecDir");
-  s.PartsDir = dirValue(profile, "PartsDir");
-  s.SimplePartsDir = dirValue(profile, "SimplePartsDir");
-  s.MechaDir = dirValue(profile, "MechaDir");
-  s.ConnectionDir = dirValue(profile, "ConnectionDir");
-  s.MotionDir = dirValue(profile, "MotionDir");
-  s.AtrFile = fileValue(profile, "AtrFile");
-  s.CatalogDir = dirValue(profile, "CatalogDir");
-  s.BGDir = dirValue(profile, "BGDir");
-  s.AtrDir = dirValue(profile, "AtrDir");
-  s.TempDir = MakeDirPath(profile.ReadString("TempDir", s.ExecDir));
+  SettingsReader profile(ResolveProfilePath(kSettingsFile, s.ProgramDir), kToolsetSection);
+  const std::string& programDir = s.ProgramDir;
+  s.ExecDir = dirValue(profile, "ExecDir", programDir);
+  s.PartsDir = dirValue(profile, "PartsDir", programDir);
+  s.SimplePartsDir = dirValue(profile, "SimplePartsDir", programDir);
+  s.MechaDir = dirValue(profile, "MechaDir", programDir);
+  s.ConnectionDir = dirValue(profile, "ConnectionDir", programDir);
+  s.MotionDir = dirValue(profile, "MotionDir", programDir);
+  s.AtrFile = fileValue(profile, "AtrFile", programDir);
+  s.CatalogDir = dirValue(profile, "CatalogDir", programDir);
+  s.BGDir = dirValue(profile, "BGDir", programDir);
+  s.AtrDir = dirValue(profile, "AtrDir", programDir);
+  s.TempDir = MakeDirPath(profile.ReadString("TempDir", s.ExecDir), programDir);
 
   profile.SetSection("RAZI");
-  s.RAZI.ExecDir = dirValue(profile, "ExecDir");
-  s.RAZI.BGDir = dirValue(profile, "BGDir");
-  s.RAZI.AGCDir = dirValue(profile, "AGCDir");
-  s.RAZI.AFMDir = dirValue(profile, "AFMDir");
-  s.RAZI.AtrFile = fileValue(profile, "AtrFile");
-  s.RAZI.ColFile = fileValue(profile, "ColFile");
-  s.RAZI.AtrDir = dirValue(profile, "AtrDir");
+  s.RAZI.ExecDir = dirValue(profile, "ExecDir", programDir);
+  s.RAZI.BGDir = dirValue(profile, "BGDir", programDir);
+  s.RAZI.AGCDir = dirValue(profile, "AGCDir", programDir);
+  s.RAZI.AFMDir = dirValue(profile, "AFMDir", programDir);
+  s.RAZI.AtrFile = fileValue(profile, "AtrFile", programDir);
+  s.RAZI.ColFile = fileValue(profile, "ColFile", programDir);
+  s.RAZI.AtrDir = dirValue(profile, "AtrDir", programDir);
 
   profile.SetSection("Direct3D");
-  s.D3D.ExecDir = dirValue(profile, "ExecDir");
-  s.D3D.BGDir = dirValue(profile, "BGDir");
-  s.D3D.AtrFile = fileValue(profile, "AtrFile");
-  s.D3D.AtrDir = dirValue(profile, "AtrDir");
+  s.D3D.ExecDir = dirValue(profile, "ExecDir", programDir);
+  s.D3D.BGDir = dirValue(profile, "BGDir", programDir);
+  s.D3D.AtrFile = fileValue(profile, "AtrFile", programDir);
+  s.D3D.AtrDir = dirValue(profile, "AtrDir", programDir);
 
   profile.SetSection(kToolsetSection);
-  s.RendOption = ExpandDirMacros(profile.ReadString("RendOption"));
-  s.RendCatalog = ExpandDirMacros(profile.ReadString("RendCatalog"));
+  s.RendOption = ExpandDirMacros(profile.ReadString("RendOption"), s);
+  s.RendCatalog = ExpandDirMacros(profile.ReadString("RendCatalog"), s);
   s.RendColor = profile.ReadString("RendColor", platform::sjis("白"));
   s.RendLight = profile.ReadString("RendLight", platform::sjis("左上"));
   s.ColorChangeAtr = profile.ReadString("ColorChangeAtr", "BodyM,BodyD");
@@ -265,28 +259,31 @@ void LoadToolsetSettings() {
                       [&](const std::string& value) { return ParseAttrTexture(value, s.AtrDir, s.D3D.AtrDir); });
   loadNumberedEntries(profile, "Materials", "Material", s.materials,
                       [&](const std::string& value) { return ParseAttrMaterial(value, s.AtrDir); });
+  return s;
 }
 
-bool SaveL1Dir() { return settingsFile(kToolsetSection).WriteString("L1Dir", store().L1Dir); }
-
-bool SaveRendOption(std::string_view value) {
-  store().RendOption = ExpandDirMacros(value);
-  return settingsFile(kToolsetSection).WriteString("RendOption", value);
+bool SaveL1Dir(const ToolsetSettings& settings) {
+  return settingsFile(settings, kToolsetSection).WriteString("L1Dir", settings.L1Dir);
 }
 
-bool SaveRendColor(std::string_view value) {
-  store().RendColor = platform::cutText(value, platform::kMaxPath);
-  return settingsFile(kToolsetSection).WriteString("RendColor", store().RendColor);
+bool SaveRendOption(ToolsetSettings& settings, std::string_view value) {
+  settings.RendOption = ExpandDirMacros(value, settings);
+  return settingsFile(settings, kToolsetSection).WriteString("RendOption", value);
 }
 
-bool SaveRendLight(std::string_view value) {
-  store().RendLight = platform::cutText(value, platform::kMaxPath);
-  return settingsFile(kToolsetSection).WriteString("RendLight", store().RendLight);
+bool SaveRendColor(ToolsetSettings& settings, std::string_view value) {
+  settings.RendColor = platform::cutText(value, platform::kMaxPath);
+  return settingsFile(settings, kToolsetSection).WriteString("RendColor", settings.RendColor);
 }
 
-bool SaveWindowRect(ToolWindow window, const WindowRect& rect) {
-  store().windowRects[static_cast<std::size_t>(window)] = rect;
+bool SaveRendLight(ToolsetSettings& settings, std::string_view value) {
+  settings.RendLight = platform::cutText(value, platform::kMaxPath);
+  return settingsFile(settings, kToolsetSection).WriteString("RendLight", settings.RendLight);
+}
+
+bool SaveWindowRect(ToolsetSettings& settings, ToolWindow window, const WindowRect& rect) {
+  settings.windowRects[static_cast<std::size_t>(window)] = rect;
   char text[64];
   std::snprintf(text, sizeof text, "%d %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom, rect.state);
-  return settingsFile(ToolWindowSection(window)).WriteString("Size", text);
+  return settingsFile(settings, ToolWindowSection(window)).WriteString("Size", text);
 }

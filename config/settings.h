@@ -1,5 +1,5 @@
-// The toolset-wide settings of KIRO-L2, read once at start-up from
-// "rezir2.ini" beside the program into one process-wide store.
+// The toolset-wide settings of KIRO-L2, read from "rezir2.ini" beside the
+// program. The application owns the copy a run works with and passes it down.
 #pragma once
 
 #include <array>
@@ -92,13 +92,11 @@ struct ToolsetSettings {
   std::vector<AttrMaterial> materials;
 };
 
-ToolsetSettings& toolsetSettings();
-
 // What reading and writing a conversion's files take from the settings: the L2
 // folders mechas, connections and shapes are looked up in (and mecha paths are
-// written relative to), and the attribute names of design files. The
-// application builds it once from the store; a conversion given other values
-// runs with those instead.
+// written relative to), and the attribute names of design files. A run builds
+// it once from its settings; a conversion given other values runs with those
+// instead.
 struct ConversionSettings {
   std::string ExecDir;
   std::string PartsDir;
@@ -112,25 +110,24 @@ struct ConversionSettings {
 };
 ConversionSettings conversionSettingsOf(const ToolsetSettings& settings);
 
-// Back to the state before loading (for tests).
-void resetToolsetSettings();
+// The settings read from "rezir2.ini" in the folder of the program's path
+// (ProgramDir); a missing file gives every default, so every folder becomes
+// ProgramDir.
+ToolsetSettings LoadToolsetSettings();
+// Writes settings.L1Dir as key "L1Dir" of section "KIRO-L2" of the settings file.
+bool SaveL1Dir(const ToolsetSettings& settings);
 
-// Fills the store from ResolveProfilePath("+rezir2.ini"); a missing file gives
-// every default, so every folder becomes ProgramDir.
-void LoadToolsetSettings();
-// Writes L1Dir as key "L1Dir" of section "KIRO-L2" of the settings file.
-bool SaveL1Dir();
-
-// Writers for the toolset's other programs: each sets the value in the store
+// Writers for the toolset's other programs: each sets the value in settings
 // and writes it to the settings file.
-bool SaveRendOption(std::string_view value);
-bool SaveRendColor(std::string_view value);
-bool SaveRendLight(std::string_view value);
-bool SaveWindowRect(ToolWindow window, const WindowRect& rect);
+bool SaveRendOption(ToolsetSettings& settings, std::string_view value);
+bool SaveRendColor(ToolsetSettings& settings, std::string_view value);
+bool SaveRendLight(ToolsetSettings& settings, std::string_view value);
+bool SaveWindowRect(ToolsetSettings& settings, ToolWindow window, const WindowRect& rect);
 
-// "$B", "$P" and "$X" (any case) become BGDir, PartsDir and ExecDir; "$" before
-// any other character becomes that character; a final "$" stays.
-std::string ExpandDirMacros(std::string_view text);
+// "$B", "$P" and "$X" (any case) become the BGDir, PartsDir and ExecDir of
+// settings; "$" before any other character becomes that character; a final
+// "$" stays.
+std::string ExpandDirMacros(std::string_view text, const ToolsetSettings& settings);
 // At most 256 names separated by a comma, or by white space optionally
 // followed by one comma.
 std::vector<std::string> SplitColorChangeList(std::string_view text);

@@ -10,6 +10,7 @@
 #include "fuzz/support.h"
 #include "mecha/designreader.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelstore.h"
 #include "mecha/parts.h"
 #include "text/path.h"
 
@@ -34,10 +35,12 @@ void checkParts(const Mechanic& mecha) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string& l1Mecha = fuzz::installation();
+  // The target's caches, kept from one input to the next.
+  static ModelStore store;
   fuzz::installUserInterface();
-  fuzz::warmCaches();
+  fuzz::warmCaches(store);
   fuzz::resetUserInterface();
-  fuzz::resetCaches();
+  fuzz::resetCaches(store);
 
   // The name decides the search list of the reading: a design of the L1 mecha
   // folder or a connection file of the L2 connection folder. The file of the
@@ -48,23 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::removeFile(connection ? kDesign : kConnection);
   std::string file = fuzz::writeFile(connection ? kConnection : kDesign, data, size);
 
-  Path path;
+  Path path = fuzz::searchPath();
   path.append(l1Mecha);
   MechaDesign design;
-  bool read = readMechaDesign(file, path, design);
+  bool read = readMechaDesign(file, path, design, store);
   fuzz::check(read == (size > 0), "a design file reads exactly when it has bytes");
   fuzz::check(static_cast<bool>(design.camera), "the default camera exists in every case");
 
-  fuzz::resetCaches();
-  Ref<Mechanic> mecha = loadMecha(connection ? "FUZZ.L2C" : "FUZZ.FSC", path);
+  fuzz::resetCaches(store);
+  Ref<Mechanic> mecha = loadMecha(connection ? "FUZZ.L2C" : "FUZZ.FSC", path, store);
   if (!mecha) {
     fuzz::check(size == 0, "a design file that opens always gives a mecha");
     fuzz::checkWarmCaches();
-    fuzz::resetCaches();
+    fuzz::resetCaches(store);
     return 0;
   }
   checkParts(*mecha);
-  Ref<Mechanic> again = loadMecha(file, path);
+  Ref<Mechanic> again = loadMecha(file, path, store);
   fuzz::check(again.get() == mecha.get(), "a mecha file is read once per run");
 
   Ref<Mechanic> copy = Mechanic::copyOf(*mecha);
@@ -84,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::checkWarmCaches();
   // What the input read goes before the next input (and before libFuzzer
   // counts the memory that outlives an input as a leak to look into).
-  fuzz::resetCaches();
+  fuzz::resetCaches(store);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "fuzz/support.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelstore.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::resetUserInterface();
   // The sample mechas stay cached from one input to the next (they never
   // change); whatever else an input read as a mecha is forgotten after it.
-  fuzz::warmCaches();
+  static ModelStore store;
+  fuzz::warmCaches(store);
   fuzz::writeFile("L1\\motion\\SCENE.FRM", data, size);
   // The motions an earlier input wrote are replaced by the same empty files
   // every time: what an input reads (it may name them as mechas) and what
@@ -72,15 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct Forget {
     ~Forget() {
       fuzz::checkWarmCaches();
-      fuzz::resetCaches();
+      fuzz::resetCaches(store);
     }
   } forget;
   // The settings of the fuzz installation, as the application takes them.
-  const ConversionSettings settings = conversionSettingsOf(toolsetSettings());
-  Path path;
-  path.useSettings(settings);
+  const ConversionSettings& settings = fuzz::conversionSettings();
+  Path path = fuzz::searchPath();
   path.append(l1Mecha);
-  FrameFileResult read = ReadFrameFile(file, path, settings);
+  FrameFileResult read = ReadFrameFile(file, path, settings, store);
   if (!read.scene) {
     fuzz::check(read.lastFrame == -1, "an unusable file gives -1 and no scene");
     return 0;
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rows + count < kRowsWorthWriting) {
     bool frameByFrame = data[size - 1] % 2 == 1;
     const std::string& target = frameByFrame ? txt : l2m;
-    bool written = WriteMotionFile(scene, settings, target);
+    bool written = WriteMotionFile(scene, settings, target).written();
     if (!namesWritable(objects)) {
       // A name the file would carry with a control character or a double
       // quote would break its lines: such a motion is refused, and the
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The header of the written file is in the grammar of the frame file; when
     // its range is one the reader accepts, it gives back every object.
     if (count >= 1) {
-      FrameFileResult back = ReadFrameFile(target, path, settings);
+      FrameFileResult back = ReadFrameFile(target, path, settings, store);
       fuzz::check(back.lastFrame == count && back.scene, "the written header gives the frame count");
       if (back.scene) {
         fuzz::check(countObjects(back.scene->objects()) == countObjects(objects),

@@ -111,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::settleFile(kName);
   platform::setProgramPath(fuzz::folder() + "prog\\ladder");
   LoadToolsetSettings();
-  resetToolsetSettings();
 
   std::vector<std::string> sections = sectionsOf(text);
   const platform::ProfileSnapshot input(file);

@@ -31,11 +31,13 @@ void checkWireframe(const Object& object) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::resetCaches();
+  // The target's cache, emptied before every input.
+  static ShapeCache shapes;
+  shapes.clear();
   std::string file = fuzz::writeFile("SHAPE.SUF", data, size);
 
-  Ref<Object> first = getShape(file);
-  const SufFile* cached = shapeCache().fetch(file);
+  Ref<Object> first = getShape(shapes, file);
+  const SufFile* cached = shapes.fetch(file);
   fuzz::check(static_cast<bool>(first) == (cached != nullptr), "a first shape exactly when the file is kept");
   if (!cached) return 0;
   fuzz::check(!cached->empty() && cached->objects().size() <= SufFile::kMaxObjects, "1 to 31 objects kept");
@@ -51,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
       }
     }
-    Ref<Object> byName = getShape(file, upper);
+    Ref<Object> byName = getShape(shapes, file, upper);
     fuzz::check(static_cast<bool>(byName), "every object kept is found by its name");
   }
   // The same file under a lower-case name is the same cache entry.
   std::string lower = file.substr(0, file.size() - 4) + ".suf";
-  fuzz::check(shapeCache().fetch(lower) == cached, "the cache ignores the case of the name");
+  fuzz::check(shapes.fetch(lower) == cached, "the cache ignores the case of the name");
   return 0;
 }

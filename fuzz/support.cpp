@@ -1,5 +1,5 @@
-// The per-process folder, the sample installation and the resets of the fuzz
-// targets.
+// The per-process folder, the sample installation with its settings and the
+// resets of the fuzz targets' caches.
 #include "fuzz/support.h"
 
 #include <errno.h>
@@ -282,9 +282,15 @@ const std::string& installation() {
     copyIn(source / "BODY.SUF", "L2\\parts\\BODY.SUF");
     copyIn(source / "ARM.SUF", "L2\\parts\\ARM.SUF");
     writeFile("L2\\connection\\JOINT.L2C", kJoint);
+    return folder() + "L1\\mecha\\";
+  }();
+  return l1Mecha;
+}
 
+const ToolsetSettings& settings() {
+  static const ToolsetSettings made = [] {
     const std::string& dir = folder();
-    ToolsetSettings& settings = toolsetSettings();
+    ToolsetSettings settings;
     settings.ProgramDir = dir + "L2\\";
     settings.ExecDir = dir + "L2\\bin\\";
     settings.PartsDir = dir + "L2\\parts\\";
@@ -300,9 +306,30 @@ const std::string& installation() {
     settings.materials.resize(2);
     settings.materials[0].name = "metal";
     settings.materials[1].name = "glass";
-    return dir + "L1\\mecha\\";
+    return settings;
   }();
-  return l1Mecha;
+  return made;
+}
+
+namespace {
+
+const std::shared_ptr<const ConversionSettings>& sharedConversionSettings() {
+  static const auto made = std::make_shared<const ConversionSettings>(conversionSettingsOf(settings()));
+  return made;
+}
+
+// The fuzzed user once installUserInterface() installed it.
+PathUserInterface* installedInterface = nullptr;
+
+}  // namespace
+
+const ConversionSettings& conversionSettings() { return *sharedConversionSettings(); }
+
+Path searchPath() {
+  Path path;
+  path.useSettings(sharedConversionSettings());
+  path.useQuestions(installedInterface);
+  return path;
 }
 
 namespace {
@@ -384,33 +411,33 @@ std::uint64_t fingerprintOf(const Mechanic& mecha) {
 
 }  // namespace
 
-void warmCaches() {
+void warmCaches(ModelStore& store) {
   WarmCaches& state = warmState();
   if (state.warm) return;
   const std::string& l1Mecha = installation();
-  mechaCache().clear();
-  shapeCache().clear();
-  Path path;
+  store.mechas.clear();
+  store.shapes.clear();
+  Path path = searchPath();
   path.append(l1Mecha);
   const std::string& dir = folder();
   for (const std::string& name : {l1Mecha + "ROBO.FSC", l1Mecha + "ARM.FSC", l1Mecha + "vehicles\\CAR.FSC",
                                   dir + "L2\\connection\\JOINT.L2C", dir + "L2\\parts\\BODY.SUF",
                                   dir + "L2\\parts\\ARM.SUF", l1Mecha + "BODY.SUF", l1Mecha + "ARM.SUF",
                                   l1Mecha + "vehicles\\CAR.SUF"}) {
-    Ref<Mechanic> mecha = loadMecha(name, path);
+    Ref<Mechanic> mecha = loadMecha(name, path, store);
     if (!mecha) fail("a sample mecha loads");
     state.samples.emplace_back(std::move(mecha), 0);
   }
   for (auto& [mecha, print] : state.samples) print = fingerprintOf(*mecha);
-  state.mechas = mechaCache().size();
-  state.shapes = shapeCache().size();
+  state.mechas = store.mechas.size();
+  state.shapes = store.shapes.size();
   state.warm = true;
 }
 
-void resetCaches() {
+void resetCaches(ModelStore& store) {
   const WarmCaches& state = warmState();
-  mechaCache().keepOldest(state.mechas);
-  shapeCache().keepOldest(state.shapes);
+  store.mechas.keepOldest(state.mechas);
+  store.shapes.keepOldest(state.shapes);
 }
 
 void checkWarmCaches() {
@@ -423,7 +450,7 @@ void installUserInterface() {
   platform::setUiBackend(&backend());
   FuzzPathUserInterface& ui = pathInterface();
   if (!ui.window) ui.window = std::make_unique<platform::TWindow>(nullptr, "fuzz");
-  setPathUserInterface(&ui);
+  installedInterface = &ui;
 }
 
 void resetUserInterface() {

@@ -1,15 +1,19 @@
 // Shared pieces of the fuzz targets: a temporary folder per process (inputs
 // reach the readers as files, as they do in the program), a small L1 and L2
-// installation inside it, and the run-wide state reset between inputs. The
-// files go through the target's file calls (platform/hostcalls.h): on the
-// disk, or in memory in the targets linked with fuzz/memoryfs.cpp, where
-// LADDER_FUZZ_KEEP has nothing to keep.
+// installation inside it with its settings, and the resets between inputs of
+// the caches a target keeps. The files go through the target's file calls
+// (platform/hostcalls.h): on the disk, or in memory in the targets linked with
+// fuzz/memoryfs.cpp, where LADDER_FUZZ_KEEP has nothing to keep.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "config/settings.h"
+#include "mecha/modelstore.h"
+#include "text/path.h"
 
 namespace fuzz {
 
@@ -36,25 +40,33 @@ std::string readFile(std::string_view relativeName);
 //   L1\mecha\  ROBO.FSC, ARM.FSC, vehicles\CAR.FSC and their shape files
 //   L2\mecha\, L2\connection\ (JOINT.L2C), L2\parts\ (BODY.SUF, ARM.SUF),
 //   L2\motion\, L2\bin\, L2\temp\
-// and points the toolset settings at it (with three colours, two textures and
-// two materials). Returns the L1 mecha folder (program form, with backslash).
+// Returns the L1 mecha folder (program form, with backslash).
 const std::string& installation();
+// The toolset settings pointing at the installation (with three colours, two
+// textures and two materials), and what the readers and the writer take from
+// them.
+const ToolsetSettings& settings();
+const ConversionSettings& conversionSettings();
+// An empty search list carrying conversionSettings() and, once
+// installUserInterface() was called, the fuzzed user's answers.
+Path searchPath();
 
 // Reads the sample mechas of the installation (and through them their shapes
-// and units) into the mecha and shape caches, once per process, along the
-// search list of a design in the L1 mecha folder. They never change, so the
-// targets keep them from one input to the next.
-void warmCaches();
-// Forgets every shape and mecha file read since warmCaches() (every one when
-// it was not called); the settings stay.
-void resetCaches();
+// and units) into store, once per process, along the search list of a design
+// in the L1 mecha folder. They never change, so a target keeps them in its
+// store from one input to the next.
+void warmCaches(ModelStore& store);
+// Forgets every shape and mecha file of store read since warmCaches() (every
+// one when it was not called).
+void resetCaches(ModelStore& store);
 // Aborts when anything changed a cached sample mecha or one of its shapes
 // (the readers share them between designs and frame files, never change them).
 void checkWarmCaches();
 
 // Installs a user interface that answers the missing-file question with Yes
-// and lets the L2 chooser pick a file of the installation or cancel, in turn.
-// Its answer sequence starts afresh with every resetUserInterface().
+// and lets the L2 chooser pick a file of the installation or cancel, in turn
+// (given to the search lists of searchPath()). Its answer sequence starts
+// afresh with every resetUserInterface().
 void installUserInterface();
 void resetUserInterface();
 

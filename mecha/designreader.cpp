@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "mecha/modelmemory.h"
+#include "mecha/modelstore.h"
 #include "mecha/suffile.h"
 #include "mecha/token.h"
 #include "motion/transform.h"
@@ -50,8 +51,8 @@ bool hasExtension(std::string_view name, std::string_view extension) {
 
 class DesignReader {
  public:
-  DesignReader(TokenReader& reader, const Path& path, MechaDesign& design)
-      : reader_(reader), design_(design), mechaPath_(path), partsPath_(path), connectionPath_(path) {
+  DesignReader(TokenReader& reader, const Path& path, MechaDesign& design, ModelStore& store)
+      : reader_(reader), design_(design), store_(store), mechaPath_(path), partsPath_(path), connectionPath_(path) {
     const ConversionSettings& settings = path.settings();
     mechaPath_.prepend(settings.MechaDir);
     partsPath_.prepend(settings.SimplePartsDir);
@@ -94,6 +95,7 @@ class DesignReader {
 
   TokenReader& reader_;
   MechaDesign& design_;
+  ModelStore& store_;
   Path mechaPath_;
   Path partsPath_;
   Path connectionPath_;
@@ -325,8 +327,8 @@ void DesignReader::placeShape() {
   if (shapeFile.empty()) shapeFile = objectName + ".SUF";
   std::optional<std::string> resolved = partsPath_.locateQuietly(shapeFile);
   if (!resolved) return;
-  Ref<Object> shape = getShape(*resolved, objectName);
-  if (!shape || !withinBudget(*shape) || !modelMemory().take(Mechanic::placedPartBytes(*shape))) return;
+  Ref<Object> shape = getShape(store_.shapes, *resolved, objectName);
+  if (!shape || !withinBudget(*shape) || !store_.memory.take(Mechanic::placedPartBytes(*shape))) return;
 
   Transform rotation = transform_;
   rotation.row[3] = Vec3d{};
@@ -368,9 +370,9 @@ void DesignReader::placeUnit() {
   const char* filter = connection ? platform::sjis("コネクションファイル(*.l2c)|*.l2c|")
                                   : platform::sjis("メカデザインファイル(*.l2p)|*.l2p|");
   if (std::optional<std::string> resolved = path.locate(nullptr, fileName, filter)) {
-    Ref<Mechanic> mecha = loadMecha(*resolved, path);
+    Ref<Mechanic> mecha = loadMecha(*resolved, path, store_);
     if (mecha && mecha->unitDepth() < Mechanic::kMaxUnitDepth && withinBudget(*mecha) &&
-        modelMemory().take(mecha->copyBytes() + Mechanic::placedPartBytes(*mecha))) {
+        store_.memory.take(mecha->copyBytes() + Mechanic::placedPartBytes(*mecha))) {
       Transform rotation = transform_;
       rotation.row[3] = Vec3d{};
       Parts* part = Parts::create(Mechanic::copyOf(*mecha), transform_.row[3], eulerAngles(rotation), scale_);
@@ -385,13 +387,13 @@ void DesignReader::placeUnit() {
 
 }  // namespace
 
-bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design) {
-  ModelMemoryScope budget;
+bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design, ModelStore& store) {
+  ModelMemoryScope budget(store.memory);
   design = MechaDesign();
   design.camera = Ref<CameraParts>::adopt(CameraParts::create(Vec3d{1000.0, 0.0, 500.0}, Vec3d{}));
   TokenReader reader(fileName);
   if (!reader.isOpen()) return false;
-  DesignReader designReader(reader, path, design);
+  DesignReader designReader(reader, path, design, store);
   designReader.readHeader();
   designReader.readBody();
   return true;

@@ -10,6 +10,7 @@
 #include "motionfile/screeninfo.h"
 
 class Path;
+struct ModelStore;
 
 // What one reading of a design file yields.
 struct MechaDesign {
@@ -40,4 +41,4 @@ struct MechaDesign {
 // is left out too; the reading that asked for it fails as a whole.
 inline constexpr long long kMaxPlacedVertices = 1000000;
 
-bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design);
+bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& design, ModelStore& store);

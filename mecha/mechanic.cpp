@@ -1,5 +1,5 @@
 // Loaded mechas: construction and copying, poses, the display wireframe, and
-// the run-wide cache of mecha files behind loadMecha.
+// the cache of mecha files behind loadMecha.
 #include "mecha/mechanic.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "mecha/designreader.h"
 #include "mecha/modelmemory.h"
+#include "mecha/modelstore.h"
 #include "mecha/suffile.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
@@ -28,10 +29,13 @@ bool hasExtension(std::string_view name, std::string_view extension) {
 // Marks a file as being read for as long as the reading runs.
 class ReadingGuard {
  public:
-  explicit ReadingGuard(std::string_view fileName) { mechaCache().beginReading(fileName); }
-  ~ReadingGuard() { mechaCache().endReading(); }
+  ReadingGuard(MechaCache& cache, std::string_view fileName) : cache_(cache) { cache_.beginReading(fileName); }
+  ~ReadingGuard() { cache_.endReading(); }
   ReadingGuard(const ReadingGuard&) = delete;
   ReadingGuard& operator=(const ReadingGuard&) = delete;
+
+ private:
+  MechaCache& cache_;
 };
 
 }  // namespace
@@ -286,15 +290,11 @@ bool MechaCache::isBeingRead(std::string_view fileName) const {
   return false;
 }
 
-MechaCache& mechaCache() {
-  static MechaCache cache;
-  return cache;
-}
-
-Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
+Ref<Mechanic> loadMecha(std::string_view name, const Path& path, ModelStore& store) {
   // Once the budget refused, nothing more is located (no question is asked).
-  ModelMemoryScope budget;
-  if (modelMemory().refused()) return nullptr;
+  ModelMemory& memory = store.memory;
+  ModelMemoryScope budget(memory);
+  if (memory.refused()) return nullptr;
   const ConversionSettings& settings = path.settings();
   Path searchPath(path);
   searchPath.append(settings.MechaDir);
@@ -310,12 +310,12 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
   }
   if (!located || located->size() > Object::kFileNameCapacity) return nullptr;
 
-  MechaCache& cache = mechaCache();
+  MechaCache& cache = store.mechas;
   if (Mechanic* cached = cache.find(*located)) return Ref<Mechanic>::share(cached);
   if (cache.isBeingRead(*located)) return nullptr;
   if (cache.readingDepth() > static_cast<std::size_t>(Mechanic::kMaxUnitDepth)) return nullptr;
-  ReadingGuard reading(*located);
-  if (!modelMemory().take(static_cast<long long>(sizeof(Mechanic)))) return nullptr;
+  ReadingGuard reading(cache, *located);
+  if (!memory.take(static_cast<long long>(sizeof(Mechanic)))) return nullptr;
 
   Path filePath(searchPath);
   filePath.prepend(*located);
@@ -326,16 +326,16 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path) {
     std::optional<std::string> shapeFile =
         filePath.locate(nullptr, *located, platform::sjis("形状ファイル(*.suf)|*.suf|"), "SUF");
     if (!shapeFile) return nullptr;
-    Ref<Object> shape = getShape(*shapeFile);
-    if (!shape || !modelMemory().take(Mechanic::placedPartBytes(*shape))) return nullptr;
+    Ref<Object> shape = getShape(store.shapes, *shapeFile);
+    if (!shape || !memory.take(Mechanic::placedPartBytes(*shape))) return nullptr;
     PartsList parts;
     parts.append(Parts::create(std::move(shape), Vec3d{}, Vec3d{}, Vec3d{1.0, 1.0, 1.0}));
     mecha = Mechanic::create(std::move(parts), *located, nullptr, nullptr, nullptr);
   } else {
     MechaDesign design;
-    if (!readMechaDesign(*located, filePath, design)) return nullptr;
+    if (!readMechaDesign(*located, filePath, design, store)) return nullptr;
     // A design that lost a part to the budget is not the design; it is not kept.
-    if (modelMemory().refused()) return nullptr;
+    if (memory.refused()) return nullptr;
     mecha = Mechanic::create(std::move(design.parts), *located, std::move(design.camera), &design.poses,
                              &design.viewSettings);
   }

@@ -17,6 +17,7 @@
 #include "motionfile/screeninfo.h"
 
 class Path;
+struct ModelStore;
 
 // A mecha. Its name is the file's base name up to the first full stop, in
 // lower case, cut to 31 bytes (Object::kNameCapacity); its file name is the
@@ -156,18 +157,15 @@ class MechaCache {
   std::vector<std::string> reading_;
 };
 
-// The run-wide mecha cache.
-MechaCache& mechaCache();
-
 // The mecha of the design, connection or shape file name, located along a
 // copy of path with the MechaDir and ConnectionDir of path's settings appended (a missing
 // design or connection file may bring up the missing-file question; a shape
-// file is looked up without asking). Each file is read once per run; the
-// result carries one reference for the caller, the cache keeps its own. Nothing
+// file is looked up without asking). Each file is read once into store's
+// caches; the result carries one reference for the caller, the cache keeps its own. Nothing
 // when the file cannot be located or read, when its full name is longer than
 // 255 bytes, when the file is already being read further up the present chain
 // of units (a cycle), or when that chain already holds kMaxUnitDepth files
 // below the outermost one; nothing is cached then. Nothing either, and
 // nothing cached, once the reading has passed the model's memory budget
-// (modelMemory().refused(), mecha/modelmemory.h).
-Ref<Mechanic> loadMecha(std::string_view name, const Path& path);
+// (store.memory.refused(), mecha/modelmemory.h).
+Ref<Mechanic> loadMecha(std::string_view name, const Path& path, ModelStore& store);

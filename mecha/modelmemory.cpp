@@ -16,8 +16,3 @@ void ModelMemory::beginScope() {
   used_ = 0;
   refused_ = false;
 }
-
-ModelMemory& modelMemory() {
-  static ModelMemory budget;
-  return budget;
-}

@@ -45,14 +45,14 @@ class ModelMemory {
   int scopes_ = 0;
 };
 
-// The run-wide budget.
-ModelMemory& modelMemory();
-
-// Opens a scope of the budget for as long as it lives.
+// Opens a scope of a budget for as long as it lives.
 class ModelMemoryScope {
  public:
-  ModelMemoryScope() { modelMemory().beginScope(); }
-  ~ModelMemoryScope() { modelMemory().endScope(); }
+  explicit ModelMemoryScope(ModelMemory& budget) : budget_(budget) { budget_.beginScope(); }
+  ~ModelMemoryScope() { budget_.endScope(); }
   ModelMemoryScope(const ModelMemoryScope&) = delete;
   ModelMemoryScope& operator=(const ModelMemoryScope&) = delete;
+
+ private:
+  ModelMemory& budget_;
 };

@@ -1,4 +1,4 @@
-// Reading shape files and the run-wide cache of them.
+// Reading shape files and the cache of them.
 #include "mecha/suffile.h"
 
 #include "mecha/token.h"
@@ -38,15 +38,10 @@ const SufFile* ShapeCache::fetch(std::string_view fileName) {
   return files_.back().get();
 }
 
-ShapeCache& shapeCache() {
-  static ShapeCache cache;
-  return cache;
-}
-
-Ref<Object> getShape(std::string_view fileName, std::optional<std::string_view> objectName) {
+Ref<Object> getShape(ShapeCache& shapes, std::string_view fileName, std::optional<std::string_view> objectName) {
   if (fileName.size() < 4 || !platform::endsWithIgnoreCase(fileName, ".SUF")) return nullptr;
   if (fileName.size() > SufFile::kFileNameCapacity) return nullptr;
-  const SufFile* file = shapeCache().fetch(fileName);
+  const SufFile* file = shapes.fetch(fileName);
   if (file == nullptr) return nullptr;
   return Ref<Object>::share(file->find(objectName));
 }

@@ -58,11 +58,10 @@ class ShapeCache {
   std::vector<std::unique_ptr<SufFile>> files_;  // oldest first
 };
 
-// The run-wide shape cache.
-ShapeCache& shapeCache();
-
 // The shape objectName (without one: the first object) of the shape file
 // fileName, a resolved full name that must end in ".SUF" (any case) and be at
 // most 127 bytes long; nothing otherwise, or when the file or object is not
-// there. The result carries one reference for the caller.
-Ref<Object> getShape(std::string_view fileName, std::optional<std::string_view> objectName = std::nullopt);
+// there. The file is read once into shapes. The result carries one reference
+// for the caller.
+Ref<Object> getShape(ShapeCache& shapes, std::string_view fileName,
+                     std::optional<std::string_view> objectName = std::nullopt);

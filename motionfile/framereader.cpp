@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "mecha/mechanic.h"
 #include "mecha/modelmemory.h"
+#include "mecha/modelstore.h"
 #include "platform/sjis.h"
 #include "text/numbers.h"
 
@@ -45,7 +46,8 @@ long long partsWithin(const Mechanic& mecha) {
 // Reads motion blocks from one frame file.
 class FrameFileReader {
  public:
-  FrameFileReader(TokenReader& reader, const Path& mechaPath) : reader_(reader), mechaPath_(mechaPath) {}
+  FrameFileReader(TokenReader& reader, const Path& mechaPath, ModelStore& store)
+      : reader_(reader), mechaPath_(mechaPath), store_(store) {}
 
   bool readHeader(Vec3d& light, ScreenInfo& viewSettings);
   // The motion of the block at the current token, or none when there is none
@@ -55,7 +57,7 @@ class FrameFileReader {
   std::int32_t lastFrame() const { return lastFrame_; }
   // Whether the mecha copies made so far pass kMaxSceneVertices, or what was
   // built passed the model's memory budget.
-  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices || modelMemory().refused(); }
+  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices || store_.memory.refused(); }
 
  private:
   int next() {
@@ -70,6 +72,7 @@ class FrameFileReader {
 
   TokenReader& reader_;
   const Path& mechaPath_;
+  ModelStore& store_;
   char token_[kFrameTokenCapacity] = {};
   int length_ = 0;
   std::int32_t firstFrame_ = 0;
@@ -121,10 +124,10 @@ Ref<Mechanic> FrameFileReader::mechaOfName(const char* name, std::size_t length)
   if (is(name, "CAMERA") || is(name, "NONE") || is(name, "TARGET") || is(name, platform::sjis("なし"))) {
     return nullptr;
   }
-  Ref<Mechanic> shared = loadMecha(text, mechaPath_);
+  Ref<Mechanic> shared = loadMecha(text, mechaPath_, store_);
   if (!shared) return nullptr;
   copiedVertices_ += 1 + shared->wireframe().vertexCount() + partsWithin(*shared);
-  if (tooLarge() || !modelMemory().take(shared->copyBytes())) return nullptr;
+  if (tooLarge() || !store_.memory.take(shared->copyBytes())) return nullptr;
   return Mechanic::copyOf(*shared);
 }
 
@@ -275,23 +278,30 @@ Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
   return toVec3d(readTriple(reader, token, capacity, decimalReal));
 }
 
-FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings) {
-  ModelMemoryScope budget;
+FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings,
+                              ModelStore& store) {
+  ModelMemoryScope budget(store.memory);
   TokenReader reader(fileName);
   if (!reader.isOpen()) return {};
 
   Path mechaPath(searchPath);
   mechaPath.useSettings(settings);
   mechaPath.append(settings.MechaDir);
-  FrameFileReader frameFile(reader, mechaPath);
+  FrameFileReader frameFile(reader, mechaPath, store);
+  // Every way out of an unusable file says whether the budget was the reason.
+  const auto unusable = [&store]() {
+    FrameFileResult result;
+    result.memoryRefused = store.memory.refused();
+    return result;
+  };
   Vec3d light;
   ScreenInfo viewSettings;
-  if (!frameFile.readHeader(light, viewSettings)) return {};
+  if (!frameFile.readHeader(light, viewSettings)) return unusable();
 
   Ref<Motion> cameraMotion = frameFile.readMotionBlock();
-  if (!cameraMotion) return {};
+  if (!cameraMotion) return unusable();
   Ref<Motion> target = frameFile.readMotionBlock();
-  if (!target) return {};
+  if (!target) return unusable();
   // The camera is a copy of the camera motion read, which is no longer needed.
   Scene scene(*cameraMotion, std::move(target));
   cameraMotion.reset();
@@ -300,8 +310,8 @@ FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath,
 
   while (Ref<Motion> motion = frameFile.readMotionBlock()) {
     scene.add(std::move(motion));
-    if (scene.objectCount() > kMaxFrameObjects || frameFile.tooLarge()) return {};
+    if (scene.objectCount() > kMaxFrameObjects || frameFile.tooLarge()) return unusable();
   }
-  if (frameFile.tooLarge()) return {};
-  return {frameFile.lastFrame(), std::move(scene)};
+  if (frameFile.tooLarge()) return unusable();
+  return {frameFile.lastFrame(), std::move(scene), false};
 }

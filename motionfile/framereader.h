@@ -13,6 +13,7 @@
 #include "text/tokenreader.h"
 
 struct ConversionSettings;
+struct ModelStore;
 
 // Token buffers of the header and the motion blocks: 127 bytes and the
 // terminator. A longer token is kept cut to 127 bytes (the token reader
@@ -37,6 +38,8 @@ inline constexpr long long kMaxSceneVertices = 4000000;
 struct FrameFileResult {
   std::int32_t lastFrame = -1;
   std::optional<Scene> scene;  // present exactly when lastFrame is not -1
+  // The file could not be used because its mechas passed the memory budget.
+  bool memoryRefused = false;
 };
 
 // Reads the header of fileName into a scene: the third and later motion blocks
@@ -47,19 +50,20 @@ struct FrameFileResult {
 // the first "Motion:", has no camera or no target block, more than
 // kMaxFrameObjects objects, mecha copies of more than kMaxSceneVertices
 // vertices, or mechas, units and copies that pass the model's memory budget,
-// kMaxModelBytes (mecha/modelmemory.h), after which modelMemory().refused()
-// holds.
+// kMaxModelBytes (mecha/modelmemory.h), after which memoryRefused and
+// store.memory.refused() hold.
 //
 // Mecha names are looked up along a copy of searchPath that carries settings
 // and has their MechaDir appended; each object gets its own copy of the mecha
-// it names.
+// it names. Mechas and shapes are read once into store's caches.
 //
 // Numbers: an integer is an optional sign and the digits after it (no digits
 // give 0; values beyond 32 bits are held at the nearest 32-bit value); any
 // other number is the longest decimal prefix of its token (sign, digits, a
 // point, an exponent), and a token with no such prefix (such as "-" alone)
 // counts as 0, as does a number beyond the range of a double (such as 1e999).
-FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings);
+FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings,
+                              ModelStore& store);
 
 // Reads a vector whose "(" is the current token: up to three numbers, stopping
 // early at ")" or at a token that is no number (consumed); after the third

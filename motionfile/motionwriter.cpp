@@ -706,10 +706,12 @@ bool namesWritable(const Motion* objects, const ConversionSettings& settings) {
   return true;
 }
 
-void reportFailure(int errorNumber) {
+MotionWriteResult failure(int errorNumber) {
+  // A failure always carries an error: a result of 0 would read as written.
+  if (errorNumber == 0) errorNumber = EIO;
   std::string reason = platform::errorText(errorNumber);
-  LastWriteError() =
-      platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str());
+  return {errorNumber,
+          platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str())};
 }
 
 // The number setMotionWriterThreads set; 0 for the default.
@@ -741,28 +743,15 @@ int motionWriterThreads() {
   return std::clamp<int>(static_cast<int>(processors), 1, kDefaultWriterThreads);
 }
 
-std::string& LastWriteError() {
-  static std::string text;
-  return text;
-}
-
-bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
-  LastWriteError().clear();
-  if (!namesWritable(scene.objects(), settings)) {
-    reportFailure(EINVAL);
-    return false;
-  }
+MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
+  if (!namesWritable(scene.objects(), settings)) return failure(EINVAL);
   const bool arrayBody = wantsArrayBody(fileName);
   if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
       bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) {
-    reportFailure(EFBIG);
-    return false;
+    return failure(EFBIG);
   }
   TextWriter out;
-  if (!out.open(fileName)) {
-    reportFailure(out.errorNumber());
-    return false;
-  }
+  if (!out.open(fileName)) return failure(out.errorNumber());
   MotionFileWriter writer(out, scene, settings);
   writer.writeHeader();
   // After a failed write the body makes no rows, but leaves the motions as a
@@ -775,12 +764,8 @@ bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::stri
   if (out.failed()) {
     int errorNumber = out.errorNumber();
     out.abandon();
-    reportFailure(errorNumber);
-    return false;
+    return failure(errorNumber);
   }
-  if (!out.commit()) {
-    reportFailure(out.errorNumber());
-    return false;
-  }
-  return true;
+  if (!out.commit()) return failure(out.errorNumber());
+  return {};
 }

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // at most this many frames (over nine hours at 30 frames a second). A motion
 // that needs a longer one comes from a damaged or hand-edited file; writing it
 // would take hours and fill the disk, so it is refused before anything is
-// written (false, LastWriteError for EFBIG).
+// written (the result says EFBIG).
 inline constexpr long long kMaxWrittenFrames = 1000000;
 // The most numbers the body writes in all, whatever the ranges and the object
 // count: about ten tables of the longest range (some 800 MB of text). Ten
@@ -39,6 +39,16 @@ inline constexpr long long kMaxWrittenValues = 100000000;
 // character.
 bool isWritableName(std::string_view name);
 
+// What a write came to: written, or the error number (EINVAL, EFBIG or the
+// system's) and the text to show, "モーションファイルの保存に失敗しました : "
+// and the system's text for the error (Shift-JIS).
+struct MotionWriteResult {
+  int errorNumber = 0;
+  std::string error;  // empty when written
+  bool written() const { return errorNumber == 0; }
+  explicit operator bool() const { return written(); }
+};
+
 // Writes the scene (its objects, camera with target, light and view settings)
 // to fileName. Mecha paths are written relative to the MechaDir or else the
 // ConnectionDir of settings. A name ending in ".FSC" or ".L2M" (any case) gets
@@ -47,14 +57,12 @@ bool isWritableName(std::string_view name);
 // the last frame evaluated, frame by frame.
 //
 // Output goes to a temporary file beside the target that replaces it only
-// once everything was written: on failure the result is false, LastWriteError
-// says why, no partial file is left and a file that existed under fileName is
-// untouched. Output is streamed; memory does not grow with the frame count.
+// once everything was written: on failure the result says why, no partial
+// file is left and a file that existed under fileName is untouched. Output is streamed; memory does not grow with the frame count.
 // Frame ranges longer than kMaxWrittenFrames and bodies of more than
 // kMaxWrittenValues numbers are refused, and so is a mecha whose name or path
-// is not isWritableName (LastWriteError for EINVAL); writing stops at the first
-// failed write.
-bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
+// is not isWritableName (EINVAL); writing stops at the first failed write.
+MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
 
 // The most threads a write makes its tables on.
 inline constexpr int kMaxWriterThreads = 64;
@@ -73,7 +81,3 @@ inline constexpr int kDefaultWriterThreads = 12;
 void setMotionWriterThreads(int threads);
 int motionWriterThreads();
 
-// The text of the last failed write: "モーションファイルの保存に失敗しました : "
-// and the system's text for the error (Shift-JIS); empty after a write that
-// succeeded.
-std::string& LastWriteError();

@@ -1,16 +1,15 @@
 // Search paths and the question for a replacement of a missing file.
 #include "text/path.h"
 
+#include <utility>
 
 #include "config/settings.h"
-#include "platform/format.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
 
 namespace {
-
-PathUserInterface* registeredUserInterface = nullptr;
 
 bool isAsciiLetterOrDigit(char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -44,10 +43,6 @@ std::string baseNameOf(std::string_view name) {
 
 }  // namespace
 
-void setPathUserInterface(PathUserInterface* userInterface) { registeredUserInterface = userInterface; }
-
-PathUserInterface* pathUserInterface() { return registeredUserInterface; }
-
 std::string Path::normalizeEntry(std::string_view name) {
   std::string full = platform::cutText(platform::fullPathName(name), platform::kMaxPath);
   std::size_t slash = platform::lastBackslash(full);
@@ -66,9 +61,11 @@ void Path::useSettings(const ConversionSettings& settings) {
   settings_ = std::make_shared<const ConversionSettings>(settings);
 }
 
+void Path::useSettings(std::shared_ptr<const ConversionSettings> settings) { settings_ = std::move(settings); }
+
 const ConversionSettings& Path::settings() const {
-  if (!settings_) settings_ = std::make_shared<const ConversionSettings>(conversionSettingsOf(toolsetSettings()));
-  return *settings_;
+  static const ConversionSettings kNoSettings;
+  return settings_ ? *settings_ : kNoSettings;
 }
 
 void Path::append(std::string_view directory) { directories_.push_back(normalizeEntry(directory)); }
@@ -127,7 +124,7 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
   if (auto found = search(name)) return found;
   if (const std::string* replacement = findConv(name)) return *replacement;
 
-  PathUserInterface* userInterface = pathUserInterface();
+  PathUserInterface* userInterface = questions_;
   if (userInterface == nullptr) return std::nullopt;
   const bool mayAsk = userInterface->missingFile(name, filterText.has_value());
   if (!filterText || !mayAsk) return std::nullopt;

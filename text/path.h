@@ -14,9 +14,9 @@ struct ConversionSettings;
 
 // What resolving a missing file needs from the application: the window that
 // owns the question when the caller names none, the caption of the question,
-// and the L2 file chooser. The application registers one at start-up (text/
-// never sees the application itself); tests register a fake. Without one, a
-// lookup that would have to ask the user fails instead.
+// and the L2 file chooser. A run gives its search paths one (text/ never sees
+// the application itself); tests give a fake. Without one, a lookup that would
+// have to ask the user fails instead.
 class PathUserInterface {
  public:
   virtual ~PathUserInterface() = default;
@@ -39,16 +39,11 @@ class PathUserInterface {
   }
 };
 
-// The interface registered for the run, or null. The object is not owned and
-// must outlive its registration; registering null removes it.
-void setPathUserInterface(PathUserInterface* userInterface);
-PathUserInterface* pathUserInterface();
-
 // A search list for one loading step. Each step copies the Path of its caller
 // and adds its own directories, so additions (and substitutions recorded while
 // the step runs) are seen by the steps below it and never by the one above.
-// Copies are deep (plain values), except for the settings, which every copy
-// shares and nobody changes.
+// Copies are deep (plain values), except for what the run gives every copy:
+// the settings, which nobody changes, and the questions for missing files.
 class Path {
  public:
   // One substitution: the name as asked for and the file chosen in its place.
@@ -90,9 +85,14 @@ class Path {
   // The settings the loading steps read (the L2 folders they add to their
   // copies, the attribute names of design files, the folder a question for a
   // replacement opens in): the ones given to useSettings, or for a Path given
-  // none the toolset's process-wide settings as they are when first asked for.
+  // none empty folders and no attributes.
   void useSettings(const ConversionSettings& settings);
+  void useSettings(std::shared_ptr<const ConversionSettings> settings);
   const ConversionSettings& settings() const;
+  // Where a missing file is asked about (not owned; null: nothing is asked,
+  // and a lookup that would ask fails).
+  void useQuestions(PathUserInterface* questions) { questions_ = questions; }
+  PathUserInterface* questions() const { return questions_; }
 
   const std::vector<std::string>& directories() const { return directories_; }
   const std::vector<Conv>& substitutions() const { return substitutions_; }
@@ -108,5 +108,6 @@ class Path {
 
   std::vector<std::string> directories_;
   std::vector<Conv> substitutions_;
-  mutable std::shared_ptr<const ConversionSettings> settings_;
+  std::shared_ptr<const ConversionSettings> settings_;
+  PathUserInterface* questions_ = nullptr;
 };

@@ -7,11 +7,16 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/conversioncontext.h"
+#include "app/conversionprompts.h"
+#include "app/startup.h"
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "platform/files.h"
@@ -26,7 +31,50 @@ class AppTest : public ScriptedUiFolderTest {
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
     useProgramFolder();
+    script.atMessageLoop = [this] {
+      if (const ConversionContext* run = appState().conversion) {
+        dialogRun_ = DialogRun{run->settings(), run->l1(), run->questions() != nullptr};
+      }
+    };
   }
+
+  void TearDown() override {
+    appState().conversion = nullptr;
+    run_.reset();
+    ScriptedUiFolderTest::TearDown();
+  }
+
+  // The run start-up builds, for calling the conversions directly: the
+  // settings of temp\L2\rezir2.ini, the L1 installation located (asserted),
+  // the dialog's message boxes and missing-file questions; published as the
+  // dialog's run. A second call starts a new run.
+  ConversionContext& startRun() {
+    appState().conversion = nullptr;
+    run_.reset();
+    ToolsetSettings settings = LoadToolsetSettings();
+    L1Installation l1;
+    EXPECT_TRUE(LocateL1Installation(settings, l1));
+    return startRun(std::move(settings), std::move(l1));
+  }
+  // The same with the settings and L1 installation given.
+  ConversionContext& startRun(ToolsetSettings settings, L1Installation l1) {
+    appState().conversion = nullptr;
+    run_.reset();
+    run_ = std::make_unique<ConversionContext>(std::move(settings), std::move(l1), prompts_, &questions_);
+    appState().conversion = run_.get();
+    return *run_;
+  }
+  ConversionContext& run() { return *run_; }
+  const ConversionContext& run() const { return *run_; }
+
+  // What the dialog's run of RunLadder held as the main window's message loop
+  // started (the run is gone once RunLadder returns); nothing before that.
+  struct DialogRun {
+    ToolsetSettings settings;
+    L1Installation l1;
+    bool asks = false;  // it was given the missing-file questions
+  };
+  const std::optional<DialogRun>& dialogRun() const { return dialogRun_; }
 
   // The program lives in temp\L2\; its settings file is temp\L2\rezir2.ini.
   void useProgramFolder() const { platform::setProgramPath(temp.file("L2\\ladder")); }
@@ -59,6 +107,12 @@ class AppTest : public ScriptedUiFolderTest {
   }
 
   static std::string utf8(std::string_view sjisText) { return platform::toUtf8(sjisText); }
+
+ private:
+  MessageBoxPrompts prompts_;
+  LadderPathUserInterface questions_;
+  std::unique_ptr<ConversionContext> run_;
+  std::optional<DialogRun> dialogRun_;
 };
 
 // Makes a folder (host form) read-only, as a read-only mount of itself seen

@@ -28,17 +28,18 @@ class ChooserTest : public AppTest {
     useFolders("L1\\", "L2\\bin\\", "L2\\temp\\");
   }
 
-  // L1Dir, ExecDir and TempDir below the temporary folder.
+  // The dialog's run with L1Dir, ExecDir and TempDir below the temporary folder.
   void useFolders(std::string_view l1Dir, std::string_view execDir, std::string_view tempDir) {
-    ToolsetSettings& settings = toolsetSettings();
+    ToolsetSettings settings;
     settings.L1Dir = temp.file(l1Dir);
     settings.ExecDir = temp.file(execDir);
     settings.TempDir = temp.file(tempDir);
     temp.write(std::string(tempDir) + ".keep", "");
+    startRun(std::move(settings), {});
   }
 
-  std::string requestPath() const { return toolsetSettings().TempDir + kChooserRequestFile; }
-  std::string answerPath() const { return toolsetSettings().TempDir + kChooserAnswerFile; }
+  std::string requestPath() const { return run().settings().TempDir + kChooserRequestFile; }
+  std::string answerPath() const { return run().settings().TempDir + kChooserAnswerFile; }
 
   // A chooser program: it records its arguments and the request beside
   // itself, checks that the request has six lines in text mode and that the
@@ -200,7 +201,7 @@ TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   // Another program sharing TempDir holds the exchange for a moment; the
   // chooser must not start before it is done. The other program leaves a
   // mark as it lets go, and the chooser answers by what it finds.
-  const std::string lockPath = toolsetSettings().TempDir + "__gtmp.lck";
+  const std::string lockPath = run().settings().TempDir + "__gtmp.lck";
   const std::string mark = platform::toHostPath(temp.file("L2\\temp\\released"));
   int held[2];
   ASSERT_EQ(::pipe(held), 0);

@@ -11,9 +11,12 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/conversioncontext.h"
+#include "app/conversionprompts.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
 #include "app/progress.h"
@@ -123,20 +126,27 @@ class FaultInjectionTest : public ::testing::Test {
     root = scratch.host();
     fs::copy(sourceTree() / "examples", root, fs::copy_options::recursive);
     platform::setProgramPath(scratch.file("L2\\ladder"));
-    LoadToolsetSettings();
-    ASSERT_TRUE(LocateL1Installation());
-    source = l1Installation().L1MotionDir + "SCENE.FRM";
-    target = MotionTargetPath(source);
+    ToolsetSettings settings = LoadToolsetSettings();
+    L1Installation l1;
+    ASSERT_TRUE(LocateL1Installation(settings, l1));
+    // One run for every conversion of the case, as the dialog has; nothing
+    // asks for a missing file.
+    run = std::make_unique<ConversionContext>(std::move(settings), std::move(l1), prompts, nullptr);
+    source = run->l1().L1MotionDir + "SCENE.FRM";
+    target = MotionTargetPath(*run, source);
   }
 
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override {
+    run.reset();
+    resetProcessState();
+  }
 
-  int convert() {
+  ConversionResult convert() {
     user.boxes.clear();
     OpenProgressDialog();
-    int result = ConvertMotionFile(target, source);
+    const ConversionOutcome outcome = ConvertMotionFile(*run, target, source);
     CloseProgressDialog();
-    return result;
+    return outcome.result;
   }
 
   // The files of the L2 mecha and motion folders (the sample's placeholders apart).
@@ -166,6 +176,8 @@ class FaultInjectionTest : public ::testing::Test {
   }
 
   AnsweringBackend user;
+  MessageBoxPrompts prompts;
+  std::unique_ptr<ConversionContext> run;
   ScratchFolder scratch;
   fs::path root;
   std::string source;
@@ -177,7 +189,7 @@ TEST_F(FaultInjectionTest, AFailureAtAnyWriteKeepsTheEarlierL2FilesWholeLeavesNo
 
   // The conversion as it goes without a failure, and how many writes it makes.
   platform::failWriteAt(0);
-  ASSERT_EQ(convert(), 1);
+  ASSERT_EQ(convert(), ConversionResult::kWritten);
   const long writes = platform::writesCounted();
   const Files converted = l2Files();
   ASSERT_EQ(user.failuresShown(), 0);
@@ -221,7 +233,7 @@ TEST_F(FaultInjectionTest, AFailureAtAnyWriteKeepsTheEarlierL2FilesWholeLeavesNo
   // One write past the last: nothing fails, everything is new, nothing is shown.
   restore(earlier);
   platform::failWriteAt(writes + 1);
-  EXPECT_EQ(convert(), 1);
+  EXPECT_EQ(convert(), ConversionResult::kWritten);
   platform::failWriteAt(0);
   EXPECT_TRUE(l2Files() == converted);
   EXPECT_EQ(user.failuresShown(), 0);

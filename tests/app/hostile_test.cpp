@@ -32,8 +32,7 @@ class HostileConversionTest : public AppTest {
     std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
     std::filesystem::create_directories(l1Mecha);
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
-    LoadToolsetSettings();
-    ASSERT_TRUE(LocateL1Installation());
+    startRun();
   }
 
   // Writes VIREV1\motion\relative with the given header range and objects.
@@ -43,11 +42,11 @@ class HostileConversionTest : public AppTest {
     return temp.file("VIREV1\\motion\\" + relative);
   }
 
-  int convert(const std::string& source) {
+  ConversionResult convert(const std::string& source) {
     OpenProgressDialog();
-    int result = ConvertMotionFile(MotionTargetPath(source), source);
+    const ConversionOutcome outcome = ConvertMotionFile(run(), MotionTargetPath(run(), source), source);
     CloseProgressDialog();
-    return result;
+    return outcome.result;
   }
 
   std::vector<std::string> messageTexts() const {
@@ -61,25 +60,25 @@ TEST_F(HostileConversionTest, AMotionWhosePathIs300CharactersLongIsRefusedLikeAM
   // A mecha target of this length is refused; a motion's is too, by the same
   // rule, before anything is read, made or written.
   std::string relative;
-  while (l1Installation().L1MotionDir.size() + relative.size() < 300) relative += std::string(50, 'p') + "\\";
+  while (run().l1().L1MotionDir.size() + relative.size() < 300) relative += std::string(50, 'p') + "\\";
   temp.write("VIREV1\\motion\\" + relative + "SCENE.BMP", "deep thumbnail");
   const std::string source = frameFile(relative + "SCENE.FRM", "0 10",
                                        "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n");
   ASSERT_GT(source.size(), 300u);
-  const std::string target = MotionTargetPath(source);
-  ASSERT_EQ(target, toolsetSettings().MotionDir + relative + "SCENE.L2M");
+  const std::string target = MotionTargetPath(run(), source);
+  ASSERT_EQ(target, run().settings().MotionDir + relative + "SCENE.L2M");
 
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(convert(source), 1);
+  EXPECT_EQ(convert(source), ConversionResult::kRefused);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"モーションファイルの保存に失敗しました : " +
                                                      utf8(platform::errorText(ENAMETOOLONG))});
-  EXPECT_FALSE(platform::fileExists(toolsetSettings().MotionDir + relative.substr(0, 51)));
+  EXPECT_FALSE(platform::fileExists(run().settings().MotionDir + relative.substr(0, 51)));
   EXPECT_FALSE(platform::fileExists(temp.file("L2\\mecha\\ROBO.L2P")));
 }
 
 TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWriteIsShown) {
   const std::string moving = "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 1 0 0 ) ( 2 0 0 ) ( 3 0 0 )\r\n";
-  EXPECT_EQ(convert(frameFile("TOP.FRM", "2147483600 2147483647", moving)), 1);
+  EXPECT_EQ(convert(frameFile("TOP.FRM", "2147483600 2147483647", moving)), ConversionResult::kWritten);
   EXPECT_TRUE(messageTexts().empty());
   EXPECT_NE(temp.read("L2\\motion\\TOP.L2M").find("#if ( 2147483600 <= fno && fno < 2147483648)"), std::string::npos);
 
@@ -89,7 +88,7 @@ TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWri
   script.answerMessageBox(platform::kIdYes);  // overwrite?
   script.answerMessageBox(platform::kIdYes);  // the mecha's overwrite
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(convert(frameFile("WHOLE.FRM", "0 2147483647", moving)), 0);
+  EXPECT_EQ(convert(frameFile("WHOLE.FRM", "0 2147483647", moving)), ConversionResult::kFailed);
   ASSERT_EQ(messageTexts().size(), 3u);
   EXPECT_EQ(messageTexts()[2], "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
   EXPECT_EQ(temp.read("L2\\motion\\WHOLE.L2M"), "earlier motion");
@@ -115,7 +114,7 @@ TEST_F(HostileConversionTest, AFrameFileAskingForMoreThanAFileCanHoldIsRefusedAn
     script.answerMessageBox(platform::kIdYes);  // overwrite?
     script.answerMessageBox(platform::kIdOk);
     const std::size_t shown = messageTexts().size();
-    EXPECT_EQ(convert(source), 0);
+    EXPECT_EQ(convert(source), ConversionResult::kFailed);
     ASSERT_EQ(messageTexts().size(), shown + 2);
     EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
     EXPECT_EQ(temp.read(c.l2Name), "earlier motion");
@@ -142,9 +141,9 @@ TEST_F(HostileConversionTest, AMechaWhoseNameWouldBreakTheL2FilesLinesIsRefusedA
                                                                   "\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n");
     script.answerMessageBox(platform::kIdOk);
     const std::size_t shown = messageTexts().size();
-    EXPECT_EQ(convert(source), 0);
+    EXPECT_EQ(convert(source), ConversionResult::kFailed);
     ASSERT_EQ(messageTexts().size(), shown + 1);
-    EXPECT_EQ(messageTexts().back(), "メカ名 " + utf8(platform::displayPath(l1Installation().L1MechaDir)) + c.shown +
+    EXPECT_EQ(messageTexts().back(), "メカ名 " + utf8(platform::displayPath(run().l1().L1MechaDir)) + c.shown +
                                          " は制御文字か \" を含むため、L2 のモーションファイルに書けません");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/NAMED.L2M"));
     const std::filesystem::path l2Mecha = std::filesystem::path(temp.hostPath()) / "L2/mecha";
@@ -156,9 +155,9 @@ TEST_F(HostileConversionTest, MechasPastTheMemoryBudgetAreShownAndNothingIsWritt
   std::string blocks;
   for (int i = 0; i < 4; ++i) blocks += "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n";
   const std::string source = frameFile("HEAVY.FRM", "0 10", blocks);
-  modelMemory().setLimit(20000);
+  run().models().memory.setLimit(20000);
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(convert(source), 1);
+  EXPECT_EQ(convert(source), ConversionResult::kRefused);
   ASSERT_EQ(messageTexts().size(), 1u);
   EXPECT_EQ(messageTexts()[0], "モーションファイル " + utf8(platform::displayPath(source)) +
                                    " のメカは 1 GB を超えるメモリを使うため、読み込めませんでした");
@@ -166,9 +165,9 @@ TEST_F(HostileConversionTest, MechasPastTheMemoryBudgetAreShownAndNothingIsWritt
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/mecha"));
 
   // Within the budget the same file converts, and no such message is shown.
-  modelMemory().setLimit(kMaxModelBytes);
-  mechaCache().clear();
-  EXPECT_EQ(convert(source), 1);
+  run().models().memory.setLimit(kMaxModelBytes);
+  run().models().mechas.clear();
+  EXPECT_EQ(convert(source), ConversionResult::kWritten);
   EXPECT_EQ(messageTexts().size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
 }

@@ -101,10 +101,11 @@ TEST_F(L2InstallationTest, TheFolderOfARunIsNamedRememberedOrBesideTheProgram) {
 
     EXPECT_TRUE(script.openFileDialogs().empty()) << script.transcript();
     EXPECT_TRUE(script.messageBoxes().empty()) << script.transcript();
-    EXPECT_EQ(toolsetSettings().ProgramDir, temp.file(c.used));
-    EXPECT_EQ(toolsetSettings().MechaDir, temp.file(c.mechaDir));
+    ASSERT_TRUE(dialogRun());
+    EXPECT_EQ(dialogRun()->settings.ProgramDir, temp.file(c.used));
+    EXPECT_EQ(dialogRun()->settings.MechaDir, temp.file(c.mechaDir));
     // The L1 installation is found beside the L2 folder either way.
-    EXPECT_EQ(l1Installation().L1MechaDir, temp.file("VIREV1\\mecha\\"));
+    EXPECT_EQ(dialogRun()->l1.L1MechaDir, temp.file("VIREV1\\mecha\\"));
     EXPECT_EQ(remembered(), c.rememberedAfter != nullptr ? rememberedLine(c.rememberedAfter) : before);
   }
 }
@@ -130,7 +131,8 @@ TEST_F(L2InstallationTest, WithNoneRememberedTheUserPointsToRezir2IniAndItsFolde
   EXPECT_EQ(script.openFileDialogs()[1].openFile.InitialDir, temp.file("elsewhere\\"));
 
   EXPECT_EQ(remembered(), rememberedLine("L2"));
-  EXPECT_EQ(toolsetSettings().ProgramDir, temp.file("L2\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->settings.ProgramDir, temp.file("L2\\"));
   // The first start stores L1Dir in the L2 folder's settings, nothing in the program's folder.
   EXPECT_NE(temp.read("L2\\rezir2.ini").find("L1Dir=" + temp.file("VIREV1\\") + "\r\n"), std::string::npos);
   EXPECT_EQ(binFolder(), std::vector<std::string>{".keep"});
@@ -174,7 +176,8 @@ TEST_F(L2InstallationTest, AFolderThatCannotBeRememberedIsUsedAndTheUserToldWhy)
 
   ASSERT_EQ(script.messageBoxes().size(), 1u) << script.transcript();
   EXPECT_EQ(utf8(script.messageBoxes()[0].text).rfind("設定を保存できませんでした : ", 0), 0u);
-  EXPECT_EQ(toolsetSettings().ProgramDir, temp.file("L2\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->settings.ProgramDir, temp.file("L2\\"));
   EXPECT_EQ(temp.read("config"), "a file");
 }
 

@@ -22,12 +22,16 @@ class MechaPathTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    toolsetSettings().L1Dir = "C:\\KIRO\\L1\\";
-    toolsetSettings().MechaDir = "D:\\L2\\mecha\\";
-    toolsetSettings().MotionDir = "D:\\L2\\motion\\";
-    l1Installation().L1MechaDir = "C:\\KIRO\\L1\\MECHA\\";
-    l1Installation().L1MotionDir = "C:\\KIRO\\L1\\MOTION\\";
+    settings.L1Dir = "C:\\KIRO\\L1\\";
+    settings.MechaDir = "D:\\L2\\mecha\\";
+    settings.MotionDir = "D:\\L2\\motion\\";
+    l1.L1MechaDir = "C:\\KIRO\\L1\\MECHA\\";
+    l1.L1MotionDir = "C:\\KIRO\\L1\\MOTION\\";
+    startRun(settings, l1);
   }
+
+  ToolsetSettings settings;
+  L1Installation l1;
 };
 
 TEST_F(MechaPathTest, TargetsKeepThePlaceUnderTheL1FoldersAndTakeTheL2Extension) {
@@ -51,16 +55,16 @@ TEST_F(MechaPathTest, TargetsKeepThePlaceUnderTheL1FoldersAndTakeTheL2Extension)
       {"C:\\KIRO\\L1\\MECHA\\" + table + "\\" + table + ".FSC", "D:\\L2\\mecha\\" + table + "\\" + table + ".L2P"},
       {"E:\\x\\" + table + "1.FSC", "D:\\L2\\mecha\\" + table + "1.L2P"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MechaTargetPath(c.source), c.target) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(MechaTargetPath(run(), c.source), c.target) << c.source;
 
-  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MOTION\\walk\\scene.FRM"), "D:\\L2\\motion\\walk\\scene.L2M");
-  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MECHA\\scene.frm"), "D:\\L2\\motion\\MECHA\\scene.L2M");
-  EXPECT_EQ(MotionTargetPath("E:\\scene"), "D:\\L2\\motion\\scene.L2M");
+  EXPECT_EQ(MotionTargetPath(run(), "C:\\KIRO\\L1\\MOTION\\walk\\scene.FRM"), "D:\\L2\\motion\\walk\\scene.L2M");
+  EXPECT_EQ(MotionTargetPath(run(), "C:\\KIRO\\L1\\MECHA\\scene.frm"), "D:\\L2\\motion\\MECHA\\scene.L2M");
+  EXPECT_EQ(MotionTargetPath(run(), "E:\\scene"), "D:\\L2\\motion\\scene.L2M");
 
   // Before the L1 installation is known no prefix matches.
-  resetL1Installation();
-  toolsetSettings().L1Dir.clear();
-  EXPECT_EQ(MechaTargetPath("C:\\KIRO\\L1\\MECHA\\robots\\a.FSC"), "D:\\L2\\mecha\\a.L2P");
+  settings.L1Dir.clear();
+  startRun(settings, {});
+  EXPECT_EQ(MechaTargetPath(run(), "C:\\KIRO\\L1\\MECHA\\robots\\a.FSC"), "D:\\L2\\mecha\\a.L2P");
 }
 
 TEST_F(MechaPathTest, DotsAreCollapsedBeforeThePathIsMapped) {
@@ -78,8 +82,9 @@ TEST_F(MechaPathTest, DotsAreCollapsedBeforeThePathIsMapped) {
       {"..\\..\\d.FSC", "D:\\L2\\mecha\\d.L2P"},
       {"C:\\..\\..\\KIRO\\L1\\MECHA\\e.FSC", "D:\\L2\\mecha\\e.L2P"},
   };
-  for (const Case& c : mechas) EXPECT_EQ(MechaTargetPath(c.source), c.target) << c.source;
-  EXPECT_EQ(MotionTargetPath("C:\\KIRO\\L1\\MOTION\\..\\..\\..\\outside\\SCENE.FRM"), "D:\\L2\\motion\\SCENE.L2M");
+  for (const Case& c : mechas) EXPECT_EQ(MechaTargetPath(run(), c.source), c.target) << c.source;
+  EXPECT_EQ(MotionTargetPath(run(), "C:\\KIRO\\L1\\MOTION\\..\\..\\..\\outside\\SCENE.FRM"),
+            "D:\\L2\\motion\\SCENE.L2M");
 }
 
 TEST(CollapseDotsTest, DotComponentsGoAndTwoByteCharactersStayWhole) {
@@ -136,12 +141,19 @@ class CopyMechaTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    toolsetSettings().L1Dir = temp.file("L1\\");
-    toolsetSettings().MechaDir = temp.file("L2\\mecha\\");
-    l1Installation().L1MechaDir = temp.file("L1\\mecha\\");
+    settings.L1Dir = temp.file("L1\\");
+    settings.MechaDir = temp.file("L2\\mecha\\");
+    l1.L1MechaDir = temp.file("L1\\mecha\\");
+    startRun(settings, l1);
     temp.write("L1\\mecha\\robots\\a.FSC", "design a");
     temp.write("L1\\mecha\\robots\\a.BMP", "thumbnail a");
     ASSERT_TRUE(OpenProgressDialog());
+  }
+
+  // A new run whose settings have MotionDir too.
+  void useMotionFolder() {
+    settings.MotionDir = temp.file("L2\\motion\\");
+    startRun(settings, l1);
   }
 
   std::string source() const { return temp.file("L1\\mecha\\robots\\a.FSC"); }
@@ -154,10 +166,13 @@ class CopyMechaTest : public AppTest {
     }
     return lines;
   }
+
+  ToolsetSettings settings;
+  L1Installation l1;
 };
 
 TEST_F(CopyMechaTest, NewTargetIsCopiedWithItsThumbnailIntoFoldersCreatedForIt) {
-  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+  EXPECT_EQ(CopyMechaFile(run(), target(), source()).result, ConversionResult::kWritten);
 
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "design a");
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), "thumbnail a");
@@ -169,13 +184,13 @@ TEST_F(CopyMechaTest, NewTargetIsCopiedWithItsThumbnailIntoFoldersCreatedForIt) 
 TEST_F(CopyMechaTest, OverwritePromptAnswersDecide) {
   struct Case {
     int answer;
-    int result;
+    ConversionResult result;
     bool overwritten;
   };
   const Case cases[] = {
-      {platform::kIdNo, 1, false},
-      {platform::kIdCancel, 0, false},
-      {platform::kIdYes, 1, true},
+      {platform::kIdNo, ConversionResult::kKept, false},
+      {platform::kIdCancel, ConversionResult::kCancelled, false},
+      {platform::kIdYes, ConversionResult::kWritten, true},
   };
   for (const Case& c : cases) {
     script.reset();
@@ -183,7 +198,7 @@ TEST_F(CopyMechaTest, OverwritePromptAnswersDecide) {
     temp.write("L2\\mecha\\robots\\a.BMP", "old thumbnail");
     script.answerMessageBox(c.answer);
 
-    EXPECT_EQ(CopyMechaFile(target(), source()), c.result) << c.answer;
+    EXPECT_EQ(CopyMechaFile(run(), target(), source()).result, c.result) << c.answer;
 
     ASSERT_EQ(script.messageBoxes().size(), 1u);
     const UiEvent box = script.messageBoxes()[0];
@@ -198,7 +213,7 @@ TEST_F(CopyMechaTest, OverwritePromptAnswersDecide) {
 
 TEST_F(CopyMechaTest, MissingThumbnailIsPassedOverSilently) {
   platform::deleteFile(temp.file("L1\\mecha\\robots\\a.BMP"));
-  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+  EXPECT_EQ(CopyMechaFile(run(), target(), source()).result, ConversionResult::kWritten);
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "design a");
   EXPECT_FALSE(platform::fileExists(temp.file("L2\\mecha\\robots\\a.BMP")));
   EXPECT_TRUE(script.messageBoxes().empty());
@@ -212,15 +227,18 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
     std::string source;
     int errorNumber;
     int overwriteAnswer;  // 0: no prompt
+    ConversionResult result;
   };
   const Case cases[] = {
-      {"unreadable source", target(), temp.file("L1\\mecha\\missing.FSC"), ENOENT, 0},
-      {"write error", target(), source(), EIO, platform::kIdYes},
+      {"unreadable source", target(), temp.file("L1\\mecha\\missing.FSC"), ENOENT, 0, ConversionResult::kFailed},
+      {"write error", target(), source(), EIO, platform::kIdYes, ConversionResult::kFailed},
       // Outside the L2 mecha folder: refused before any prompt.
-      {"the source itself", source(), source(), EPERM, 0},
-      {"over-long target", longTarget, source(), ENAMETOOLONG, 0},
-      {"outside the mecha folder", temp.file("L2\\mecha\\..\\..\\outside\\a.L2P"), source(), EPERM, 0},
-      {"a file where its folder must be", temp.file("L2\\mecha\\robots\\a.FSC\\b.L2P"), source(), ENOTDIR, 0},
+      {"the source itself", source(), source(), EPERM, 0, ConversionResult::kRefused},
+      {"over-long target", longTarget, source(), ENAMETOOLONG, 0, ConversionResult::kRefused},
+      {"outside the mecha folder", temp.file("L2\\mecha\\..\\..\\outside\\a.L2P"), source(), EPERM, 0,
+       ConversionResult::kRefused},
+      {"a file where its folder must be", temp.file("L2\\mecha\\robots\\a.FSC\\b.L2P"), source(), ENOTDIR, 0,
+       ConversionResult::kRefused},
   };
   temp.write("L2\\mecha\\robots\\a.FSC", "in the way");
   for (const Case& c : cases) {
@@ -231,7 +249,7 @@ TEST_F(CopyMechaTest, FailedCopyIsReportedAndLeavesTheOldTargetWhole) {
     script.answerMessageBox(platform::kIdOk);
     if (c.errorNumber == EIO) platform::failWriteAt(1);
 
-    EXPECT_EQ(CopyMechaFile(c.target, c.source), 1) << c.name;
+    EXPECT_EQ(CopyMechaFile(run(), c.target, c.source).result, c.result) << c.name;
     platform::failWriteAt(0);
 
     const auto boxes = script.messageBoxes();
@@ -258,15 +276,18 @@ TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
   // came after the folder was not made.
   temp.write("L2\\mecha\\readonly\\.keep", "");
   temp.write("L2\\motion\\readonly\\.keep", "");
-  toolsetSettings().MotionDir = temp.file("L2\\motion\\");
+  useMotionFolder();
   if (!mountReadOnly(temp.hostPath() + "/L2/mecha/readonly") ||
       !mountReadOnly(temp.hostPath() + "/L2/motion/readonly")) {
     GTEST_SKIP() << "no read-only file system can be mounted here";
   }
   script.answerMessageBox(platform::kIdOk);
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(CopyMechaFile(temp.file("L2\\mecha\\readonly\\robots\\a.L2P"), source()), 1);
-  EXPECT_EQ(ConvertMotionFile(temp.file("L2\\motion\\readonly\\walk\\SCENE.L2M"), temp.file("L1\\SCENE.FRM")), 1);
+  EXPECT_EQ(CopyMechaFile(run(), temp.file("L2\\mecha\\readonly\\robots\\a.L2P"), source()).result,
+            ConversionResult::kRefused);
+  EXPECT_EQ(
+      ConvertMotionFile(run(), temp.file("L2\\motion\\readonly\\walk\\SCENE.L2M"), temp.file("L1\\SCENE.FRM")).result,
+      ConversionResult::kRefused);
   unmountReadOnly(temp.hostPath() + "/L2/mecha/readonly");
   unmountReadOnly(temp.hostPath() + "/L2/motion/readonly");
 
@@ -279,10 +300,13 @@ TEST_F(CopyMechaTest, AFolderThatCannotBeMadeIsReportedWithTheErrorOfThatStep) {
 }
 
 TEST_F(CopyMechaTest, AMotionTargetOutsideTheL2MotionFolderIsRefused) {
-  toolsetSettings().MotionDir = temp.file("L2\\motion\\");
+  useMotionFolder();
   temp.write("L1\\motion\\SCENE.FRM", "never read");
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(ConvertMotionFile(temp.file("L2\\motion\\..\\..\\outside\\SCENE.L2M"), temp.file("L1\\motion\\SCENE.FRM")), 1);
+  EXPECT_EQ(ConvertMotionFile(run(), temp.file("L2\\motion\\..\\..\\outside\\SCENE.L2M"),
+                              temp.file("L1\\motion\\SCENE.FRM"))
+                .result,
+            ConversionResult::kRefused);
   ASSERT_EQ(script.messageBoxes().size(), 1u);
   EXPECT_EQ(utf8(script.messageBoxes()[0].text),
             "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EPERM)));
@@ -296,7 +320,7 @@ TEST_F(CopyMechaTest, WriteErrorKeepsTheOldTargetAndItsThumbnail) {
   script.answerMessageBox(platform::kIdOk);
   platform::failWriteAt(1);
 
-  EXPECT_EQ(CopyMechaFile(target(), source()), 1);
+  EXPECT_EQ(CopyMechaFile(run(), target(), source()).result, ConversionResult::kFailed);
 
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.L2P"), "old design");
   EXPECT_EQ(temp.read("L2\\mecha\\robots\\a.BMP"), "old thumbnail");

@@ -69,18 +69,13 @@ class MotionConversionTest : public AppTest {
     EXPECT_EQ(RunLadder(), 0);
   }
 
-  // Settings and installation as start-up loads them, for calling the driver directly.
-  void loadConfiguration() {
-    LoadToolsetSettings();
-    ASSERT_TRUE(LocateL1Installation());
-  }
-
-  // ConvertMotionFile between the opening and closing of the progress dialog.
-  int convert(const std::string& source) {
+  // ConvertMotionFile in the run of startRun() between the opening and
+  // closing of the progress dialog.
+  ConversionOutcome convert(const std::string& source) {
     OpenProgressDialog();
-    int result = ConvertMotionFile(MotionTargetPath(source), source);
+    ConversionOutcome outcome = ConvertMotionFile(run(), MotionTargetPath(run(), source), source);
     CloseProgressDialog();
-    return result;
+    return outcome;
   }
 
   // Every file below folder (relative to temp) with its bytes.
@@ -212,19 +207,20 @@ TEST_F(MotionConversionTest, AFrameFileThatCannotBeUsedIsReportedAndNothingIsWri
 }
 
 TEST_F(MotionConversionTest, AFailedWriteKeepsTheOldL2MotionAndShowsWhy) {
-  loadConfiguration();
+  startRun();
   std::string source = frameFile(object("NONE"));
   temp.write("L2\\motion\\SCENE.L2M", "old motion");
   script.answerMessageBox(platform::kIdYes);
   script.answerMessageBox(platform::kIdOk);
   platform::failWriteAt(3);
-  EXPECT_EQ(convert(source), 0);
+  const ConversionOutcome outcome = convert(source);
+  EXPECT_EQ(outcome.result, ConversionResult::kFailed);
   platform::failWriteAt(0);
 
   ASSERT_EQ(script.messageBoxes().size(), 2u);
   const UiEvent box = script.messageBoxes()[1];
   EXPECT_EQ(box.text, std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) + platform::errorText(EIO));
-  EXPECT_EQ(box.text, LastWriteError());
+  EXPECT_EQ(box.text, outcome.reason);
   EXPECT_EQ(box.caption, kApplicationName);
   EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation);
   EXPECT_EQ(temp.read("L2\\motion\\SCENE.L2M"), "old motion");
@@ -233,41 +229,43 @@ TEST_F(MotionConversionTest, AFailedWriteKeepsTheOldL2MotionAndShowsWhy) {
 }
 
 TEST_F(MotionConversionTest, TheMotionsOverwritePromptDecides) {
-  loadConfiguration();
+  startRun();
   std::string source = frameFile(object("ROBO.FSC"));
   temp.write("L2\\motion\\SCENE.L2M", "old motion");
   struct Case {
     int answer;
-    int result;
+    ConversionResult result;
     bool written;
-  } cases[] = {{platform::kIdCancel, 0, false}, {platform::kIdNo, 1, false}, {platform::kIdYes, 1, true}};
+  } cases[] = {{platform::kIdCancel, ConversionResult::kCancelled, false},
+               {platform::kIdNo, ConversionResult::kKept, false},
+               {platform::kIdYes, ConversionResult::kWritten, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     script.reset();
     script.answerMessageBox(c.answer);
-    EXPECT_EQ(convert(source), c.result);
+    EXPECT_EQ(convert(source).result, c.result);
     ASSERT_EQ(script.messageBoxes().size(), 1u);
     const UiEvent box = script.messageBoxes()[0];
     EXPECT_EQ(utf8(box.text), "モーション " + temp.hostPath() + "/L2/motion/SCENE.L2M はすでに存在します。上書きしますか?");
     EXPECT_EQ(box.type, platform::kMbYesNoCancel);
     EXPECT_EQ(box.caption, kApplicationName);
     // Nothing is read, copied or written before the answer is Yes.
-    EXPECT_EQ(mechaCache().size(), c.written ? 2u : 0u);
+    EXPECT_EQ(run().models().mechas.size(), c.written ? 2u : 0u);
     EXPECT_EQ(platform::fileExists(temp.file("L2\\mecha\\ROBO.L2P")), c.written);
     EXPECT_EQ(temp.read("L2\\motion\\SCENE.L2M") == "old motion", !c.written);
   }
 }
 
 TEST_F(MotionConversionTest, ResultsOfTheDriver) {
-  loadConfiguration();
-  EXPECT_EQ(convert(frameFile(object("NONE"), "A.FRM")), 1);
+  startRun();
+  EXPECT_EQ(convert(frameFile(object("NONE"), "A.FRM")).result, ConversionResult::kWritten);
   EXPECT_TRUE(platform::fileExists(temp.file("L2\\motion\\A.L2M")));
   EXPECT_FALSE(platform::fileExists(temp.file("L2\\motion\\A.BMP")));  // no thumbnail: no complaint
   script.answerMessageBox(platform::kIdOk);
-  EXPECT_EQ(convert(frameFile("", "B.FRM", "-1 3")), 1);
+  EXPECT_EQ(convert(frameFile("", "B.FRM", "-1 3")).result, ConversionResult::kRefused);
   temp.write("L2\\mecha\\ROBO.L2P", "old robo");
   script.answerMessageBox(platform::kIdCancel);
-  EXPECT_EQ(convert(frameFile(object("ROBO.FSC"), "C.FRM")), 0);
+  EXPECT_EQ(convert(frameFile(object("ROBO.FSC"), "C.FRM")).result, ConversionResult::kCancelled);
   EXPECT_FALSE(platform::fileExists(temp.file("L2\\motion\\C.L2M")));
 }
 

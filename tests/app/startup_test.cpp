@@ -50,8 +50,9 @@ TEST_F(StartupTest, StoredL1DirHoldingTheChooserOpensTheMainWindowWithoutAQuesti
   EXPECT_TRUE(script.openFileDialogs().empty()) << script.transcript();
   EXPECT_TRUE(script.messageBoxes().empty()) << script.transcript();
   EXPECT_EQ(temp.read("L2\\rezir2.ini"), settingsBefore);
-  EXPECT_EQ(l1Installation().L1MechaDir, temp.file("KIRO L1\\mecha\\"));
-  EXPECT_EQ(l1Installation().L1MotionDir, temp.file("KIRO L1\\motion\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->l1.L1MechaDir, temp.file("KIRO L1\\mecha\\"));
+  EXPECT_EQ(dialogRun()->l1.L1MotionDir, temp.file("KIRO L1\\motion\\"));
 
   const platform::TWindow* frame = mainFrame();
   ASSERT_NE(frame, nullptr) << script.transcript();
@@ -75,10 +76,11 @@ TEST_F(StartupTest, FirstRunFindsTheVirev1FolderBesideTheProgramsFolderAndStores
   EXPECT_EQ(RunLadder(), 0);
 
   EXPECT_TRUE(script.openFileDialogs().empty()) << script.transcript();
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.file("VIREV1\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->settings.L1Dir, temp.file("VIREV1\\"));
   EXPECT_NE(temp.read("L2\\rezir2.ini").find("L1Dir=" + temp.file("VIREV1\\") + "\r\n"), std::string::npos)
       << temp.read("L2\\rezir2.ini");
-  EXPECT_EQ(l1Installation().L1MechaDir, temp.file("VIREV1\\mecha\\"));
+  EXPECT_EQ(dialogRun()->l1.L1MechaDir, temp.file("VIREV1\\mecha\\"));
 }
 
 TEST_F(StartupTest, ALocatedL1DirThatCannotBeSavedIsToldOnceWithTheSystemsReason) {
@@ -100,7 +102,8 @@ TEST_F(StartupTest, ALocatedL1DirThatCannotBeSavedIsToldOnceWithTheSystemsReason
   EXPECT_EQ(box.caption, kApplicationName);
   EXPECT_EQ(box.type, platform::kMbOk | platform::kMbIconExclamation);
   // The run goes on with the located folder; the file is as it was.
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.file("VIREV1\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->settings.L1Dir, temp.file("VIREV1\\"));
   EXPECT_NE(mainFrame(), nullptr);
   EXPECT_EQ(temp.read("L2\\rezir2.ini"), settingsBefore);
 }
@@ -119,7 +122,8 @@ TEST_F(StartupTest, WithoutTheChooserTheUserPointsToTheL1SettingsFile) {
   EXPECT_EQ(dialog.openFile.InitialDir, temp.file("old\\"));
   EXPECT_EQ(dialog.openFile.FileName, "VIREV1.INI");
   EXPECT_EQ(utf8(dialog.openFile.Title), "VIREV1のインストール先にある VIREV1.INI を指定してください");
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.file("new place\\"));
+  ASSERT_TRUE(dialogRun());
+  EXPECT_EQ(dialogRun()->settings.L1Dir, temp.file("new place\\"));
   EXPECT_NE(mainFrame(), nullptr);
 }
 
@@ -203,9 +207,12 @@ TEST_F(StartupTest, SearchPathsAskThroughTheL2ChooserAndTheMainWindow) {
   EXPECT_EQ(paths.mainWindow(), nullptr);
   EXPECT_EQ(paths.applicationName(), kApplicationName);
 
-  // No REZIR2.EXE in ExecDir: the standard dialog answers, with the request as given.
-  toolsetSettings().ExecDir = temp.file("bin\\");
-  toolsetSettings().TempDir = temp.path();
+  // No REZIR2.EXE in ExecDir of the dialog's run: the standard dialog
+  // answers, with the request as given.
+  ToolsetSettings settings;
+  settings.ExecDir = temp.file("bin\\");
+  settings.TempDir = temp.path();
+  startRun(std::move(settings), {});
   script.answerOpenFile("C:\\NEW\\ARM.L2P");
   std::string chosen;
   EXPECT_EQ(paths.chooseFileL2({.flags = 0x1000,
@@ -222,12 +229,14 @@ TEST_F(StartupTest, SearchPathsAskThroughTheL2ChooserAndTheMainWindow) {
   EXPECT_EQ(dialog.openFile.DefExt, "L2P");
   EXPECT_EQ(dialog.openFile.Title, "replace it");
 
-  // Registered for the run only.
+  // Given to the dialog's run, which is published for the run only.
   writeL1Installation("VIREV1");
   writeSettings("");
   script.sendCommand(2);
   EXPECT_EQ(RunLadder(), 0);
-  EXPECT_EQ(pathUserInterface(), nullptr);
+  ASSERT_TRUE(dialogRun());
+  EXPECT_TRUE(dialogRun()->asks);
+  EXPECT_EQ(appState().conversion, nullptr);
 }
 
 TEST(FatalErrorDeathTest, MessageGoesToBothStreamsThroughTheRoutingThenExitStatusOne) {

@@ -23,9 +23,12 @@ class L1InstallationTest : public ScriptedUiFolderTest {
   std::string settingsFile() { return temp.read("L2\\rezir2.ini"); }
   // Loads the settings and locates the installation, as start-up does.
   bool locate() {
-    LoadToolsetSettings();
-    return LocateL1Installation();
+    settings = LoadToolsetSettings();
+    return LocateL1Installation(settings, installation);
   }
+
+  ToolsetSettings settings;
+  L1Installation installation;
 };
 
 TEST_F(L1InstallationTest, StoredFolderWithTheChooserNeedsNoQuestionAndNoWrite) {
@@ -37,9 +40,9 @@ TEST_F(L1InstallationTest, StoredFolderWithTheChooserNeedsNoQuestionAndNoWrite) 
   ASSERT_TRUE(locate());
   EXPECT_TRUE(script.openFileDialogs().empty());
   EXPECT_EQ(settingsFile(), before);
-  EXPECT_EQ(toolsetSettings().L1Dir, stored);
-  EXPECT_EQ(l1Installation().L1MechaDir, stored + "mechas\\");
-  EXPECT_EQ(l1Installation().L1MotionDir, "D:\\motion\\");
+  EXPECT_EQ(settings.L1Dir, stored);
+  EXPECT_EQ(installation.L1MechaDir, stored + "mechas\\");
+  EXPECT_EQ(installation.L1MotionDir, "D:\\motion\\");
 }
 
 TEST_F(L1InstallationTest, FirstRunFindsTheVirev1FolderBesideTheProgramsFolder) {
@@ -49,11 +52,11 @@ TEST_F(L1InstallationTest, FirstRunFindsTheVirev1FolderBesideTheProgramsFolder) 
   ASSERT_TRUE(locate());
   EXPECT_TRUE(script.openFileDialogs().empty());
   std::string located = temp.path() + "VIREV1\\";
-  EXPECT_EQ(toolsetSettings().L1Dir, located);
+  EXPECT_EQ(settings.L1Dir, located);
   EXPECT_EQ(settingsFile(), before + "L1Dir=" + located + "\r\n");
   // Without VIREV1.INI the folders are the defaults below L1Dir.
-  EXPECT_EQ(l1Installation().L1MechaDir, located + "mecha\\");
-  EXPECT_EQ(l1Installation().L1MotionDir, located + "motion\\");
+  EXPECT_EQ(installation.L1MechaDir, located + "mecha\\");
+  EXPECT_EQ(installation.L1MotionDir, located + "motion\\");
 }
 
 TEST_F(L1InstallationTest, FirstRunWithoutAVirev1FolderLooksInTheParent) {
@@ -61,7 +64,7 @@ TEST_F(L1InstallationTest, FirstRunWithoutAVirev1FolderLooksInTheParent) {
   temp.write("PIK.EXE", "");
   ASSERT_TRUE(locate());
   EXPECT_TRUE(script.openFileDialogs().empty());
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.path());
+  EXPECT_EQ(settings.L1Dir, temp.path());
   EXPECT_EQ(settingsFile(), "[KIRO-L2]\r\nL1Dir=" + temp.path() + "\r\n");
 }
 
@@ -85,10 +88,10 @@ TEST_F(L1InstallationTest, FolderWithoutTheChooserAsksForVirev1Ini) {
   EXPECT_EQ(dialog.openFile.Title, platform::sjis("VIREV1のインストール先にある VIREV1.INI を指定してください"));
 
   std::string located = temp.path() + "new\\";
-  EXPECT_EQ(toolsetSettings().L1Dir, located);
+  EXPECT_EQ(settings.L1Dir, located);
   EXPECT_EQ(settingsFile(), "[KIRO-L2]\nL1Dir=" + located + "\n");
-  EXPECT_EQ(l1Installation().L1MechaDir, "\\abs\\mecha\\");
-  EXPECT_EQ(l1Installation().L1MotionDir, located + "motion\\");
+  EXPECT_EQ(installation.L1MechaDir, "\\abs\\mecha\\");
+  EXPECT_EQ(installation.L1MotionDir, located + "motion\\");
 }
 
 TEST_F(L1InstallationTest, FirstRunWithNothingToFindAsksInTheParentFolder) {
@@ -97,7 +100,7 @@ TEST_F(L1InstallationTest, FirstRunWithNothingToFindAsksInTheParentFolder) {
   ASSERT_TRUE(locate());
   ASSERT_EQ(script.openFileDialogs().size(), 1u);
   EXPECT_EQ(script.openFileDialogs()[0].openFile.InitialDir, temp.path());
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.path() + "elsewhere\\");
+  EXPECT_EQ(settings.L1Dir, temp.path() + "elsewhere\\");
 }
 
 TEST_F(L1InstallationTest, CancellingTheQuestionStopsWithoutWriting) {
@@ -107,8 +110,8 @@ TEST_F(L1InstallationTest, CancellingTheQuestionStopsWithoutWriting) {
   EXPECT_FALSE(locate());
   EXPECT_EQ(script.openFileDialogs().size(), 1u);
   EXPECT_EQ(settingsFile(), before);
-  EXPECT_EQ(l1Installation().L1MechaDir, "");
-  EXPECT_EQ(l1Installation().L1MotionDir, "");
+  EXPECT_EQ(installation.L1MechaDir, "");
+  EXPECT_EQ(installation.L1MotionDir, "");
 }
 
 TEST_F(L1InstallationTest, AChoiceDifferingOnlyInCaseIsNotSavedAgain) {
@@ -119,8 +122,8 @@ TEST_F(L1InstallationTest, AChoiceDifferingOnlyInCaseIsNotSavedAgain) {
   script.answerOpenFile(temp.path() + "kiro1\\virev1.ini");
   ASSERT_TRUE(locate());
   EXPECT_EQ(settingsFile(), before);
-  EXPECT_EQ(toolsetSettings().L1Dir, stored);
-  EXPECT_EQ(l1Installation().L1MotionDir, stored + "mot\\");
+  EXPECT_EQ(settings.L1Dir, stored);
+  EXPECT_EQ(installation.L1MotionDir, stored + "mot\\");
 }
 
 TEST_F(L1InstallationTest, ARelativeStoredFolderIsSavedAsTheFolderItNames) {
@@ -132,17 +135,17 @@ TEST_F(L1InstallationTest, ARelativeStoredFolderIsSavedAsTheFolderItNames) {
   ASSERT_EQ(::chdir(platform::toHostPath(cwd).c_str()), 0);
   ASSERT_TRUE(located);
   EXPECT_TRUE(script.openFileDialogs().empty());
-  EXPECT_EQ(toolsetSettings().L1Dir, temp.path() + "KIRO1\\");
+  EXPECT_EQ(settings.L1Dir, temp.path() + "KIRO1\\");
   EXPECT_EQ(settingsFile(), "[KIRO-L2]\nL1Dir=" + temp.path() + "KIRO1\\\n");
 }
 
 TEST_F(L1InstallationTest, L1FoldersFollowTheDirectoryRules) {
-  toolsetSettings().L1Dir = "C:\\KIRO\\";
-  EXPECT_EQ(MakeL1DirPath("mecha"), "C:\\KIRO\\mecha\\");
-  EXPECT_EQ(MakeL1DirPath("m"), "C:\\KIRO\\m\\");
-  EXPECT_EQ(MakeL1DirPath("D:\\l1\\mecha\\"), "D:\\l1\\mecha\\");
-  EXPECT_EQ(MakeL1DirPath("\\mecha"), "\\mecha\\");
-  EXPECT_EQ(MakeL1DirPath(""), "C:\\KIRO\\");
+  const std::string l1Dir = "C:\\KIRO\\";
+  EXPECT_EQ(MakeL1DirPath("mecha", l1Dir), "C:\\KIRO\\mecha\\");
+  EXPECT_EQ(MakeL1DirPath("m", l1Dir), "C:\\KIRO\\m\\");
+  EXPECT_EQ(MakeL1DirPath("D:\\l1\\mecha\\", l1Dir), "D:\\l1\\mecha\\");
+  EXPECT_EQ(MakeL1DirPath("\\mecha", l1Dir), "\\mecha\\");
+  EXPECT_EQ(MakeL1DirPath("", l1Dir), "C:\\KIRO\\");
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ class SettingsTest : public TemporaryFolderTest {
 };
 
 TEST_F(SettingsTest, WithoutASettingsFileEveryKeyTakesItsDefault) {
-  LoadToolsetSettings();
-  const ToolsetSettings& s = toolsetSettings();
+  const ToolsetSettings s = LoadToolsetSettings();
   EXPECT_EQ(s.ProgramDir, programDir_);
   for (const std::string* dir : {&s.ExecDir, &s.PartsDir, &s.SimplePartsDir, &s.MechaDir, &s.ConnectionDir,
                                  &s.MotionDir, &s.CatalogDir, &s.BGDir, &s.AtrDir, &s.TempDir, &s.RAZI.ExecDir,
@@ -55,15 +54,15 @@ TEST_F(SettingsTest, WithoutASettingsFileEveryKeyTakesItsDefault) {
 
 TEST_F(SettingsTest, EmptyFileGivesTheProgramFolderAndTempDirFollowsExecDir) {
   writeSettings("");
-  LoadToolsetSettings();
-  EXPECT_EQ(toolsetSettings().MechaDir, programDir_);
-  EXPECT_EQ(toolsetSettings().MotionDir, programDir_);
-  EXPECT_EQ(toolsetSettings().TempDir, programDir_);
+  ToolsetSettings s = LoadToolsetSettings();
+  EXPECT_EQ(s.MechaDir, programDir_);
+  EXPECT_EQ(s.MotionDir, programDir_);
+  EXPECT_EQ(s.TempDir, programDir_);
 
   writeSettings("[kiro-l2]\nExecDir=bin\n");
-  LoadToolsetSettings();
-  EXPECT_EQ(toolsetSettings().ExecDir, programDir_ + "bin\\");
-  EXPECT_EQ(toolsetSettings().TempDir, programDir_ + "bin\\");
+  s = LoadToolsetSettings();
+  EXPECT_EQ(s.ExecDir, programDir_ + "bin\\");
+  EXPECT_EQ(s.TempDir, programDir_ + "bin\\");
 }
 
 TEST_F(SettingsTest, ReadsAndNormalisesEveryKey) {
@@ -104,8 +103,7 @@ TEST_F(SettingsTest, ReadsAndNormalisesEveryKey) {
       "[Attribute]\r\n"
       "Textures=1\r\n"
       "Texture1=Wood,ki,wood.bmp,bump.bmp,1,2,3,4\r\n");
-  LoadToolsetSettings();
-  const ToolsetSettings& s = toolsetSettings();
+  const ToolsetSettings s = LoadToolsetSettings();
   const std::string& p = programDir_;
   EXPECT_EQ(s.ExecDir, "D:\\L2\\bin\\");
   EXPECT_EQ(s.PartsDir, p + "parts\\");
@@ -173,10 +171,10 @@ TEST_F(SettingsTest, FlagsAcceptOnlyTheirWords) {
                {"yes", false}, {"0", false}, {"", false}, {"onward", false}, {"01", false}};
   for (const Case& c : cases) {
     writeSettings(std::string("[KIRO-L2]\nExpert=") + c.expert + "\nPC-RAZI=EXISTS\nDirect3D=none\n");
-    LoadToolsetSettings();
-    EXPECT_EQ(toolsetSettings().Expert, c.on) << c.expert;
-    EXPECT_EQ(toolsetSettings().PCRAZI, 2);
-    EXPECT_EQ(toolsetSettings().Direct3D, 0);
+    const ToolsetSettings s = LoadToolsetSettings();
+    EXPECT_EQ(s.Expert, c.on) << c.expert;
+    EXPECT_EQ(s.PCRAZI, 2);
+    EXPECT_EQ(s.Direct3D, 0);
   }
 }
 
@@ -192,8 +190,7 @@ TEST_F(SettingsTest, AttributeTablesSkipMalformedEntries) {
       "texture2=Stone,ishi,stone.bmp,x.bmp,7\n"
       "Materials=-1\n"
       "Material1=Metal,kinzoku,0.1,0.2,0.3,0.4,0.5,0.6,0.7,metal.bmp,1,2,3,4\n");
-  LoadToolsetSettings();
-  const ToolsetSettings& s = toolsetSettings();
+  const ToolsetSettings s = LoadToolsetSettings();
   ASSERT_EQ(s.colors.size(), 2u);
   EXPECT_EQ(s.colors[0].name, "Red");
   EXPECT_EQ(s.colors[1].name, "Blue");
@@ -212,8 +209,7 @@ TEST_F(SettingsTest, AnAbsurdCountReadsOnlyTheEntriesThatExist) {
       "Color01=Padded,name,0,0,0\n"
       "Color1000=Far,toi,0,0,1\n"
       "Materials=0x7fffffff\n");
-  LoadToolsetSettings();
-  const ToolsetSettings& s = toolsetSettings();
+  const ToolsetSettings s = LoadToolsetSettings();
   ASSERT_EQ(s.colors.size(), 2u);
   EXPECT_EQ(s.colors[0].name, "Red");
   EXPECT_EQ(s.colors[1].name, "Far");
@@ -223,17 +219,18 @@ TEST_F(SettingsTest, AnAbsurdCountReadsOnlyTheEntriesThatExist) {
 TEST_F(SettingsTest, LongValuesAreCut) {
   std::string longName(400, 'x');
   writeSettings("[KIRO-L2]\nL1Dir=" + longName + "\nRendColor=" + longName + "\nMechaDir=" + longName + "\n");
-  LoadToolsetSettings();
-  EXPECT_EQ(toolsetSettings().L1Dir, std::string(259, 'x'));
-  EXPECT_EQ(toolsetSettings().RendColor, std::string(259, 'x'));
-  EXPECT_EQ(toolsetSettings().MechaDir.size(), 259u);
-  EXPECT_EQ(toolsetSettings().MechaDir.back(), '\\');
+  const ToolsetSettings s = LoadToolsetSettings();
+  EXPECT_EQ(s.L1Dir, std::string(259, 'x'));
+  EXPECT_EQ(s.RendColor, std::string(259, 'x'));
+  EXPECT_EQ(s.MechaDir.size(), 259u);
+  EXPECT_EQ(s.MechaDir.back(), '\\');
 }
 
 TEST_F(SettingsTest, MacrosAndTheColourChangeList) {
-  toolsetSettings().BGDir = "B\\";
-  toolsetSettings().PartsDir = "P\\";
-  toolsetSettings().ExecDir = "X\\";
+  ToolsetSettings settings;
+  settings.BGDir = "B\\";
+  settings.PartsDir = "P\\";
+  settings.ExecDir = "X\\";
   std::string hyo = platform::sjis("表");
   struct Macro {
     std::string text;
@@ -246,7 +243,7 @@ TEST_F(SettingsTest, MacrosAndTheColourChangeList) {
       {"$" + hyo + "$b", hyo + "B\\"},
       {hyo + "$x", hyo + "X\\"},
   };
-  for (const Macro& m : macros) EXPECT_EQ(ExpandDirMacros(m.text), m.expected) << m.text;
+  for (const Macro& m : macros) EXPECT_EQ(ExpandDirMacros(m.text, settings), m.expected) << m.text;
 
   struct List {
     const char* text;
@@ -270,34 +267,34 @@ TEST_F(SettingsTest, MacrosAndTheColourChangeList) {
 TEST_F(SettingsTest, SaveL1DirWritesOnlyItsKey) {
   std::string before = "; toolset\n[KIRO-L2]\nMechaDir=mecha\nL1Dir=old\n[Attribute]\nColors=0\n";
   writeSettings(before);
-  LoadToolsetSettings();
-  toolsetSettings().L1Dir = "D:\\VIREV1\\";
-  ASSERT_TRUE(SaveL1Dir());
+  ToolsetSettings settings = LoadToolsetSettings();
+  settings.L1Dir = "D:\\VIREV1\\";
+  ASSERT_TRUE(SaveL1Dir(settings));
   EXPECT_EQ(settingsFile(),
             "; toolset\n[KIRO-L2]\nMechaDir=mecha\nL1Dir=D:\\VIREV1\\\n[Attribute]\nColors=0\n");
 
   writeSettings("[Attribute]\nColors=0\n");
-  ASSERT_TRUE(SaveL1Dir());
+  ASSERT_TRUE(SaveL1Dir(settings));
   EXPECT_EQ(settingsFile(), "[Attribute]\nColors=0\n[KIRO-L2]\r\nL1Dir=D:\\VIREV1\\\r\n");
 }
 
 TEST_F(SettingsTest, WritersForTheOtherProgramsReadBack) {
-  LoadToolsetSettings();
-  ASSERT_TRUE(SaveWindowRect(ToolWindow::kShapeViewer, WindowRect{5, -6, 70, 80, 2}));
-  ASSERT_TRUE(SaveRendOption("-x $x"));
-  ASSERT_TRUE(SaveRendColor("blue"));
-  ASSERT_TRUE(SaveRendLight("top"));
-  EXPECT_EQ(toolsetSettings().RendOption, "-x " + programDir_);
+  ToolsetSettings settings = LoadToolsetSettings();
+  ASSERT_TRUE(SaveWindowRect(settings, ToolWindow::kShapeViewer, WindowRect{5, -6, 70, 80, 2}));
+  ASSERT_TRUE(SaveRendOption(settings, "-x $x"));
+  ASSERT_TRUE(SaveRendColor(settings, "blue"));
+  ASSERT_TRUE(SaveRendLight(settings, "top"));
+  EXPECT_EQ(settings.RendOption, "-x " + programDir_);
   EXPECT_EQ(settingsFile(),
             "[ShapeViewer]\r\nSize=5 -6 70 80 2\r\n[KIRO-L2]\r\nRendOption=-x $x\r\nRendColor=blue\r\n"
             "RendLight=top\r\n");
-  resetToolsetSettings();
-  LoadToolsetSettings();
-  const WindowRect& shape = toolsetSettings().windowRects[static_cast<std::size_t>(ToolWindow::kShapeViewer)];
+  // Read into a fresh value: what comes back can only come from the file.
+  const ToolsetSettings reread = LoadToolsetSettings();
+  const WindowRect& shape = reread.windowRects[static_cast<std::size_t>(ToolWindow::kShapeViewer)];
   EXPECT_EQ((std::array<int, 5>{shape.left, shape.top, shape.right, shape.bottom, shape.state}),
             (std::array<int, 5>{5, -6, 70, 80, 2}));
-  EXPECT_EQ(toolsetSettings().RendColor, "blue");
-  EXPECT_EQ(toolsetSettings().RendLight, "top");
+  EXPECT_EQ(reread.RendColor, "blue");
+  EXPECT_EQ(reread.RendLight, "top");
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ class DesignReaderTest : public MechaFolderTest {
   // Reads the body (in a version 2.0 file) along the list loadMecha would give.
   bool read(const std::string& body, MechaDesign& design, const std::string& header = "") {
     std::string file = write("mecha/ROBO.FSC", designFile(body, header));
-    Path path;
+    Path path = settingsPath();
     path.prepend(file);
-    return readMechaDesign(file, path, design);
+    return readMechaDesign(file, path, design, store);
   }
 
   std::vector<Parts*> readParts(const std::string& body) {
@@ -101,7 +101,6 @@ TEST_F(DesignReaderTest, TheTokenAfterAnObjectNameIsAlwaysConsumed) {
 }
 
 TEST_F(DesignReaderTest, AttributeCommentsNameFileColourTextureMaterialAndObject) {
-  ToolsetSettings& settings = toolsetSettings();
   auto named = [](auto& list, std::vector<std::pair<const char*, const char*>> names) {
     list.resize(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -232,10 +231,10 @@ TEST_F(DesignReaderTest, CameraStatements) {
 
 TEST_F(DesignReaderTest, TheDefaultCameraAndNoPartsWithoutABody) {
   std::string file = write("mecha/NOBODY.FSC", "/* title\nversion\nPose:\n1: sit ( 0 0 )\nobj a /* A.SUF */\n");
-  Path path;
+  Path path = settingsPath();
   path.prepend(file);
   MechaDesign design;
-  ASSERT_TRUE(readMechaDesign(file, path, design));
+  ASSERT_TRUE(readMechaDesign(file, path, design, store));
   EXPECT_TRUE(design.parts.empty());
   EXPECT_EQ(design.camera->eye(), (Vec3d{1000, 0, 500}));
   EXPECT_EQ(design.camera->target(), (Vec3d{}));
@@ -247,7 +246,7 @@ TEST_F(DesignReaderTest, TheDefaultCameraAndNoPartsWithoutABody) {
 TEST_F(DesignReaderTest, AnUnopenableFileFailsButStillGetsACamera) {
   for (const std::string& file : {path("mecha/MISSING.FSC"), write("mecha/EMPTY.FSC", "")}) {
     MechaDesign design;
-    EXPECT_FALSE(readMechaDesign(file, Path(), design));
+    EXPECT_FALSE(readMechaDesign(file, settingsPath(), design, store));
     ASSERT_TRUE(design.camera);
     EXPECT_EQ(design.camera->eye(), (Vec3d{1000, 0, 500}));
   }
@@ -313,10 +312,10 @@ TEST_F(DesignReaderTest, Version11FilesStartTheBodyAtFram) {
   std::string file = write("mecha/OLD.FSC",
                            "/* KIRO-L1 Mecha Designer\nVersion 1.10\nParts: A.SUF */\n"
                            "fram { obj a /* A.SUF */ } obj b /* B.SUF */");
-  Path path;
+  Path path = settingsPath();
   path.prepend(file);
   MechaDesign design;
-  ASSERT_TRUE(readMechaDesign(file, path, design));
+  ASSERT_TRUE(readMechaDesign(file, path, design, store));
   auto parts = partsOf(design.parts);
   ASSERT_EQ(parts.size(), 1u);  // the "}" at depth 0 ended the body
   EXPECT_EQ(parts[0]->shape()->name(), "a");
@@ -327,7 +326,7 @@ TEST_F(DesignReaderTest, ShapesAreSearchedInPartsDirThenSimplePartsDirThenTheDes
   write("simple/LOCAL.SUF", triangleObject("local", 2));
   write("parts/LOCAL.SUF", triangleObject("local", 3));
   for (int expected : {3, 2, 1}) {
-    shapeCache().clear();
+    store.shapes.clear();
     auto parts = readParts("obj local");
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0]->shape()->wireframe().box.maxX, expected);
@@ -361,7 +360,7 @@ TEST_F(DesignReaderTest, UnitsPlaceACopyOfTheirMechaWithScaleAndOffset) {
   EXPECT_EQ(b->parent, joint);
 
   // The part holds a copy; the cache holds the loaded mecha itself.
-  Mechanic* cached = mechaCache().find(path("mecha/ARM.FSC"));
+  Mechanic* cached = store.mechas.find(path("mecha/ARM.FSC"));
   ASSERT_NE(cached, nullptr);
   EXPECT_NE(cached, arm->shape());
   EXPECT_EQ(cached->referenceCount(), 1);

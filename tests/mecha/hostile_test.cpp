@@ -71,22 +71,22 @@ TEST_F(HostileMechaTest, UnitsNestedAThousandLevelsDeepAreCutAtTheDeepestLevelKe
   for (int level = 0; level < kLevels; ++level) {
     write("mecha/" + unitName(level), design(level + 1 < kLevels ? unitName(level + 1) : ""));
   }
-  Path path;
-  Ref<Mechanic> mecha = loadMecha(unitName(0), path);
+  Path path = settingsPath();
+  Ref<Mechanic> mecha = loadMecha(unitName(0), path, store);
   ASSERT_TRUE(mecha);
   EXPECT_EQ(mecha->unitDepth(), Mechanic::kMaxUnitDepth);
   EXPECT_EQ(unitDepth(*mecha), Mechanic::kMaxUnitDepth);
   // Each level kept has its shape and its unit; the deepest has its shape only.
   EXPECT_EQ(mecha->wireframe().vertexCount(), 3 * (Mechanic::kMaxUnitDepth + 1));
-  EXPECT_EQ(mechaCache().size(), static_cast<std::size_t>(Mechanic::kMaxUnitDepth + 1));
+  EXPECT_EQ(store.mechas.size(), static_cast<std::size_t>(Mechanic::kMaxUnitDepth + 1));
 
   // A level read on its own first gives a mecha that is itself cut; placed as
   // a unit further up, it is not placed once it would pass the depth.
-  mechaCache().clear();
-  Ref<Mechanic> middle = loadMecha(unitName(10), path);
+  store.mechas.clear();
+  Ref<Mechanic> middle = loadMecha(unitName(10), path, store);
   ASSERT_TRUE(middle);
   EXPECT_EQ(middle->unitDepth(), Mechanic::kMaxUnitDepth);
-  Ref<Mechanic> top = loadMecha(unitName(0), path);
+  Ref<Mechanic> top = loadMecha(unitName(0), path, store);
   ASSERT_TRUE(top);
   EXPECT_LE(top->unitDepth(), Mechanic::kMaxUnitDepth);
   EXPECT_EQ(unitDepth(*top), top->unitDepth());
@@ -98,7 +98,7 @@ TEST_F(HostileMechaTest, AShapeOf100000VerticesInOnePrimitiveIsReadWholeAndPlace
   for (int i = 0; i < kVertices; ++i) shape += " " + std::to_string(i) + " " + std::to_string(i % 7) + " 0";
   shape += " ) }\r\n";
   write("parts/BIG.SUF", shape);
-  Ref<Object> big = getShape(path("parts/BIG.SUF"), "big");
+  Ref<Object> big = getShape(store.shapes, path("parts/BIG.SUF"), "big");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->wireframe().vertexCount(), kVertices);
   EXPECT_EQ(big->wireframe().edgeCount(), kVertices);
@@ -110,8 +110,8 @@ TEST_F(HostileMechaTest, AShapeOf100000VerticesInOnePrimitiveIsReadWholeAndPlace
   for (int i = 0; i < 11; ++i) body += "\t{ mov ( " + std::to_string(i) + " 0 0 ) obj big /* BIG.SUF */ }\r\n";
   write("mecha/MANY.FSC", "/* t\r\nv (:\r\n:)*/\r\n#func many( pose[], p )\r\n{\r\n" + body + "}\r\n");
   static_assert(10LL * kVertices <= kMaxPlacedVertices && 11LL * kVertices > kMaxPlacedVertices);
-  Path search;
-  Ref<Mechanic> many = loadMecha("MANY.FSC", search);
+  Path search = settingsPath();
+  Ref<Mechanic> many = loadMecha("MANY.FSC", search, store);
   ASSERT_TRUE(many);
   EXPECT_EQ(many->partCount(), 10);
 }
@@ -121,10 +121,10 @@ TEST_F(HostileMechaTest, ADesignEndingInTheFirstByteOfACharacterIsReadToItsEnd) 
   for (const std::string& tail : {std::string("obj upper /* ARM.SUF */ }\x83"), std::string("obj upper /* ARM.SUF \x83"),
                                   std::string("obj \x83")}) {
     SCOPED_TRACE(tail);
-    mechaCache().clear();
+    store.mechas.clear();
     write("mecha/TAIL.FSC", "/* t\r\nv (:\r\n:)*/\r\n#func tail( pose[], p )\r\n{ " + tail);
-    Path search;
-    Ref<Mechanic> mecha = loadMecha("TAIL.FSC", search);
+    Path search = settingsPath();
+    Ref<Mechanic> mecha = loadMecha("TAIL.FSC", search, store);
     ASSERT_TRUE(mecha);
     EXPECT_LE(mecha->partCount(), 1);
   }
@@ -132,14 +132,14 @@ TEST_F(HostileMechaTest, ADesignEndingInTheFirstByteOfACharacterIsReadToItsEnd) 
 
 TEST_F(HostileMechaTest, UnitsThatDoubleAtEachLevelAreRefusedOncePastTheMemoryBudget) {
   writeDoublingChain();
-  Path path;
-  Ref<Mechanic> whole = loadMecha("D7.FSC", path);
+  Path path = settingsPath();
+  Ref<Mechanic> whole = loadMecha("D7.FSC", path, store);
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->wireframe().vertexCount(), 30 * 128);
-  EXPECT_FALSE(modelMemory().refused());
-  const long long needed = modelMemory().used();
+  EXPECT_FALSE(store.memory.refused());
+  const long long needed = store.memory.used();
   // Each level holds two copies of the one below: its copy takes over twice as much.
-  Ref<Mechanic> below = loadMecha("D6.FSC", path);
+  Ref<Mechanic> below = loadMecha("D6.FSC", path, store);
   ASSERT_TRUE(below);
   EXPECT_GT(whole->copyBytes(), 2 * below->copyBytes());
   EXPECT_GT(needed, whole->copyBytes());
@@ -147,26 +147,26 @@ TEST_F(HostileMechaTest, UnitsThatDoubleAtEachLevelAreRefusedOncePastTheMemoryBu
   below = nullptr;
 
   // Exactly what it takes: read again the same way.
-  mechaCache().clear();
-  modelMemory().setLimit(needed);
-  ASSERT_TRUE(loadMecha("D7.FSC", path));
-  EXPECT_EQ(modelMemory().used(), needed);
-  EXPECT_FALSE(modelMemory().refused());
+  store.mechas.clear();
+  store.memory.setLimit(needed);
+  ASSERT_TRUE(loadMecha("D7.FSC", path, store));
+  EXPECT_EQ(store.memory.used(), needed);
+  EXPECT_FALSE(store.memory.refused());
 
   // A byte less: refused before the last part is built, and neither the top
   // design nor any other that lost a part is kept for a later reading.
-  mechaCache().clear();
-  modelMemory().setLimit(needed - 1);
-  EXPECT_FALSE(loadMecha("D7.FSC", path));
-  EXPECT_TRUE(modelMemory().refused());
-  EXPECT_LE(modelMemory().used(), needed - 1);
-  EXPECT_EQ(mechaCache().find(this->path("mecha/D7.FSC")), nullptr);
+  store.mechas.clear();
+  store.memory.setLimit(needed - 1);
+  EXPECT_FALSE(loadMecha("D7.FSC", path, store));
+  EXPECT_TRUE(store.memory.refused());
+  EXPECT_LE(store.memory.used(), needed - 1);
+  EXPECT_EQ(store.mechas.find(this->path("mecha/D7.FSC")), nullptr);
 
   // The next reading has the whole budget again.
-  modelMemory().setLimit(kMaxModelBytes);
-  Ref<Mechanic> again = loadMecha("D7.FSC", path);
+  store.memory.setLimit(kMaxModelBytes);
+  Ref<Mechanic> again = loadMecha("D7.FSC", path, store);
   ASSERT_TRUE(again);
-  EXPECT_FALSE(modelMemory().refused());
+  EXPECT_FALSE(store.memory.refused());
   EXPECT_EQ(again->wireframe().vertexCount(), 30 * 128);
 }
 

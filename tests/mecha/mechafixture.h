@@ -1,7 +1,7 @@
 // A temporary installation for the mecha tests: a folder with the L2 folders
-// the settings name, files written into it, the process-wide state reset
-// around every test, and the script backend, so that any question a test does
-// not expect fails it.
+// the settings name, files written into it, the settings and the model store
+// of the case, the process-wide state reset around every test, and the script
+// backend, so that any question a test does not expect fails it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelstore.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/scriptbackend.h"
@@ -30,7 +31,6 @@ class MechaFolderTest : public ::testing::Test {
     root_ = platform::fromHostPath(host_) + "\\";
     resetProcessState();
     platform::setUiBackend(&script);
-    ToolsetSettings& settings = toolsetSettings();
     settings.ExecDir = folder("exec");
     settings.PartsDir = folder("parts");
     settings.SimplePartsDir = folder("simple");
@@ -76,7 +76,18 @@ class MechaFolderTest : public ::testing::Test {
 
   const std::string& root() const { return root_; }
 
+  // A search list without folders that carries the settings as they are now,
+  // as a run hands one to the loading.
+  Path settingsPath() const {
+    Path path;
+    path.useSettings(settings);
+    return path;
+  }
+
   platform::ScriptBackend script;
+  ConversionSettings settings;
+  // The files read in this case; every case starts with none.
+  ModelStore store;
 
   // A shape file body: one object holding one triangle.
   static std::string triangleObject(const std::string& name, int size = 10) {

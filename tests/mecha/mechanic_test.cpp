@@ -57,21 +57,23 @@ class MechanicTest : public MechaFolderTest {
   }
 
   Path searchPath() {
-    Path path;
+    Path path = settingsPath();
+    path.useQuestions(questions_);
     if (!path_.empty()) path.append(path_);
     return path;
   }
 
   std::string path_ = "";
+  PathUserInterface* questions_ = nullptr;
 };
 
 TEST_F(MechanicTest, OneCacheEntryPerFileWhateverTheCaseOfItsName) {
   write("mecha/ROBO.FSC", designFile("obj body /* BODY.SUF */"));
-  Ref<Mechanic> first = loadMecha("robo.fsc", searchPath());
-  Ref<Mechanic> second = loadMecha("ROBO.FSC", searchPath());
+  Ref<Mechanic> first = loadMecha("robo.fsc", searchPath(), store);
+  Ref<Mechanic> second = loadMecha("ROBO.FSC", searchPath(), store);
   ASSERT_TRUE(first);
   EXPECT_EQ(first.get(), second.get());
-  EXPECT_EQ(mechaCache().size(), 1u);
+  EXPECT_EQ(store.mechas.size(), 1u);
   EXPECT_EQ(first->referenceCount(), 3);  // the cache's and ours
 
   // Each user takes its own copy, which is not cached.
@@ -80,18 +82,18 @@ TEST_F(MechanicTest, OneCacheEntryPerFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(copy->referenceCount(), 1);
   EXPECT_EQ(copy->name(), "robo");
   EXPECT_EQ(copy->fileName(), first->fileName());
-  EXPECT_EQ(mechaCache().size(), 1u);
+  EXPECT_EQ(store.mechas.size(), 1u);
 
   second.reset();
   first.reset();
-  Mechanic* cached = mechaCache().find(path("mecha/ROBO.FSC"));
+  Mechanic* cached = store.mechas.find(path("mecha/ROBO.FSC"));
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(cached->referenceCount(), 1);
 }
 
 TEST_F(MechanicTest, AShapeFileNamedAsAMechaGivesOnePartAtTheOrigin) {
   write("mecha/BODY.SUF", triangleObject("body") + triangleObject("other"));
-  Ref<Mechanic> mecha = loadMecha("BODY.SUF", searchPath());
+  Ref<Mechanic> mecha = loadMecha("BODY.SUF", searchPath(), store);
   ASSERT_TRUE(mecha);
   EXPECT_EQ(mecha->name(), "body");
   EXPECT_EQ(mecha->fileName(), path("mecha/BODY.SUF"));
@@ -110,30 +112,30 @@ TEST_F(MechanicTest, AShapeFileNamedAsAMechaGivesOnePartAtTheOrigin) {
 
 TEST_F(MechanicTest, FailedLoadsAreNotCachedAndNeverAskForShapeFiles) {
   Chooser chooser;
-  setPathUserInterface(&chooser);
+  questions_ = &chooser;
   // A missing shape file is looked up quietly; the script has no answer, so
   // a question would fail the test.
-  EXPECT_FALSE(loadMecha("GONE.SUF", searchPath()));
+  EXPECT_FALSE(loadMecha("GONE.SUF", searchPath(), store));
   // A file that holds no shape gives no mecha either.
   write("mecha/EMPTY.SUF", "nothing here");
-  EXPECT_FALSE(loadMecha("EMPTY.SUF", searchPath()));
-  EXPECT_EQ(mechaCache().size(), 0u);
+  EXPECT_FALSE(loadMecha("EMPTY.SUF", searchPath(), store));
+  EXPECT_EQ(store.mechas.size(), 0u);
 
   // A missing design file is asked for; No gives nothing and nothing cached.
   script.answerMessageBox(platform::kIdNo);
-  EXPECT_FALSE(loadMecha("LATER.FSC", searchPath()));
-  EXPECT_EQ(mechaCache().size(), 0u);
+  EXPECT_FALSE(loadMecha("LATER.FSC", searchPath(), store));
+  EXPECT_EQ(store.mechas.size(), 0u);
 
   // Once the file exists it is read.
   write("mecha/LATER.FSC", designFile("obj a /* A.SUF */"));
-  Ref<Mechanic> later = loadMecha("LATER.FSC", searchPath());
+  Ref<Mechanic> later = loadMecha("LATER.FSC", searchPath(), store);
   ASSERT_TRUE(later);
   EXPECT_EQ(later->partCount(), 1);
-  EXPECT_EQ(mechaCache().size(), 1u);
+  EXPECT_EQ(store.mechas.size(), 1u);
 
   // A design file that opens is a mecha, even with nothing in it.
   write("mecha/BLANK.FSC", "\n");
-  Ref<Mechanic> blank = loadMecha("BLANK.FSC", searchPath());
+  Ref<Mechanic> blank = loadMecha("BLANK.FSC", searchPath(), store);
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->partCount(), 0);
   EXPECT_EQ(blank->camera().eye(), (Vec3d{1000, 0, 500}));
@@ -144,10 +146,10 @@ TEST_F(MechanicTest, AMissingUnitIsAskedForOnceAndTheChoiceIsUsed) {
   write("mecha/ROBO.FSC", designFile("obj body /* BODY.SUF */ /* Unit */ { /* ARM.FSC */ } /* Unit */ { /* ARM.FSC */ }"));
   Chooser chooser;
   chooser.choice = path("elsewhere/ARM2.FSC");
-  setPathUserInterface(&chooser);
+  questions_ = &chooser;
   script.answerMessageBox(platform::kIdYes);
 
-  Ref<Mechanic> robo = loadMecha("ROBO.FSC", searchPath());
+  Ref<Mechanic> robo = loadMecha("ROBO.FSC", searchPath(), store);
   ASSERT_TRUE(robo);
   auto parts = partsOf(*robo);
   ASSERT_EQ(parts.size(), 3u);
@@ -165,7 +167,7 @@ TEST_F(MechanicTest, ADesignReachingItselfThroughItsUnitsIsCutThere) {
   write("mecha/B.FSC", designFile("obj b /* B.SUF */ /* Unit */ { /* A.FSC */ }"));
   write("mecha/SELF.FSC", designFile("obj c /* C.SUF */ /* Unit */ { /* self.fsc */ } obj a /* A.SUF */"));
 
-  Ref<Mechanic> a = loadMecha("A.FSC", searchPath());
+  Ref<Mechanic> a = loadMecha("A.FSC", searchPath(), store);
   ASSERT_TRUE(a);
   auto parts = partsOf(*a);
   ASSERT_EQ(parts.size(), 2u);
@@ -175,9 +177,9 @@ TEST_F(MechanicTest, ADesignReachingItselfThroughItsUnitsIsCutThere) {
   // B's unit A was being read further up the chain: it places no part.
   EXPECT_EQ(b.partCount(), 1);
   EXPECT_FALSE(b.hasUnits());
-  EXPECT_EQ(mechaCache().size(), 2u);
+  EXPECT_EQ(store.mechas.size(), 2u);
 
-  Ref<Mechanic> self = loadMecha("SELF.FSC", searchPath());
+  Ref<Mechanic> self = loadMecha("SELF.FSC", searchPath(), store);
   ASSERT_TRUE(self);
   auto selfParts = partsOf(*self);
   ASSERT_EQ(selfParts.size(), 2u);
@@ -198,7 +200,7 @@ class PosedMechanicTest : public MechanicTest {
                      "  { mov ( 50 0 0 ) rotz( 90 ) /* Unit */ { /* ARM.FSC */ }\n"
                      "    { mov ( 10 0 0 ) obj a /* A.SUF */ } } }\n"
                      "{ mov ( 10 20 30 ) roty( 45 ) obj c /* C.SUF */ }"));
-    robo_ = loadMecha("ROBO.FSC", searchPath());
+    robo_ = loadMecha("ROBO.FSC", searchPath(), store);
     ASSERT_TRUE(robo_);
     ASSERT_EQ(robo_->partCount(), 4);
   }
@@ -324,7 +326,7 @@ TEST_F(MechanicTest, NamesAndFileNamesBeyondTheirFields) {
   EXPECT_EQ(Mechanic::nameForFile("\x83\x41\x83\x5C.FSC"), "\x83\x41\x83\x5C");
 
   write("mecha/Robo.Arm.FSC", designFile(""));
-  Ref<Mechanic> robo = loadMecha("Robo.Arm.FSC", searchPath());
+  Ref<Mechanic> robo = loadMecha("Robo.Arm.FSC", searchPath(), store);
   ASSERT_TRUE(robo);
   EXPECT_EQ(robo->name(), "robo");
 
@@ -332,8 +334,8 @@ TEST_F(MechanicTest, NamesAndFileNamesBeyondTheirFields) {
   std::string deep = "mecha/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/X.FSC";
   std::string deepFile = write(deep, designFile("obj a /* A.SUF */"));
   ASSERT_GT(deepFile.size(), Object::kFileNameCapacity);
-  EXPECT_FALSE(loadMecha(deepFile, searchPath()));
-  EXPECT_EQ(mechaCache().size(), 1u);
+  EXPECT_FALSE(loadMecha(deepFile, searchPath(), store));
+  EXPECT_EQ(store.mechas.size(), 1u);
 }
 
 TEST_F(MechanicTest, PoseInfoCopiesTheSlotsInUse) {
@@ -361,7 +363,7 @@ TEST_F(MechanicTest, UnitsAreLookedUpAlongTheCallersPath) {
   write("designs/SIDE.FSC", designFile("obj a /* A.SUF */"));
   write("connection/JOINT.L2C", designFile("obj b /* B.SUF */"));
   path_ = path("designs");
-  Ref<Mechanic> robo = loadMecha("ROBO.FSC", searchPath());
+  Ref<Mechanic> robo = loadMecha("ROBO.FSC", searchPath(), store);
   ASSERT_TRUE(robo);
   auto parts = partsOf(*robo);
   ASSERT_EQ(parts.size(), 2u);
@@ -374,7 +376,6 @@ TEST_F(MechanicTest, TheSampleInstallationsRoboLoads) {
   const char* source = std::getenv("LADDER_SOURCE_DIR");
   if (source == nullptr) GTEST_SKIP() << "LADDER_SOURCE_DIR is not set";
   std::string mechaDir = platform::fromHostPath(std::string(source) + "/examples/VIREV1/mecha") + "\\";
-  ToolsetSettings& settings = toolsetSettings();
   // Empty L2 parts folders, so the sample's own shapes are found beside its designs.
   settings.PartsDir = folder("noparts");
   settings.SimplePartsDir = settings.PartsDir;
@@ -382,10 +383,10 @@ TEST_F(MechanicTest, TheSampleInstallationsRoboLoads) {
   settings.colors[0].name = platform::sjis("白");
   settings.colors[1].name = platform::sjis("赤");
   settings.colors[2].name = platform::sjis("青");
-  Path l1;
+  Path l1 = settingsPath();
   l1.append(mechaDir);
 
-  Ref<Mechanic> robo = loadMecha("ROBO.FSC", l1);
+  Ref<Mechanic> robo = loadMecha("ROBO.FSC", l1, store);
   ASSERT_TRUE(robo);
   EXPECT_EQ(robo->name(), "robo");
   EXPECT_TRUE(robo->hasUnits());

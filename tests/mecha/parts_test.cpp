@@ -17,12 +17,11 @@ const double kPi = std::acos(-1.0);
 class PartsTest : public MechaFolderTest {
  protected:
   Ref<Object> triangle(const std::string& name = "t") {
-    return getShape(write("parts/" + name + ".SUF", triangleObject(name)), name);
+    return getShape(store.shapes, write("parts/" + name + ".SUF", triangleObject(name)), name);
   }
 };
 
 TEST_F(PartsTest, AttributesOutsideTheirListsKeepTheStoredIndex) {
-  ToolsetSettings& settings = toolsetSettings();
   settings.colors.resize(4);
   settings.textures.resize(2);
   settings.materials.resize(2);
@@ -32,12 +31,12 @@ TEST_F(PartsTest, AttributesOutsideTheirListsKeepTheStoredIndex) {
   part->textureIndex = 1;
   part->materialIndex = 1;
 
-  part->setAttributes(3, -1, 2, conversionSettingsOf(settings));
+  part->setAttributes(3, -1, 2, settings);
   EXPECT_EQ(part->colorIndex, 3);
   EXPECT_EQ(part->textureIndex, 1);
   EXPECT_EQ(part->materialIndex, 1);
 
-  part->setAttributes(4, 0, 0, conversionSettingsOf(settings));
+  part->setAttributes(4, 0, 0, settings);
   EXPECT_EQ(part->colorIndex, 3);
   EXPECT_EQ(part->textureIndex, 0);
   EXPECT_EQ(part->materialIndex, 0);

@@ -1,5 +1,5 @@
 // Shape files: the object grammar, the wireframe's vertices and edges, the
-// 31-object limit, name matching, name shortening and the run-wide cache.
+// 31-object limit, name matching, name shortening and the cache of files read.
 #include "mecha/suffile.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ TEST_F(ShapeFileTest, KeepsTheFirst31ValidObjectsInFileOrder) {
   EXPECT_EQ(shapes.objects().front()->name(), "o1");
   EXPECT_EQ(shapes.objects().back()->name(), "o31");
   EXPECT_EQ(shapes.objects().back()->sourceFile(), file);
-  EXPECT_TRUE(getShape(file, "o31"));
-  EXPECT_FALSE(getShape(file, "o32"));
+  EXPECT_TRUE(getShape(store.shapes, file, "o31"));
+  EXPECT_FALSE(getShape(store.shapes, file, "o32"));
 }
 
 TEST_F(ShapeFileTest, InvalidObjectsAreDroppedAndTakeNoSlot) {
@@ -61,23 +61,23 @@ TEST_F(ShapeFileTest, ReadingStopsAtTheFirstTokenThatIsNotObj) {
 
 TEST_F(ShapeFileTest, NamesMatchIgnoringCaseAndTheFirstInFileOrderWins) {
   std::string file = write("parts/B.SUF", triangleObject("body", 10) + triangleObject("BODY", 20));
-  Ref<Object> shape = getShape(file, "BODY");
+  Ref<Object> shape = getShape(store.shapes, file, "BODY");
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->name(), "body");
   EXPECT_EQ(shape->wireframe().box.maxX, 10);
 
-  Ref<Object> first = getShape(file);
+  Ref<Object> first = getShape(store.shapes, file);
   EXPECT_EQ(first.get(), shape.get());
-  EXPECT_FALSE(getShape(file, "arm"));
+  EXPECT_FALSE(getShape(store.shapes, file, "arm"));
 }
 
 TEST_F(ShapeFileTest, ReturnedShapesCarryAReferenceForTheCaller) {
   std::string file = write("parts/B.SUF", triangleObject("body"));
-  Ref<Object> shape = getShape(file, "body");
+  Ref<Object> shape = getShape(store.shapes, file, "body");
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->referenceCount(), 2);  // the cached file's and ours
   {
-    Ref<Object> again = getShape(file, "body");
+    Ref<Object> again = getShape(store.shapes, file, "body");
     EXPECT_EQ(shape->referenceCount(), 3);
   }
   EXPECT_EQ(shape->referenceCount(), 2);
@@ -91,7 +91,7 @@ TEST_F(ShapeFileTest, CornersEqualAfterIntegerConversionShareVerticesAndEdges) {
                            "  prim poly ( 0.4 0 0  10 0 0  0 10 -3.9 )\n"
                            "  prim poly ( 10.7 0 0  0.6 10 -3  20 20 0 )\n"
                            "}\n");
-  Ref<Object> shape = getShape(file, "t");
+  Ref<Object> shape = getShape(store.shapes, file, "t");
   ASSERT_TRUE(shape);
   const Wireframe& w = shape->wireframe();
   EXPECT_EQ(w.x, (std::vector<std::int32_t>{0, 10, 0, 20}));
@@ -126,9 +126,9 @@ TEST_F(ShapeFileTest, PrimitiveKindsStatementsAndMalformedContent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    shapeCache().clear();
+    store.shapes.clear();
     std::string file = write("parts/K.SUF", "obj suf k {\n" + c.body + "\n}\n");
-    Ref<Object> shape = getShape(file, "k");
+    Ref<Object> shape = getShape(store.shapes, file, "k");
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->wireframe().vertexCount(), c.vertices);
     EXPECT_EQ(shape->wireframe().edgeCount(), c.edges);
@@ -138,11 +138,11 @@ TEST_F(ShapeFileTest, PrimitiveKindsStatementsAndMalformedContent) {
 
 TEST_F(ShapeFileTest, AnObjectWithoutVerticesHasTheEmptyBoundingBox) {
   std::string file = write("parts/E.SUF", "obj suf e { }\nobj suf f {");
-  Ref<Object> empty = getShape(file, "e");
+  Ref<Object> empty = getShape(store.shapes, file, "e");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->wireframe().box, (BoundingBox{-32767, 32767, -32767, 32767, -32767, 32767}));
   // The end of the input also ends a body.
-  EXPECT_TRUE(getShape(file, "f"));
+  EXPECT_TRUE(getShape(store.shapes, file, "f"));
 }
 
 // The wireframe as the plain linear searches over the lists build it.
@@ -199,7 +199,7 @@ TEST_F(ShapeFileTest, IndexedLookupsGiveTheIndicesOfLinearSearches) {
   }
   text += "}\n";
 
-  Ref<Object> shape = getShape(write("parts/G.SUF", text), "g");
+  Ref<Object> shape = getShape(store.shapes, write("parts/G.SUF", text), "g");
   ASSERT_TRUE(shape);
   const Wireframe& w = shape->wireframe();
   ASSERT_EQ(static_cast<std::size_t>(w.vertexCount()), expected.vertices.size());
@@ -216,37 +216,37 @@ TEST_F(ShapeFileTest, OnlyNamesEndingInSufAreAccepted) {
   std::string lower = write("parts/a.suf", triangleObject("a"));
   std::string longer = write("parts/a.SUF2", triangleObject("a"));
   std::string bare = write("parts/SUF", triangleObject("a"));
-  EXPECT_TRUE(getShape(lower));
-  EXPECT_FALSE(getShape(longer));
-  EXPECT_FALSE(getShape(bare));
-  EXPECT_FALSE(getShape("SUF"));
-  EXPECT_EQ(shapeCache().size(), 1u);
+  EXPECT_TRUE(getShape(store.shapes, lower));
+  EXPECT_FALSE(getShape(store.shapes, longer));
+  EXPECT_FALSE(getShape(store.shapes, bare));
+  EXPECT_FALSE(getShape(store.shapes, "SUF"));
+  EXPECT_EQ(store.shapes.size(), 1u);
 }
 
 TEST_F(ShapeFileTest, TheCacheIsKeyedByTheNameAsPassedIgnoringCase) {
   std::string file = write("parts/BODY.SUF", triangleObject("body", 10));
-  ASSERT_TRUE(getShape(file));
+  ASSERT_TRUE(getShape(store.shapes, file));
   // Changing the file does not matter any more: the same name (in any case)
   // answers from the cache.
   write("parts/BODY.SUF", triangleObject("body", 99));
   std::string otherCase = path("parts/body.suf");
-  EXPECT_EQ(getShape(otherCase)->wireframe().box.maxX, 10);
-  EXPECT_EQ(shapeCache().size(), 1u);
+  EXPECT_EQ(getShape(store.shapes, otherCase)->wireframe().box.maxX, 10);
+  EXPECT_EQ(store.shapes.size(), 1u);
 
   // Another spelling of the same file is another key.
   std::string roundabout = path("parts/../parts/BODY.SUF");
-  EXPECT_EQ(getShape(roundabout)->wireframe().box.maxX, 99);
-  EXPECT_EQ(shapeCache().size(), 2u);
+  EXPECT_EQ(getShape(store.shapes, roundabout)->wireframe().box.maxX, 99);
+  EXPECT_EQ(store.shapes.size(), 2u);
 }
 
 TEST_F(ShapeFileTest, AFileWithoutObjectsIsNotCachedAndIsReadAgainLater) {
   std::string file = path("parts/LATE.SUF");
-  EXPECT_FALSE(getShape(file));
+  EXPECT_FALSE(getShape(store.shapes, file));
   write("parts/LATE.SUF", "");
-  EXPECT_FALSE(getShape(file));
+  EXPECT_FALSE(getShape(store.shapes, file));
   write("parts/LATE.SUF", "obj suf a {");  // no "}": the end of the input ends the body
-  EXPECT_TRUE(getShape(file));
-  EXPECT_EQ(shapeCache().size(), 1u);
+  EXPECT_TRUE(getShape(store.shapes, file));
+  EXPECT_EQ(store.shapes.size(), 1u);
 }
 
 TEST_F(ShapeFileTest, LongNamesAreShortened) {
@@ -254,12 +254,12 @@ TEST_F(ShapeFileTest, LongNamesAreShortened) {
   // character is never cut in half.
   std::string longName(40, 'n');
   std::string file = write("parts/L.SUF", triangleObject(longName) + triangleObject(std::string(30, 'k') + "\x83\x41x"));
-  Ref<Object> shape = getShape(file, longName);
+  Ref<Object> shape = getShape(store.shapes, file, longName);
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->name(), std::string(31, 'n'));
-  EXPECT_TRUE(getShape(file, std::string(31, 'n') + "other"));
+  EXPECT_TRUE(getShape(store.shapes, file, std::string(31, 'n') + "other"));
 
-  Ref<Object> kana = getShape(file, std::string(30, 'k') + "\x83\x41x");
+  Ref<Object> kana = getShape(store.shapes, file, std::string(30, 'k') + "\x83\x41x");
   ASSERT_TRUE(kana);
   EXPECT_EQ(kana->name(), std::string(30, 'k'));
 
@@ -268,8 +268,8 @@ TEST_F(ShapeFileTest, LongNamesAreShortened) {
   std::string deep = "parts/" + std::string(100, 'd') + "/" + std::string(40, 'f') + ".SUF";
   std::string deepFile = write(deep, triangleObject("a"));
   ASSERT_GT(deepFile.size(), SufFile::kFileNameCapacity);
-  EXPECT_FALSE(getShape(deepFile));
-  EXPECT_EQ(shapeCache().size(), 1u);
+  EXPECT_FALSE(getShape(store.shapes, deepFile));
+  EXPECT_EQ(store.shapes.size(), 1u);
 }
 
 }  // namespace

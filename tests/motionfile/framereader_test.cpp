@@ -42,7 +42,7 @@ class FrameReaderTest : public SceneTest {
   // Reads the frame file of body; objects, camera, light and view settings
   // then show what the scene read holds.
   std::int32_t readText(std::string_view body) {
-    FrameFileResult read = ReadFrameFile(frameFile(body), l1Path(), conversionSettings());
+    FrameFileResult read = ReadFrameFile(frameFile(body), l1Path(), conversionSettings(), store);
     scene = std::move(read.scene);
     objects = scene ? scene->objects() : nullptr;
     camera = scene ? &scene->camera() : nullptr;
@@ -119,7 +119,7 @@ TEST_F(FrameReaderTest, UnusableFilesGiveMinusOneAndNothingElse) {
   for (const char* body : cases) files.push_back(frameFile(body, "F" + std::to_string(files.size()) + ".FRM"));
   for (const std::string& file : files) {
     SCOPED_TRACE(platform::toUtf8(temp.read(file.substr(temp.path().size()))));
-    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings());
+    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings(), store);
     EXPECT_EQ(read.lastFrame, -1);
     EXPECT_FALSE(read.scene.has_value());
   }
@@ -193,15 +193,15 @@ TEST_F(FrameReaderTest, MechaNamesLoadTheirOwnCopiesAndTheNamesOfNoneGiveNone) {
   EXPECT_EQ(motions[0]->objectName(), "robo");
   EXPECT_TRUE(motions[0]->mecha->hasUnits());
   EXPECT_FALSE(motions[2]->mecha->hasUnits());
-  EXPECT_EQ(mechaCache().find(l1MechaDir + "ROBO.FSC"), mechaCache().find(l1MechaDir + "robo.fsc"));
-  EXPECT_NE(mechaCache().find(l1MechaDir + "ROBO.FSC"), motions[0]->mecha.get());
+  EXPECT_EQ(store.mechas.find(l1MechaDir + "ROBO.FSC"), store.mechas.find(l1MechaDir + "robo.fsc"));
+  EXPECT_NE(store.mechas.find(l1MechaDir + "ROBO.FSC"), motions[0]->mecha.get());
 }
 
 TEST_F(FrameReaderTest, MechaNamesFoundThroughTheL2MechaFolderAfterTheCallersPath) {
   temp.write("L2\\mecha\\ONLYL2.SUF", "obj suf box {\r\n  prim poly ( 0 0 0  10 0 0  0 10 0 )\r\n}\r\n");
   ASSERT_EQ(read("Motion: 0 Mechanic: ONLYL2.SUF Bezier: ( 0 0 0 )\r\n"), 10);
   ASSERT_TRUE(only().mecha);
-  EXPECT_EQ(only().mecha->fileName(), toolsetSettings().MechaDir + "ONLYL2.SUF");
+  EXPECT_EQ(only().mecha->fileName(), settings.MechaDir + "ONLYL2.SUF");
 }
 
 TEST_F(FrameReaderTest, ControlPolygonsMakeWholeSegmentsAndMirrorTheLastHandle) {

@@ -51,7 +51,7 @@ class HostileFrameTest : public SceneTest {
   // Reads a file as it is (a written L2 header reads as a frame file).
   std::int32_t readFile(const std::string& file) {
     scene.reset();
-    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings());
+    FrameFileResult read = ReadFrameFile(file, l1Path(), conversionSettings(), store);
     scene = std::move(read.scene);
     objects = scene ? scene->objects() : nullptr;
     camera = scene ? &scene->camera() : nullptr;
@@ -65,7 +65,9 @@ class HostileFrameTest : public SceneTest {
   }
 
   // Writes the scene read last.
-  bool write(const std::string& name) { return WriteMotionFile(*scene, conversionSettings(), temp.file(name)); }
+  MotionWriteResult write(const std::string& name) {
+    return WriteMotionFile(*scene, conversionSettings(), temp.file(name));
+  }
 
   std::optional<Scene> scene;
   Motion* objects = nullptr;
@@ -109,7 +111,8 @@ TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOve
   ASSERT_TRUE(robo.data);
   EXPECT_EQ(robo.data->scaleTrack().count(), 2);
 
-  ASSERT_TRUE(write("TOP.L2M")) << platform::toUtf8(LastWriteError());
+  MotionWriteResult topWritten = write("TOP.L2M");
+  ASSERT_TRUE(topWritten) << platform::toUtf8(topWritten.error);
   const std::string file = temp.read("TOP.L2M");
   EXPECT_NE(file.find("Frame: 1 2147483647\r\n"), std::string::npos);
   EXPECT_NE(file.find("\tFrame: 2147483600 2147483647\r\n"), std::string::npos);
@@ -134,9 +137,10 @@ TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOve
 
   // Every frame written out, and the whole range in one table: refused, with
   // nothing written, instead of two thousand million frames.
-  EXPECT_FALSE(write("TOP.TXT"));
-  EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
-                                  platform::errorText(EFBIG));
+  MotionWriteResult refused = write("TOP.TXT");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error, std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                               platform::errorText(EFBIG));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("TOP.TXT"))));
   ASSERT_EQ(read("Frame: 0 2147483647\r\n" + std::string(kCameraAndTarget) + block), INT32_MAX);
   list()[0]->firstFrame = 0;
@@ -240,7 +244,7 @@ TEST_F(HostileFrameTest, MechaPathsLongerThanAPathHoldsGiveObjectsWithoutAMecha)
     EXPECT_FALSE(list()[0]->mecha);
     EXPECT_TRUE(write("LONG.L2M"));
   }
-  EXPECT_EQ(mechaCache().size(), 0u);
+  EXPECT_EQ(store.mechas.size(), 0u);
 }
 
 TEST_F(HostileFrameTest, AMotionNaming500DistinctMechasLoadsAndWritesEachOfThem) {
@@ -258,7 +262,7 @@ TEST_F(HostileFrameTest, AMotionNaming500DistinctMechasLoadsAndWritesEachOfThem)
   std::vector<Motion*> motions = list();
   ASSERT_EQ(motions.size(), static_cast<std::size_t>(kMechas));
   for (Motion* motion : motions) ASSERT_TRUE(motion->mecha);
-  EXPECT_EQ(mechaCache().size(), static_cast<std::size_t>(kMechas));
+  EXPECT_EQ(store.mechas.size(), static_cast<std::size_t>(kMechas));
 
   ASSERT_TRUE(write("MANY.L2M"));
   const std::string file = temp.read("MANY.L2M");
@@ -297,29 +301,29 @@ TEST_F(HostileFrameTest, MechaCopiesPastTheMemoryBudgetMakeTheFileUnusable) {
   const std::string head = "Frame: 0 10\r\n" + std::string(kCameraAndTarget);
   const std::string robo = "Motion: 0 Mechanic: ROBO.FSC Bezier: ( 0 0 0 )\r\n";
   auto readAfresh = [&](int objectCount) {
-    mechaCache().clear();
-    shapeCache().clear();
+    store.mechas.clear();
+    store.shapes.clear();
     std::string blocks;
     for (int i = 0; i < objectCount; ++i) blocks += robo;
     return read(head + blocks);
   };
   ASSERT_EQ(readAfresh(3), 10);
-  const long long needed = modelMemory().used();
+  const long long needed = store.memory.used();
   ASSERT_EQ(list().size(), 3u);
   const long long copy = list()[0]->mecha->copyBytes();
   ASSERT_EQ(readAfresh(4), 10);
   // The designs are read once; each object adds the copy it holds.
-  EXPECT_EQ(modelMemory().used(), needed + copy);
+  EXPECT_EQ(store.memory.used(), needed + copy);
 
-  modelMemory().setLimit(needed);
+  store.memory.setLimit(needed);
   EXPECT_EQ(readAfresh(3), 10);
-  EXPECT_FALSE(modelMemory().refused());
+  EXPECT_FALSE(store.memory.refused());
   EXPECT_EQ(readAfresh(4), -1);
-  EXPECT_TRUE(modelMemory().refused());
+  EXPECT_TRUE(store.memory.refused());
   EXPECT_EQ(objects, nullptr);
   EXPECT_EQ(camera, nullptr);
   // The copy is refused before it is made: the budget never passes its bound.
-  EXPECT_EQ(modelMemory().used(), needed);
+  EXPECT_EQ(store.memory.used(), needed);
 }
 
 }  // namespace

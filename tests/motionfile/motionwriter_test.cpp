@@ -110,7 +110,7 @@ class MotionWriterTest : public SceneTest {
   }
 
   // Writes the scene with the light of the test and viewSettings (none: an empty block).
-  bool writeScene(std::string_view name, const ScreenInfo* viewSettings = nullptr) {
+  MotionWriteResult writeScene(std::string_view name, const ScreenInfo* viewSettings = nullptr) {
     scene->light = light;
     scene->viewSettings = viewSettings != nullptr ? *viewSettings : ScreenInfo();
     return WriteMotionFile(*scene, conversionSettings(), temp.file(name));
@@ -119,14 +119,14 @@ class MotionWriterTest : public SceneTest {
   // A sample mecha's copy pointed at its L2 file, as the conversion leaves it.
   Ref<Mechanic> convertedMecha(std::string_view l1Name, std::string_view l2Name) {
     Ref<Mechanic> mecha = sampleMecha(l1Name);
-    if (mecha) mecha->setFileName(toolsetSettings().MechaDir + std::string(l2Name));
+    if (mecha) mecha->setFileName(settings.MechaDir + std::string(l2Name));
     return mecha;
   }
 
   std::string write(std::string_view name = "OUT.L2M", const ScreenInfo* viewSettings = nullptr) {
-    bool written = writeScene(name, viewSettings);
-    EXPECT_TRUE(written) << platform::toUtf8(LastWriteError());
-    EXPECT_EQ(LastWriteError(), "");
+    MotionWriteResult written = writeScene(name, viewSettings);
+    EXPECT_TRUE(written) << platform::toUtf8(written.error);
+    EXPECT_EQ(written.error, "");
     return temp.read(name);
   }
 
@@ -445,16 +445,16 @@ TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
 
   // The L2 copies exist where the file says they are.
   std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "ROBO.FSC"),
-                             platform::toHostPath(toolsetSettings().MechaDir) + "/ROBO.L2P");
+                             platform::toHostPath(settings.MechaDir) + "/ROBO.L2P");
   std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "ARM.FSC"),
-                             platform::toHostPath(toolsetSettings().MechaDir) + "/ARM.FSC");
-  std::filesystem::create_directories(platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles");
+                             platform::toHostPath(settings.MechaDir) + "/ARM.FSC");
+  std::filesystem::create_directories(platform::toHostPath(settings.MechaDir) + "/vehicles");
   std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "vehicles\\CAR.FSC"),
-                             platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles/CAR.L2P");
+                             platform::toHostPath(settings.MechaDir) + "/vehicles/CAR.L2P");
   std::filesystem::copy_file(platform::toHostPath(l1MechaDir + "vehicles\\CAR.SUF"),
-                             platform::toHostPath(toolsetSettings().MechaDir) + "/vehicles/CAR.SUF");
+                             platform::toHostPath(settings.MechaDir) + "/vehicles/CAR.SUF");
 
-  FrameFileResult read = ReadFrameFile(temp.file("BACK.L2M"), Path(), conversionSettings());
+  FrameFileResult read = ReadFrameFile(temp.file("BACK.L2M"), Path(), conversionSettings(), store);
   ASSERT_EQ(read.lastFrame, 20);
   ASSERT_TRUE(read.scene);
   Motion* readObjects = read.scene->objects();
@@ -472,7 +472,7 @@ TEST_F(MotionWriterTest, TheHeaderReadsBackAsTheMotionItWasWrittenFrom) {
   ASSERT_NE(readObjects, nullptr);
   Motion& back = *readObjects;
   ASSERT_TRUE(back.mecha);
-  EXPECT_EQ(back.mecha->fileName(), toolsetSettings().MechaDir + "ROBO.L2P");
+  EXPECT_EQ(back.mecha->fileName(), settings.MechaDir + "ROBO.L2P");
   EXPECT_EQ(back.firstFrame, 0);
   EXPECT_EQ(back.lastFrame, 20);
   ASSERT_NE(back.data, nullptr);
@@ -513,8 +513,9 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE(n);
     platform::failWriteAt(n);
-    EXPECT_FALSE(writeScene("OUT.L2M"));
-    EXPECT_EQ(LastWriteError(), expected);
+    MotionWriteResult failed = writeScene("OUT.L2M");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, expected);
     EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
   }
   platform::failWriteAt(0);
@@ -524,13 +525,14 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
   }
   EXPECT_EQ(left, std::vector<std::string>{"OUT.L2M"});
 
-  // The next write that succeeds clears the text.
+  // The next write succeeds and has no text.
   EXPECT_NE(write("OUT.L2M").find("#endframe"), std::string::npos);
 
   // A file that cannot be created: the folder is missing.
-  EXPECT_FALSE(writeScene("NOWHERE\\OUT.L2M"));
-  EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
-                                  platform::errorText(ENOENT));
+  MotionWriteResult uncreated = writeScene("NOWHERE\\OUT.L2M");
+  EXPECT_FALSE(uncreated);
+  EXPECT_EQ(uncreated.error, std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                 platform::errorText(ENOENT));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("NOWHERE"))));
 }
 
@@ -541,15 +543,17 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
                               platform::errorText(EFBIG);
   // A table over the whole 32-bit range; then a frame-by-frame body up to its top.
   Motion& moving = add(makeRef<Motion>(nullptr, 0, INT32_MAX, straightPath()));
-  EXPECT_FALSE(writeScene("OUT.L2M"));
-  EXPECT_EQ(LastWriteError(), refused);
+  MotionWriteResult table = writeScene("OUT.L2M");
+  EXPECT_FALSE(table);
+  EXPECT_EQ(table.error, refused);
   EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
   EXPECT_EQ(moving.currentFrame, -1);  // nothing was evaluated
 
   moving.firstFrame = INT32_MAX - 47;
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 2147483647)"), std::string::npos);
-  EXPECT_FALSE(writeScene("OUT.TXT"));
-  EXPECT_EQ(LastWriteError(), refused);
+  MotionWriteResult frames = writeScene("OUT.TXT");
+  EXPECT_FALSE(frames);
+  EXPECT_EQ(frames.error, refused);
   EXPECT_EQ(temp.read("OUT.TXT"), "old motion");
 
   // The longest range written, for a table and for the frames of the other body.
@@ -567,11 +571,11 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
 // every kind, half of them with units, their mechas pointed at L2 copies.
 TEST_F(MotionWriterTest, EveryNumberOfThreadsWritesTheBytesOfOneThread) {
   temp.write("SCENE.FRM", generatedscene::frameFile(9, 700));
-  FrameFileResult read = ReadFrameFile(temp.file("SCENE.FRM"), l1Path(), conversionSettings());
+  FrameFileResult read = ReadFrameFile(temp.file("SCENE.FRM"), l1Path(), conversionSettings(), store);
   ASSERT_TRUE(read.scene);
   scene = std::move(read.scene);
   for (Motion* o = scene->objects(); o != nullptr; o = o->next) {
-    o->mecha->setFileName(toolsetSettings().MechaDir + (o->mecha->hasUnits() ? "ROBO.L2P" : "vehicles\\CAR.L2P"));
+    o->mecha->setFileName(settings.MechaDir + (o->mecha->hasUnits() ? "ROBO.L2P" : "vehicles\\CAR.L2P"));
   }
   // The checksums of the files as written frame by frame on one thread,
   // before the tables were made in blocks.
@@ -689,8 +693,9 @@ TEST_F(MotionWriterTest, BodiesOfMoreNumbersThanCanBeWrittenAreRefusedBeforeAnyt
     }
     // A body within the bound is begun, and its first write fails at once.
     platform::failWriteAt(1);
-    EXPECT_FALSE(writeScene(c.file));
-    EXPECT_EQ(LastWriteError(), prefix + platform::errorText(c.refused ? EFBIG : EIO));
+    MotionWriteResult failed = writeScene(c.file);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, prefix + platform::errorText(c.refused ? EFBIG : EIO));
     EXPECT_EQ(platform::writesCounted() == 0, c.refused);
     platform::failWriteAt(0);
     for (const Motion* o = objects; o != nullptr; o = o->next) ASSERT_EQ(o->currentFrame, -1);
@@ -760,13 +765,14 @@ TEST_F(MotionWriterTest, AMechaPathThatWouldBreakTheFilesLinesIsRefusedBeforeAny
     newScene();
     add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ARM.L2P"), 0, 4, straightPath()));
     add(makeRef<Motion>(convertedMecha("ROBO.FSC", c.l2Name), 0, 4, straightPath()));
-    EXPECT_EQ(writeScene("OUT.L2M"), c.written);
+    MotionWriteResult result = writeScene("OUT.L2M");
+    EXPECT_EQ(result.written(), c.written);
     if (c.written) {
       EXPECT_NE(temp.read("OUT.L2M").find("#include \"" + c.l2Name + "\"\r\n"), std::string::npos);
       temp.write("OUT.L2M", "old motion");
     } else {
-      EXPECT_EQ(LastWriteError(), std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
-                                      platform::errorText(EINVAL));
+      EXPECT_EQ(result.error, std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
+                                   platform::errorText(EINVAL));
       EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
       for (const Motion* o = objects; o != nullptr; o = o->next) EXPECT_EQ(o->currentFrame, -1);
     }

@@ -1,6 +1,6 @@
 // Scenes: every motion they hold is released with them (and only once when a
 // scene is moved), and a frame file is read and written with the folders the
-// caller gives, whatever the process-wide settings hold.
+// caller gives, whatever the settings its search path carries.
 #include "motionfile/scene.h"
 
 #include <gtest/gtest.h>
@@ -72,20 +72,21 @@ TEST_F(SceneOwnershipTest, MovingASceneOntoAnotherReleasesWhatTheOtherHeld) {
   EXPECT_EQ(replaced.objectCount(), 1);
 }
 
-// A frame file read and written with folders of the caller's own: the
-// process-wide settings are emptied first, so any use of them would show.
-TEST_F(SceneOwnershipTest, AConversionRunsWithTheFoldersItIsGivenNotTheProcessWideOnes) {
+// A frame file read and written with folders of the caller's own: the search
+// path carries the test's settings, which do not name them, so any use of
+// those would show.
+TEST_F(SceneOwnershipTest, AConversionRunsWithTheFoldersItIsGivenNotThoseOfItsSearchPath) {
   ConversionSettings own = conversionSettings();
   own.MechaDir = folder("other\\mecha");
   temp.write("other\\mecha\\ONLYHERE.SUF", "obj suf box {\r\n  prim poly ( 0 0 0  10 0 0  0 10 0 )\r\n}\r\n");
-  resetToolsetSettings();
+  const Path search = l1Path();
 
   std::string file = frameFile(
       "Frame: 0 4\r\n"
       "Motion: 0 Mechanic: CAMERA Bezier: ( 1000 0 0 )\r\n"
       "Motion: 0 Mechanic: TARGET Bezier: ( 0 0 0 )\r\n"
       "Motion: 0 Mechanic: ONLYHERE.SUF Bezier: ( 0 0 0 )\r\n");
-  FrameFileResult read = ReadFrameFile(file, l1Path(), own);
+  FrameFileResult read = ReadFrameFile(file, search, own, store);
   ASSERT_EQ(read.lastFrame, 4);
   ASSERT_TRUE(read.scene);
   Motion* object = read.scene->objects();
@@ -97,7 +98,7 @@ TEST_F(SceneOwnershipTest, AConversionRunsWithTheFoldersItIsGivenNotTheProcessWi
   std::string written = temp.read("OUT.L2M");
   EXPECT_NE(written.find("Mechanic:\r\n\tONLYHERE\r\n"), std::string::npos) << written;
   EXPECT_NE(written.find("\tMechanic: ONLYHERE.SUF\r\n"), std::string::npos) << written;
-  EXPECT_EQ(toolsetSettings().MechaDir, "");
+  EXPECT_EQ(search.settings().MechaDir, settings.MechaDir);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Shared set-up of the motion-file tests: the script backend (so that any
 // question a test does not expect fails it), a temporary folder with the L2
-// folders the settings name and a copy of the sample L1 mechas, and the
-// process-wide state reset around each case.
+// folders the settings name and a copy of the sample L1 mechas, the settings
+// and model store of the case, and the process-wide state reset around each
+// case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "config/settings.h"
 #include "mecha/mechanic.h"
+#include "mecha/modelstore.h"
 #include "motion/motion.h"
 #include "platform/files.h"
 #include "tests/support/scriptedui.h"
@@ -24,7 +26,6 @@ class SceneTest : public ScriptedUiFolderTest {
  protected:
   void SetUp() override {
     ScriptedUiFolderTest::SetUp();
-    ToolsetSettings& settings = toolsetSettings();
     settings.MechaDir = folder("L2\\mecha");
     settings.ConnectionDir = folder("L2\\connection");
     settings.MotionDir = folder("L2\\motion");
@@ -44,9 +45,11 @@ class SceneTest : public ScriptedUiFolderTest {
     return path + "\\";
   }
 
-  // The search path the motion conversion reads with: the L1 mecha folder.
+  // The search path the motion conversion reads with: the L1 mecha folder,
+  // and the settings of this test.
   Path l1Path() const {
     Path path;
+    path.useSettings(settings);
     path.append(l1MechaDir);
     return path;
   }
@@ -60,15 +63,18 @@ class SceneTest : public ScriptedUiFolderTest {
   }
 
   // The folders and attributes the settings of this test give a conversion.
-  static ConversionSettings conversionSettings() { return conversionSettingsOf(toolsetSettings()); }
+  const ConversionSettings& conversionSettings() const { return settings; }
 
   // The object's own copy of a sample mecha, as the frame-file reader gives it.
-  Ref<Mechanic> sampleMecha(std::string_view name) const {
-    Ref<Mechanic> shared = loadMecha(name, l1Path());
+  Ref<Mechanic> sampleMecha(std::string_view name) {
+    Ref<Mechanic> shared = loadMecha(name, l1Path(), store);
     EXPECT_TRUE(shared) << name;
     if (!shared) return nullptr;
     return Mechanic::copyOf(*shared);
   }
 
   std::string l1MechaDir;
+  ConversionSettings settings;
+  // The files read in this case; every case starts with none.
+  ModelStore store;
 };

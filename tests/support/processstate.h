@@ -3,11 +3,11 @@
 #pragma once
 
 // Back to the state before start-up: the application shell (progress dialog,
-// main window, DialogOwner, memory pool), the toolset settings, the L1
-// installation's folders, the mecha and shape caches, the model's memory
-// budget (its limit included), the search path's user interface, the text of
-// the last failed write, the UI backend and the program's resources (none
+// main window, DialogOwner, memory pool, the dialog's published run), the
+// writer's thread count, the UI backend and the program's resources (none
 // installed), the program path (empty), the exit-status queries (on) and the
-// write-fault plan (off). A fixture calls it before it installs what its cases
+// write-fault plan (off). Settings, installations, caches, budgets and prompts
+// belong to the run a test builds (a ConversionContext, or the pieces of it a
+// lower layer takes). A fixture calls it before it installs what its cases
 // need and once they are done.
 void resetProcessState();

@@ -4,10 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/scriptbackend.h"
+
+// The script backend of the fixtures. A case may have something done as a
+// main window's message loop starts: what the program set up for the window
+// can be seen there, and may be gone once the program returns.
+class FixtureScriptBackend : public platform::ScriptBackend {
+ public:
+  int runMessageLoop(platform::TApplication& application) override {
+    if (atMessageLoop) atMessageLoop();
+    return ScriptBackend::runMessageLoop(application);
+  }
+
+  std::function<void()> atMessageLoop;
+};
 
 // Starts the case from a fresh process state (resetProcessState) with a
 // fresh script backend and the application's resources installed; at its
@@ -21,7 +35,7 @@ class ScriptedUiTest : public ::testing::Test {
   // What SetUp does, for a case that runs the program again in a fresh state.
   void startFreshProcess();
 
-  platform::ScriptBackend script;
+  FixtureScriptBackend script;
 };
 
 // A temporary folder on the host, removed with everything in it.

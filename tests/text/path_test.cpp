@@ -63,7 +63,6 @@ class PathTest : public ScriptedUiFolderTest {
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(temp.hostPath());
     ui.main = &mainWindow;
-    setPathUserInterface(&ui);
   }
   void TearDown() override {
     std::filesystem::current_path(previousDirectory_);
@@ -128,6 +127,7 @@ TEST_F(PathTest, LookupOrderBareNameThenEachDirectoryThenTheBaseName) {
   std::string first = dir("first");
   std::string second = dir("second");
   Path path;
+  path.useQuestions(&ui);
   path.append(first);
   path.append(second);
 
@@ -154,10 +154,13 @@ TEST_F(PathTest, LookupOrderBareNameThenEachDirectoryThenTheBaseName) {
 }
 
 TEST_F(PathTest, YesAndAChosenFileAnswerTheNameFromThenOn) {
-  toolsetSettings().MechaDir = dir("mecha");
+  ConversionSettings settings;
+  settings.MechaDir = dir("mecha");
   std::string elsewhere = dir("new");
   temp.write("new/ROBO2.FSC", "x");
   Path path;
+  path.useSettings(settings);
+  path.useQuestions(&ui);
   path.append(dir("search"));
   platform::TWindow owner(nullptr, "owner");
   ui.result = 1;
@@ -180,7 +183,7 @@ TEST_F(PathTest, YesAndAChosenFileAnswerTheNameFromThenOn) {
   EXPECT_EQ(call.flags, platform::kOfnFileMustExist | platform::kOfnHideReadOnly);
   EXPECT_EQ(call.filter, "mecha(*.fsc)|*.fsc|");
   EXPECT_EQ(call.customFilter, "");
-  EXPECT_EQ(call.initialDirectory, toolsetSettings().MechaDir);
+  EXPECT_EQ(call.initialDirectory, settings.MechaDir);
   EXPECT_EQ(call.extension, "FSC");
   EXPECT_EQ(call.prompt, titleFor("ROBO.FSC"));
 
@@ -197,6 +200,7 @@ TEST_F(PathTest, YesAndAChosenFileAnswerTheNameFromThenOn) {
 TEST_F(PathTest, NoOrACancelledChooserFailsAndRecordsNothing) {
   temp.write("other.fsc", "x");
   Path path;
+  path.useQuestions(&ui);
   path.append(dir("search"));
 
   script.answerMessageBox(platform::kIdNo);
@@ -222,13 +226,14 @@ TEST_F(PathTest, NoOrACancelledChooserFailsAndRecordsNothing) {
 
 TEST_F(PathTest, WithoutFilterWindowOrRegistrationNothingIsAsked) {
   Path path;
+  path.useQuestions(&ui);
   EXPECT_EQ(path.locate(nullptr, "ROBO.FSC", std::nullopt), std::nullopt);
   EXPECT_EQ(path.locateQuietly("ROBO.FSC"), std::nullopt);
 
   ui.main = nullptr;
   EXPECT_EQ(path.locate(nullptr, "ROBO.FSC", "f|*.fsc|"), std::nullopt);
 
-  setPathUserInterface(nullptr);
+  path.useQuestions(nullptr);
   platform::TWindow owner(nullptr, "owner");
   EXPECT_EQ(path.locate(&owner, "ROBO.FSC", "f|*.fsc|"), std::nullopt);
 
@@ -238,7 +243,7 @@ TEST_F(PathTest, WithoutFilterWindowOrRegistrationNothingIsAsked) {
 
 // The question shows the name as a host path; the chooser's title its base name.
 TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
-  ToolsetSettings& settings = toolsetSettings();
+  ConversionSettings settings;
   settings.MechaDir = "C:\\L2\\MECHA\\";
   settings.ConnectionDir = "C:\\L2\\CONNECT\\";
   settings.MotionDir = "C:\\L2\\MOTION\\";
@@ -267,6 +272,8 @@ TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Path path;
+    path.useSettings(settings);
+    path.useQuestions(&ui);
     if (c.withSearchDirectory) path.append("C:\\FIRST");
     ui.calls.clear();
     script.reset();
@@ -282,14 +289,14 @@ TEST_F(PathTest, PromptNamesAndTheChoosersStartingFolder) {
 }
 
 // A Path given settings of its own, and every copy of it, opens the chooser in
-// their folders whatever the process-wide settings hold.
+// their folders; a Path given none has no folders to open it in.
 TEST_F(PathTest, ThePromptsStartingFolderComesFromTheSettingsThePathCarries) {
-  toolsetSettings().MechaDir = "C:\\PROCESS\\MECHA\\";
   ConversionSettings own;
   own.MechaDir = "D:\\OWN\\MECHA\\";
   own.ConnectionDir = "D:\\OWN\\CONNECT\\";
   Path top;
   top.useSettings(own);
+  top.useQuestions(&ui);
   Path below(&top);
   below.append("C:\\FIRST");
   struct Case {
@@ -307,11 +314,12 @@ TEST_F(PathTest, ThePromptsStartingFolderComesFromTheSettingsThePathCarries) {
     EXPECT_EQ(ui.calls[0].initialDirectory, c.initialDirectory);
   }
   EXPECT_EQ(below.settings().MechaDir, own.MechaDir);
-  EXPECT_EQ(Path().settings().MechaDir, "C:\\PROCESS\\MECHA\\");
+  EXPECT_EQ(Path().settings().MechaDir, "");
 }
 
 TEST_F(PathTest, QuietLookupsNeverAskButUseRecordedSubstitutions) {
   Path path;
+  path.useQuestions(&ui);
   path.setConv("ROBO.FSC", "C:\\OLD\\X.FSC");
   path.setConv("robo.fsc", "C:\\NEW\\Y.FSC");
   ASSERT_EQ(path.substitutions().size(), 1u);
@@ -326,6 +334,7 @@ TEST_F(PathTest, QuietLookupsNeverAskButUseRecordedSubstitutions) {
 
 TEST_F(PathTest, CopiesKeepTheirAdditionsToThemselves) {
   Path top;
+  top.useQuestions(&ui);
   top.append("C:\\TOP");
   top.setConv("A.FSC", "C:\\A.FSC");
 
@@ -362,6 +371,7 @@ TEST_F(PathTest, CopiesKeepTheirAdditionsToThemselves) {
 TEST_F(PathTest, EveryMissIsToldAndARunThatMayNotAskAnswersNo) {
   temp.write("search\\found.fsc", "x");
   Path path;
+  path.useQuestions(&ui);
   path.append(dir("search"));
   using Miss = FakePathUserInterface::Miss;
 
