@@ -39,7 +39,7 @@ ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
           platform/hostcalls.cpp platform/numberformat.cpp platform/terminal.cpp
-          platform/process.cpp platform/profile.cpp platform/resource.cpp platform/scriptbackend.cpp
+          platform/process.cpp platform/profile.cpp platform/resource.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
   LINKS Threads::Threads)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.

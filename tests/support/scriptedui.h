@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scriptbackend.h"
+#include "tests/support/scriptbackend.h"
 
 // Starts the case from a fresh process state (resetProcessState) with a
 // fresh script backend and the application's resources installed; at its
