@@ -70,7 +70,7 @@ set_property(SOURCE ${LADDER_ROOT}/config/l2installation.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS LADDER_INSTALL_MARKER="${ladder_marker_from_program}")
 
 ladder_library(ladder_text
-  SOURCES text/numbers.cpp text/path.cpp text/tokenreader.cpp
+  SOURCES text/path.cpp text/tokenreader.cpp text/triple.cpp
   LINKS ladder_config ladder_platform)
 
 ladder_library(ladder_pose

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "config/numbers.h"
 #include "config/settings.h"
 #include "mecha/modelmemory.h"
 #include "mecha/suffile.h"
 #include "mecha/token.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 #include "text/path.h"
 #include "text/tokenreader.h"
+#include "text/triple.h"
 
 namespace {
 
