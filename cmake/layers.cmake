@@ -6,22 +6,33 @@
 #
 # Every source is listed by hand: a new .cpp joins the library it is added to
 # here, and configuring fails while a library folder holds a .cpp that no
-# library claims (checked at the end of this file). Included by the top-level CMakeLists.txt and by
-# fuzz/CMakeLists.txt; the includer sets LADDER_HAVE_FLTK (ON builds the
+# library claims (checked at the end of this file). A header is its source's
+# (or, without one, listed in HEADERS), and configuring fails on an include of
+# a library that names a header of a layer above it or beside it
+# (cmake/layercheck.cmake; the test IncludesStayInTheirLayers checks again).
+# Included by the top-level CMakeLists.txt and by fuzz/CMakeLists.txt; the includer sets LADDER_HAVE_FLTK (ON builds the
 # graphical backend into ladder_platform) and its compile options first.
 include_guard(GLOBAL)
 
 get_filename_component(LADDER_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
-# ladder_library(NAME SOURCES file... [LINKS target...])
+# ladder_library(NAME SOURCES file... [HEADERS file...] [LINKS target...])
 # A static library of the given sources (paths relative to the source tree's
 # root) that publishes the root as its include directory and links LINKS
-# publicly.
+# publicly. A header belongs to the library of the source beside it of the
+# same name (config/paths.h to the library of config/paths.cpp); HEADERS names
+# the library's headers that have no such source. The libraries a library
+# links, directly or through others, are the layers below it: its sources and
+# headers include only headers of those and its own (cmake/layercheck.cmake).
 function(ladder_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 LIBRARY "" "" "SOURCES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 LIBRARY "" "" "SOURCES;HEADERS;LINKS")
   if(LIBRARY_UNPARSED_ARGUMENTS OR NOT LIBRARY_SOURCES)
-    message(FATAL_ERROR "ladder_library(${name}): expected SOURCES file... [LINKS target...]")
+    message(FATAL_ERROR "ladder_library(${name}): expected SOURCES file... [HEADERS file...] [LINKS target...]")
   endif()
+  set_property(GLOBAL APPEND PROPERTY LADDER_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY LADDER_SOURCES_${name} ${LIBRARY_SOURCES})
+  set_property(GLOBAL PROPERTY LADDER_HEADERS_${name} ${LIBRARY_HEADERS})
+  set_property(GLOBAL PROPERTY LADDER_LINKS_${name} ${LIBRARY_LINKS})
   list(TRANSFORM LIBRARY_SOURCES PREPEND ${LADDER_ROOT}/)
   set_property(GLOBAL APPEND PROPERTY LADDER_DECLARED_SOURCES ${LIBRARY_SOURCES})
   add_library(${name} STATIC ${LIBRARY_SOURCES})
@@ -39,11 +50,14 @@ ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
           platform/hostcalls.cpp platform/numberformat.cpp platform/terminal.cpp
-          platform/process.cpp platform/profile.cpp platform/resource.cpp platform/scriptbackend.cpp
+          platform/process.cpp platform/profile.cpp platform/resource.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
+  HEADERS platform/chooserrequest.h
   LINKS Threads::Threads)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.
 set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkwidgets.cpp platform/fltkx11.cpp)
+# Their includes are checked whether they are built or not.
+set_property(GLOBAL APPEND PROPERTY LADDER_SOURCES_ladder_platform ${LADDER_FLTK_SOURCES})
 list(TRANSFORM LADDER_FLTK_SOURCES PREPEND ${LADDER_ROOT}/)
 set_property(GLOBAL APPEND PROPERTY LADDER_DECLARED_SOURCES ${LADDER_FLTK_SOURCES})
 if(LADDER_HAVE_FLTK)
@@ -60,6 +74,8 @@ ladder_library(ladder_resources
 ladder_library(ladder_config
   SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/l2installation.cpp
           config/paths.cpp config/profilesection.cpp config/settings.cpp
+  # The number rules of the settings, which the readers above take as well.
+  HEADERS config/numbers.h
   LINKS ladder_platform)
 # The installation leaves a marker in the data folder; the program looks for it
 # from its own folder, the binary folder, to know it is the installed one.
@@ -70,12 +86,14 @@ set_property(SOURCE ${LADDER_ROOT}/config/l2installation.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS LADDER_INSTALL_MARKER="${ladder_marker_from_program}")
 
 ladder_library(ladder_text
-  SOURCES text/numbers.cpp text/path.cpp text/tokenreader.cpp
+  SOURCES text/path.cpp text/tokenreader.cpp text/triple.cpp
   LINKS ladder_config ladder_platform)
 
 ladder_library(ladder_pose
   # In mecha/ by subject, but the key-frame tracks of motion/ hold pose parameters.
   SOURCES mecha/parameter.cpp
+  # In motion/ by subject, but a pose parameter is made of vectors.
+  HEADERS motion/vec3d.h
   LINKS ladder_text ladder_platform)
 
 ladder_library(ladder_motion
@@ -91,6 +109,7 @@ ladder_library(ladder_screeninfo
 ladder_library(ladder_mecha
   SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/modelmemory.cpp mecha/object.cpp mecha/parts.cpp
           mecha/suffile.cpp
+  HEADERS mecha/ref.h mecha/token.h
   LINKS ladder_screeninfo ladder_motion ladder_pose ladder_text ladder_config ladder_platform)
 
 ladder_library(ladder_motionobjects
@@ -114,10 +133,14 @@ ladder_library(ladder_app
 # The program's entry point: the source of the `ladder` executable, in no library.
 set(LADDER_MAIN_SOURCE ${LADDER_ROOT}/app/main.cpp)
 
+# The folders of the libraries above: every source there but the entry point,
+# and every header, belongs to one library.
+set(LADDER_LIBRARY_FOLDERS platform resources config text mecha motion motionfile app)
+
 # Every .cpp of the library folders is declared above (the glob only checks).
 function(ladder_check_declared)
   set(patterns "")
-  foreach(folder platform resources config text mecha motion motionfile app)
+  foreach(folder ${LADDER_LIBRARY_FOLDERS})
     list(APPEND patterns ${LADDER_ROOT}/${folder}/*.cpp)
   endforeach()
   file(GLOB present CONFIGURE_DEPENDS ${patterns})
@@ -133,3 +156,28 @@ function(ladder_check_declared)
   endif()
 endfunction()
 ladder_check_declared()
+
+# Every include stays in its layer (cmake/layercheck.cmake), checked once the
+# including folder has declared its libraries too (the tests' and fuzz
+# targets' support), over the declarations written for the test that checks
+# the includes again as they are when it runs.
+include(${CMAKE_CURRENT_LIST_DIR}/layercheck.cmake)
+function(ladder_check_layers)
+  set(declarations "")
+  get_property(libraries GLOBAL PROPERTY LADDER_LIBRARIES)
+  string(APPEND declarations "set(LADDER_LIBRARIES ${libraries})\n")
+  foreach(library ${libraries})
+    foreach(kind SOURCES HEADERS LINKS)
+      get_property(values GLOBAL PROPERTY LADDER_${kind}_${library})
+      string(APPEND declarations "set(LADDER_${kind}_${library} ${values})\n")
+    endforeach()
+  endforeach()
+  file(RELATIVE_PATH main ${LADDER_ROOT} ${LADDER_MAIN_SOURCE})
+  string(APPEND declarations "set(LADDER_LIBRARY_FOLDERS ${LADDER_LIBRARY_FOLDERS})\n"
+                             "set(LADDER_ENTRY_SOURCES ${main})\n"
+                             "set(LADDER_ENTRY_LIBRARY ladder_app)\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/ladder_layers.cmake "${declarations}")
+  include(${CMAKE_BINARY_DIR}/ladder_layers.cmake)
+  ladder_check_includes(${LADDER_ROOT})
+endfunction()
+cmake_language(DEFER CALL ladder_check_layers)

@@ -1,8 +1,8 @@
 // Field splitting and number conversion for settings values.
 #include "config/fields.h"
 
+#include "config/numbers.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 
 namespace {
 

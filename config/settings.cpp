@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "config/fields.h"
+#include "config/numbers.h"
 #include "config/paths.h"
 #include "config/profilesection.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/hostcalls.h"
-#include "platform/scriptbackend.h"
 #include "platform/ui.h"
 #include "platform/uibackend.h"
+#include "tests/support/scriptbackend.h"
 #include "text/path.h"
 
 #ifndef LADDER_SOURCE_DIR

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/numbers.h"
 #include "config/settings.h"
 #include "mecha/modelmemory.h"
 #include "mecha/modelstore.h"
@@ -13,9 +14,9 @@
 #include "mecha/token.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 #include "text/path.h"
 #include "text/tokenreader.h"
+#include "text/triple.h"
 
 namespace {
 

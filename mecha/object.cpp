@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/numbers.h"
 #include "mecha/token.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 #include "text/tokenreader.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "text/numbers.h"
+#include "config/numbers.h"
+#include "text/triple.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "config/numbers.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
 #include "text/tokenreader.h"
 
 // The current token of a reader, held in a buffer of Capacity bytes (the

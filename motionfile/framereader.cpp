@@ -7,12 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "config/numbers.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
 #include "mecha/modelmemory.h"
 #include "mecha/modelstore.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
+#include "text/triple.h"
 
 namespace {
 

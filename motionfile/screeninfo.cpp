@@ -4,8 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "config/numbers.h"
 #include "platform/sjis.h"
-#include "text/numbers.h"
+#include "text/triple.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/scriptbackend.h"
 #include "platform/sjis.h"
+#include "tests/support/scriptbackend.h"
 #include "tests/support/scriptedui.h"
 #include "text/path.h"
 

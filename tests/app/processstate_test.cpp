@@ -21,9 +21,9 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/resource.h"
-#include "platform/scriptbackend.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
+#include "tests/support/scriptbackend.h"
 #include "tests/support/scriptedui.h"
 #include "text/path.h"
 

@@ -17,9 +17,9 @@
 #include "mecha/modelstore.h"
 #include "mecha/suffile.h"
 #include "platform/files.h"
-#include "platform/scriptbackend.h"
 #include "platform/uibackend.h"
 #include "tests/support/processstate.h"
+#include "tests/support/scriptbackend.h"
 #include "text/path.h"
 
 class MechaFolderTest : public ::testing::Test {

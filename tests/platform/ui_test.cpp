@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scriptbackend.h"
 #include "platform/sjis.h"
 #include "resources/resources.h"
+#include "tests/support/scriptbackend.h"
 #include "tests/support/scriptedui.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scriptbackend.h"
+#include "tests/support/scriptbackend.h"
 
 // The script backend of the fixtures. A case may have something done as a
 // main window's message loop starts: what the program set up for the window

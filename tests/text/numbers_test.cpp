@@ -1,9 +1,10 @@
 // The number rules side by side: every rule against the same tokens, so that
 // where the formats differ shows in one row; then the triple reader under each
 // rule.
-#include "text/numbers.h"
+#include "config/numbers.h"
 #include "tests/support/scriptedui.h"
 #include "text/tokenreader.h"
+#include "text/triple.h"
 
 #include <gtest/gtest.h>
 

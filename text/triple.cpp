@@ -1,5 +1,5 @@
 // Reading the "( x y z )" triples of the toolset's text files.
-#include "text/numbers.h"
+#include "text/triple.h"
 
 #include <cstring>
 

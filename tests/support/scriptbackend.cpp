@@ -1,5 +1,5 @@
 // The script backend: queued answers and the record of what was shown.
-#include "platform/scriptbackend.h"
+#include "tests/support/scriptbackend.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,6 @@
 // values too large for their type are held.
 #pragma once
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -14,11 +13,9 @@
 #include <string>
 #include <string_view>
 
-class TokenReader;
-
-// The token rules are inline and use the standard library alone: config/,
-// which the search path of this folder builds on, reads the settings values
-// with them without linking this folder.
+// They sit with the settings, the lowest layer that reads numbers: the readers
+// of the layers above take the same rules from here. The triples of text files
+// are read in text/triple.h.
 
 inline bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -143,23 +140,5 @@ inline double fromCharsReal(std::string_view text) {
   return negative ? -value : value;
 }
 
-// ---- Triples "( x y z )" ----
-
-// A real-number rule of the ones above.
+// A real-number rule of the ones above, for the readers that take one.
 using RealRule = std::optional<double> (*)(const char* token);
-
-// Where the first number of a triple stands when its reading begins.
-enum class TripleStart {
-  afterOpening,    // the "(" is the current token; the first number is read next
-  atCurrentToken,  // the current token is the first number's place
-};
-
-// Reads up to three numbers of a triple, one per token, after its "(". Reading
-// stops early at the end of the input, at a ")" or at a token that `rule`
-// takes for no number (each left in the buffer), the numbers not read staying
-// 0; after the third number one more token, the closing parenthesis, is read
-// unseen. `token` is the caller's buffer of `capacity` bytes and holds the
-// last token read. Returned as plain numbers: the vector type of the geometry
-// sits above this folder (toVec3d makes them one).
-std::array<double, 3> readTriple(TokenReader& reader, char* token, std::size_t capacity, RealRule rule,
-                                 TripleStart start = TripleStart::afterOpening);
