@@ -109,7 +109,7 @@ ladder_library(ladder_screeninfo
 ladder_library(ladder_mecha
   SOURCES mecha/designreader.cpp mecha/mechanic.cpp mecha/modelmemory.cpp mecha/object.cpp mecha/parts.cpp
           mecha/suffile.cpp
-  HEADERS mecha/ref.h mecha/token.h
+  HEADERS mecha/modelstore.h mecha/ref.h mecha/token.h
   LINKS ladder_screeninfo ladder_motion ladder_pose ladder_text ladder_config ladder_platform)
 
 ladder_library(ladder_motionobjects
@@ -127,6 +127,7 @@ ladder_library(ladder_app
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
           app/startup.cpp
           app/batchconversion.cpp app/commandline.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/verify.cpp
+  HEADERS app/conversionoutcome.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
         ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)
 

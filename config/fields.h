@@ -13,7 +13,7 @@
 std::vector<std::string> SplitFields(std::string_view text, int maxFields);
 
 // Decimal real: leading white space skipped, then fromCharsReal
-// (text/numbers.h): conversion up to the first character that does not belong
+// (config/numbers.h): conversion up to the first character that does not belong
 // to the number; 0 when nothing converts.
 double ParseReal(std::string_view text);
 // Decimal integer with an optional sign, converted the same way

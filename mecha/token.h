@@ -1,5 +1,5 @@
 // A fixed token buffer over TokenReader for the mecha readers; their numbers
-// follow the rules of text/numbers.h.
+// follow the rules of config/numbers.h.
 #pragma once
 
 #include <cstddef>
