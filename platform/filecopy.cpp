@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/folderlistings.h"
 #include "platform/hostcalls.h"
 #include "platform/hostpath.h"
 #include "platform/regularfile.h"
@@ -33,9 +34,9 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-bool copyFile(std::string_view source, std::string_view target) {
-  std::string sourceHost = toHostPath(source);
-  std::string targetHost = toHostPath(target);
+bool copyFile(std::string_view source, std::string_view target, FolderListings* listings) {
+  std::string sourceHost = toHostPath(source, listings);
+  std::string targetHost = toHostPath(target, listings);
   int in = detail::openRegularDescriptor(sourceHost);
   if (in < 0) return false;
   struct stat sourceStat;
@@ -53,7 +54,7 @@ bool copyFile(std::string_view source, std::string_view target) {
     return false;
   }
   std::string temporaryHost;
-  int out = detail::createTemporaryBeside(targetHost, temporaryHost);
+  int out = detail::createTemporaryBeside(targetHost, temporaryHost, listings);
   if (out < 0) {
     int saved = errno;
     host::close(in);
@@ -84,8 +85,12 @@ bool copyFile(std::string_view source, std::string_view target) {
     detail::releasePending(temporaryHost);
   } else {
     detail::removeTemporary(temporaryHost);
-    errno = saved;
   }
+  if (listings) {
+    listings->entryRemoved(temporaryHost);
+    if (ok) listings->entryAdded(targetHost);
+  }
+  if (!ok) errno = saved;
   return ok;
 }
 

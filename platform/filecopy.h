@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class FolderListings;
+
 // Copies source over target through a temporary file in the target's folder
 // that is renamed over the target: a failed copy leaves the old target as it
 // was. Fails when source and target are the same file, and for a source that
@@ -22,6 +24,8 @@ namespace platform {
 //   (whose default action then follows). The first write into a folder in a
 //   run removes the ones of that pattern left by processes that are gone
 //   (killed outright), or older than a day.
-bool copyFile(std::string_view source, std::string_view target);
+// With `listings` (see toHostPath), the new target is in its folder's listing
+// at once.
+bool copyFile(std::string_view source, std::string_view target, FolderListings* listings = nullptr);
 
 }  // namespace platform

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-bool BinaryFile::open(std::string_view path) {
+bool BinaryFile::open(std::string_view path, FolderListings* listings) {
   close();
-  file_ = detail::openRegularFile(toHostPath(path));
+  file_ = detail::openRegularFile(toHostPath(path, listings));
   return file_ != nullptr;
 }
 
@@ -23,9 +23,9 @@ void BinaryFile::close() {
   file_ = nullptr;
 }
 
-bool TextReader::open(std::string_view path) {
+bool TextReader::open(std::string_view path, FolderListings* listings) {
   close();
-  file_ = detail::openRegularFile(toHostPath(path));
+  file_ = detail::openRegularFile(toHostPath(path, listings));
   if (!file_) return false;
   return true;
 }

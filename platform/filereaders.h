@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class FolderListings;
+
 // Reading a file's bytes as they are (the token reader's blocks). Only regular
 // files open: a device or a pipe (\dev\zero, a FIFO) would never end or block.
 // Files of the kernel's pseudo file systems (procfs, sysfs, debugfs, tracefs,
@@ -19,12 +21,13 @@ namespace platform {
 class BinaryFile {
  public:
   BinaryFile() = default;
-  explicit BinaryFile(std::string_view path) { open(path); }
+  explicit BinaryFile(std::string_view path, FolderListings* listings = nullptr) { open(path, listings); }
   ~BinaryFile() { close(); }
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
 
-  bool open(std::string_view path);
+  // `listings` as for toHostPath.
+  bool open(std::string_view path, FolderListings* listings = nullptr);
   bool isOpen() const { return file_ != nullptr; }
   // Reads up to `size` bytes; returns the count read (0 at the end or on error).
   std::size_t read(void* buffer, std::size_t size);
@@ -39,12 +42,13 @@ class BinaryFile {
 class TextReader {
  public:
   TextReader() = default;
-  explicit TextReader(std::string_view path) { open(path); }
+  explicit TextReader(std::string_view path, FolderListings* listings = nullptr) { open(path, listings); }
   ~TextReader() { close(); }
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  bool open(std::string_view path);
+  // `listings` as for toHostPath.
+  bool open(std::string_view path, FolderListings* listings = nullptr);
   bool isOpen() const { return file_ != nullptr; }
   // The next line without its line break, cut to `capacity` bytes (the rest of
   // the line is consumed, never stored); nothing when the file has no more

@@ -35,16 +35,20 @@ void FileLock::release() {
   fd_ = -1;
 }
 
-bool createDirectory(std::string_view path, unsigned mode) {
+bool createDirectory(std::string_view path, unsigned mode, FolderListings* listings) {
   if (path.empty()) return false;
-  return host::mkdir(toHostPath(path).c_str(), static_cast<mode_t>(mode)) == 0;
+  const std::string host = toHostPath(path, listings);
+  if (host::mkdir(host.c_str(), static_cast<mode_t>(mode)) != 0) return false;
+  if (listings) listings->entryAdded(host);
+  return true;
 }
 
-bool deleteFile(std::string_view path) {
+bool deleteFile(std::string_view path, FolderListings* listings) {
   if (path.empty()) return true;
-  std::string host = toHostPath(path);
-  if (host::unlink(host.c_str()) == 0) return true;
-  return errno == ENOENT;
+  std::string host = toHostPath(path, listings);
+  if (host::unlink(host.c_str()) != 0 && errno != ENOENT) return false;
+  if (listings) listings->entryRemoved(host);
+  return true;
 }
 
 std::string errorText(int errorNumber) { return toSjis(std::strerror(errorNumber)); }

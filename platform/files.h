@@ -11,6 +11,7 @@
 
 #include "platform/filecopy.h"
 #include "platform/filereaders.h"
+#include "platform/folderlistings.h"
 #include "platform/hostpath.h"
 #include "platform/regularfile.h"
 #include "platform/textwriter.h"
@@ -38,8 +39,9 @@ class FileLock {
   int fd_ = -1;
 };
 // One level; a new folder gets `mode` less the umask.
-bool createDirectory(std::string_view path, unsigned mode = 0777);
-bool deleteFile(std::string_view path);       // a missing file is no error
+bool createDirectory(std::string_view path, unsigned mode = 0777, FolderListings* listings = nullptr);
+// A missing file is no error.
+bool deleteFile(std::string_view path, FolderListings* listings = nullptr);
 
 // The system's text for an error number (strerror), in Shift-JIS.
 std::string errorText(int errorNumber);

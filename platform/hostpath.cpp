@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/folderlistings.h"
 #include "platform/hostcalls.h"
 #include "platform/sjis.h"
 
@@ -95,7 +96,8 @@ namespace detail {
 // costs two stats and a reading of that folder) and the rest resolved from
 // there. That part is resolved as spelled by the walk from the front too,
 // since every leading part of a path the system can look at exists as spelled.
-bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found) {
+bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found,
+                     FolderListings* listings) {
   std::string host = toUtf8(displayPath(programPath));
   if (host.empty()) {
     resolved = host;
@@ -133,7 +135,7 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
       resolved = prefix + part;
       continue;
     }
-    std::string match = matchIgnoringCase(resolved, part);
+    std::string match = listings ? listings->matchIgnoringCase(resolved, part) : matchIgnoringCase(resolved, part);
     if (match.empty()) break;
     resolved = prefix + match;
     changed = true;
@@ -151,10 +153,10 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
 
 }  // namespace detail
 
-std::string toHostPath(std::string_view programPath) {
+std::string toHostPath(std::string_view programPath, FolderListings* listings) {
   std::string resolved;
   struct stat st;
-  detail::resolveHostPath(programPath, resolved, st);
+  detail::resolveHostPath(programPath, resolved, st, listings);
   return resolved;
 }
 
@@ -311,18 +313,18 @@ std::string fullPathName(std::string_view name) {
   return path;
 }
 
-bool fileExists(std::string_view path) {
+bool fileExists(std::string_view path, FolderListings* listings) {
   if (path.empty()) return false;
   std::string host;
   struct stat st;
-  return detail::resolveHostPath(path, host, st);
+  return detail::resolveHostPath(path, host, st, listings);
 }
 
-std::optional<FileState> fileState(std::string_view path) {
+std::optional<FileState> fileState(std::string_view path, FolderListings* listings) {
   if (path.empty()) return std::nullopt;
   std::string host;
   struct stat st;
-  if (!detail::resolveHostPath(path, host, st)) return std::nullopt;
+  if (!detail::resolveHostPath(path, host, st, listings)) return std::nullopt;
   FileState state;
   state.device = st.st_dev;
   state.inode = st.st_ino;
@@ -332,11 +334,11 @@ std::optional<FileState> fileState(std::string_view path) {
   return state;
 }
 
-bool isDirectory(std::string_view path) {
+bool isDirectory(std::string_view path, FolderListings* listings) {
   if (path.empty()) return false;
   std::string host;
   struct stat st;
-  return detail::resolveHostPath(path, host, st) && S_ISDIR(st.st_mode);
+  return detail::resolveHostPath(path, host, st, listings) && S_ISDIR(st.st_mode);
 }
 
 }  // namespace platform

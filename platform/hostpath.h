@@ -12,13 +12,21 @@
 
 namespace platform {
 
+class FolderListings;
+
 // Longest path the program handles (buffers of 260 characters).
 constexpr std::size_t kMaxPath = 259;
 
 // Program path -> host path: Shift-JIS to UTF-8, drive dropped, backslashes
 // (outside two-byte characters) to slashes, repeated separators collapsed, and
-// each component that does not exist as spelled matched ignoring ASCII case.
-std::string toHostPath(std::string_view programPath);
+// each component that does not exist as spelled matched ignoring ASCII case
+// (the first in byte order of the folder's entries when several match).
+//
+// Here and in the other file operations that take one, `listings` are the
+// run's folder listings: a folder searched ignoring case is then read once per
+// run (see FolderListings); null reads it on every lookup. The result is the
+// same either way for what the program itself changed since.
+std::string toHostPath(std::string_view programPath, FolderListings* listings = nullptr);
 // A program path as the user knows it from the host, for the texts shown: still
 // Shift-JIS, the drive dropped, backslashes (outside two-byte characters) as
 // slashes, repeated separators collapsed; nothing looked up. Relative paths
@@ -50,7 +58,7 @@ std::string currentDirectory();
 // may exceed kMaxPath; callers enforce their capacity.
 std::string fullPathName(std::string_view name);
 
-bool fileExists(std::string_view path);   // a file or a directory
+bool fileExists(std::string_view path, FolderListings* listings = nullptr);  // a file or a directory
 
 // What tells one state of a file from another: its identity (device and
 // inode), size and modification time to the nanosecond. A file rewritten or
@@ -65,16 +73,17 @@ struct FileState {
 };
 // The state of the file a path names (links followed); nothing when it
 // cannot be looked at.
-std::optional<FileState> fileState(std::string_view path);
+std::optional<FileState> fileState(std::string_view path, FolderListings* listings = nullptr);
 
-bool isDirectory(std::string_view path);
+bool isDirectory(std::string_view path, FolderListings* listings = nullptr);
 
 namespace detail {
 
 // For the file operations' own sources: toHostPath, and what stat says of the
 // path it gives: `found` is filled and true returned when the path can be
 // looked at.
-bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found);
+bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found,
+                     FolderListings* listings);
 // The folder of a host path ("." for a bare name, "/" for the root's
 // entries) and its last component.
 std::string hostFolderOf(const std::string& host);

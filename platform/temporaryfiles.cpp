@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "platform/folderlistings.h"
 #include "platform/hostcalls.h"
 #include "platform/hostpath.h"
 
@@ -26,21 +29,25 @@ namespace {
 // handler can walk: a write cut short by SIGINT, SIGTERM or SIGHUP removes its
 // file before the signal takes its default course. A slot is filled before it
 // is marked used and marked free before it is reused, so the handler only
-// ever sees whole paths.
+// ever sees whole paths. Writers in several threads take and free slots
+// under pendingMutex; the handler takes no lock and reads only `used`, a
+// lock-free atomic, before the path it guards.
 constexpr int kPendingSlots = 16;
 constexpr std::size_t kPendingPathSize = 4096;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots' marks");
 struct PendingTemporary {
-  volatile sig_atomic_t used = 0;
+  std::atomic<int> used{0};
   char path[kPendingPathSize];
 };
 PendingTemporary pendingTemporaries[kPendingSlots];
+std::mutex pendingMutex;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // It calls the system itself: unlink is safe in a signal handler, whatever
 // stands behind the other file calls.
 extern "C" void removePendingAndReraise(int signalNumber) {
   for (PendingTemporary& slot : pendingTemporaries) {
-    if (slot.used) ::unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -66,13 +73,14 @@ void installCleanupHandlers() {
 // The slot now holding `host`, or -1 when the table is full or the path too
 // long (the file is then only removed by the writer or the next sweep).
 int registerPending(const std::string& host) {
+  const std::lock_guard lock(pendingMutex);
   installCleanupHandlers();
   if (host.size() >= kPendingPathSize) return -1;
   for (int i = 0; i < kPendingSlots; ++i) {
     PendingTemporary& slot = pendingTemporaries[i];
-    if (slot.used) continue;
+    if (slot.used.load(std::memory_order_relaxed)) continue;
     std::memcpy(slot.path, host.c_str(), host.size() + 1);
-    slot.used = 1;
+    slot.used.store(1, std::memory_order_release);
     return i;
   }
   return -1;
@@ -81,8 +89,9 @@ int registerPending(const std::string& host) {
 }  // namespace
 
 void releasePending(const std::string& host) {
+  const std::lock_guard lock(pendingMutex);
   for (PendingTemporary& slot : pendingTemporaries) {
-    if (slot.used && host == slot.path) slot.used = 0;
+    if (slot.used.load(std::memory_order_relaxed) && host == slot.path) slot.used.store(0, std::memory_order_release);
   }
 }
 
@@ -124,10 +133,14 @@ pid_t temporaryOwner(std::string_view name) {
 // gone: their process no longer exists, or the file is older than a day. Files
 // of this process and of live ones are left alone, so two programs writing in
 // one folder never take each other's file away.
-void sweepStaleTemporaries(const std::string& folder) {
+void sweepStaleTemporaries(const std::string& folder, FolderListings* listings) {
+  static std::mutex sweptMutex;
   static std::vector<std::string> swept;
-  if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
-  swept.push_back(folder);
+  {
+    const std::lock_guard lock(sweptMutex);
+    if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
+    swept.push_back(folder);
+  }
   host::Directory* dir = host::openDirectory(folder.c_str());
   if (!dir) return;
   const pid_t self = ::getpid();
@@ -140,7 +153,8 @@ void sweepStaleTemporaries(const std::string& folder) {
     struct stat st;
     if (host::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const bool ownerGone = ::kill(owner, 0) != 0 && errno == ESRCH;
-    if (ownerGone || now - st.st_mtime > kStaleAge) host::unlink(file.c_str());
+    if (!ownerGone && now - st.st_mtime <= kStaleAge) continue;
+    if (host::unlink(file.c_str()) == 0 && listings) listings->entryRemoved(file);
   }
   host::closeDirectory(dir);
 }
@@ -164,10 +178,10 @@ mode_t modeForTarget(const std::string& targetHost) {
 // A temporary file beside `targetHost` with the mode the target is to have;
 // returns its descriptor, -1 on failure. Stale ones of earlier runs in the
 // folder are swept first.
-int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost) {
+int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost, FolderListings* listings) {
   std::string folder = hostFolderOf(targetHost);
   std::string name = hostNameOf(targetHost);
-  sweepStaleTemporaries(folder);
+  sweepStaleTemporaries(folder, listings);
   temporaryHost = (folder == "/" ? std::string("/") : folder + "/") + "." + name + std::string(kTemporaryMark) +
                   std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> pattern(temporaryHost.begin(), temporaryHost.end());

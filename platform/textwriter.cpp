@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/folderlistings.h"
 #include "platform/hostcalls.h"
 #include "platform/hostpath.h"
 #include "platform/numberformat.h"
@@ -56,16 +57,17 @@ bool startWriteBack(int descriptor, unsigned long long offset, unsigned long lon
 
 TextWriter::~TextWriter() { abandon(); }
 
-bool TextWriter::open(std::string_view path, Link link) {
+bool TextWriter::open(std::string_view path, Link link, FolderListings* listings) {
   abandon();
   failed_ = false;
   errorNumber_ = 0;
   buffered_ = 0;
   written_ = 0;
   writtenBackTo_ = 0;
-  targetPath_ = toHostPath(path);
+  listings_ = listings;
+  targetPath_ = toHostPath(path, listings);
   if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
-  int fd = detail::createTemporaryBeside(targetPath_, temporaryPath_);
+  int fd = detail::createTemporaryBeside(targetPath_, temporaryPath_, listings);
   if (fd < 0) {
     fail(errno);
     temporaryPath_.clear();
@@ -241,6 +243,10 @@ bool TextWriter::commit() {
   } else {
     detail::releasePending(temporaryPath_);
   }
+  if (listings_) {
+    listings_->entryRemoved(temporaryPath_);
+    if (!failed_) listings_->entryAdded(targetPath_);
+  }
   temporaryPath_.clear();
   return !failed_;
 }
@@ -249,7 +255,10 @@ void TextWriter::abandon() {
   if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;
   buffered_ = 0;
-  if (!temporaryPath_.empty()) detail::removeTemporary(temporaryPath_);
+  if (!temporaryPath_.empty()) {
+    detail::removeTemporary(temporaryPath_);
+    if (listings_) listings_->entryRemoved(temporaryPath_);
+  }
   temporaryPath_.clear();
 }
 

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class FolderListings;
+
 // A text-mode writer: every line feed reaches the file as CR LF. Output goes to
 // a temporary file in the target's folder; `commit` makes it the target.
 // Without a commit the target is untouched and the temporary file is removed.
@@ -23,12 +25,16 @@ class TextWriter {
   enum class Link { kReplace, kWriteThrough };
 
   TextWriter() = default;
-  explicit TextWriter(std::string_view path) { open(path); }
+  explicit TextWriter(std::string_view path, FolderListings* listings = nullptr) {
+    open(path, Link::kReplace, listings);
+  }
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  bool open(std::string_view path, Link link = Link::kReplace);
+  // With `listings` (see toHostPath), the target is looked up through them
+  // and, once committed, is in its folder's listing at once.
+  bool open(std::string_view path, Link link = Link::kReplace, FolderListings* listings = nullptr);
   bool isOpen() const { return descriptor_ >= 0; }
   // printf-style formatting of the format strings as the file formats give them.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -68,6 +74,7 @@ class TextWriter {
   std::string formatted_;                  // the text of the current print
   std::string temporaryPath_;  // host form
   std::string targetPath_;     // host form
+  FolderListings* listings_ = nullptr;
   bool failed_ = false;
   int errorNumber_ = 0;
 };

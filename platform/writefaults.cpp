@@ -1,6 +1,7 @@
 // The write-fault plan of the tests: which logical write fails.
 #include "platform/writefaults.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
@@ -8,9 +9,10 @@ namespace platform {
 namespace {
 
 // The write-fault plan of failWriteAt and its count. They are process-wide
-// because a test arms them and then drives code that opens its files itself.
-long writeFaultCountdown = 0;
-long writeCount = 0;
+// because a test arms them and then drives code that opens its files itself;
+// atomic because every write counts, whichever thread makes it.
+std::atomic<long> writeFaultCountdown = 0;
+std::atomic<long> writeCount = 0;
 
 }  // namespace
 
@@ -19,7 +21,7 @@ namespace detail {
 // Counts one physical write; true when the fault plan makes this one fail.
 bool injectedWriteFault() {
   ++writeCount;
-  if (writeFaultCountdown <= 0) return false;
+  if (writeFaultCountdown.load() <= 0) return false;
   if (--writeFaultCountdown == 0) {
     errno = EIO;
     return true;
