@@ -36,7 +36,7 @@ find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 ladder_library(ladder_platform
-  SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
+  SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filecopy.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
           platform/folderlistings.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
           platform/hostpath.cpp

@@ -34,32 +34,34 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-bool copyFile(std::string_view source, std::string_view target, FolderListings* listings) {
+namespace detail {
+
+int copyToTemporary(std::string_view source, std::string_view target, FolderListings* listings,
+                    std::string& targetHost, std::string& temporaryHost) {
   std::string sourceHost = toHostPath(source, listings);
-  std::string targetHost = toHostPath(target, listings);
-  int in = detail::openRegularDescriptor(sourceHost);
-  if (in < 0) return false;
+  targetHost = toHostPath(target, listings);
+  int in = openRegularDescriptor(sourceHost);
+  if (in < 0) return -1;
   struct stat sourceStat;
   if (host::fstat(in, &sourceStat) != 0) {
     int saved = errno;
     host::close(in);
     errno = saved;
-    return false;
+    return -1;
   }
   struct stat targetStat;
   if (host::stat(targetHost.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
       targetStat.st_ino == sourceStat.st_ino) {
     host::close(in);
     errno = EINVAL;
-    return false;
+    return -1;
   }
-  std::string temporaryHost;
-  int out = detail::createTemporaryBeside(targetHost, temporaryHost, listings);
+  int out = createTemporaryBeside(targetHost, temporaryHost, listings);
   if (out < 0) {
     int saved = errno;
     host::close(in);
     errno = saved;
-    return false;
+    return -1;
   }
   bool ok = true;
   std::vector<char> buffer(65536);
@@ -76,10 +78,27 @@ bool copyFile(std::string_view source, std::string_view target, FolderListings* 
       break;
     }
   }
-  int saved = errno;
-  if (ok && host::fsync(out) != 0) ok = false, saved = errno;
-  if (host::close(out) != 0 && ok) ok = false, saved = errno;
+  const int saved = errno;
   host::close(in);
+  if (ok) return out;
+  host::close(out);
+  removeTemporary(temporaryHost);
+  if (listings) listings->entryRemoved(temporaryHost);
+  errno = saved;
+  return -1;
+}
+
+}  // namespace detail
+
+bool copyFile(std::string_view source, std::string_view target, FolderListings* listings) {
+  std::string targetHost;
+  std::string temporaryHost;
+  const int out = detail::copyToTemporary(source, target, listings, targetHost, temporaryHost);
+  if (out < 0) return false;
+  bool ok = true;
+  int saved = 0;
+  if (host::fsync(out) != 0) ok = false, saved = errno;
+  if (host::close(out) != 0 && ok) ok = false, saved = errno;
   if (ok && host::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
   if (ok) {
     detail::releasePending(temporaryHost);

@@ -1,6 +1,7 @@
 // The copy that replaces its target only once the copy is whole.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -27,5 +28,15 @@ class FolderListings;
 // With `listings` (see toHostPath), the new target is in its folder's listing
 // at once.
 bool copyFile(std::string_view source, std::string_view target, FolderListings* listings = nullptr);
+
+namespace detail {
+
+// For the file operations' own sources: the copy up to its rename. The
+// copy's temporary file, whole but not yet synced, open for writing; -1
+// (errno tells, no temporary file left) when the copy fails or is refused.
+int copyToTemporary(std::string_view source, std::string_view target, FolderListings* listings,
+                    std::string& targetHost, std::string& temporaryHost);
+
+}  // namespace detail
 
 }  // namespace platform

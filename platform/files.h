@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/commitgroup.h"
 #include "platform/filecopy.h"
 #include "platform/filereaders.h"
 #include "platform/folderlistings.h"

@@ -32,7 +32,8 @@ namespace {
 // ever sees whole paths. Writers in several threads take and free slots
 // under pendingMutex; the handler takes no lock and reads only `used`, a
 // lock-free atomic, before the path it guards.
-constexpr int kPendingSlots = 16;
+// Enough for a grouped commit of a few dozen files in each of several threads.
+constexpr int kPendingSlots = 256;
 constexpr std::size_t kPendingPathSize = 4096;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots' marks");
 struct PendingTemporary {

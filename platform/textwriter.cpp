@@ -251,6 +251,42 @@ bool TextWriter::commit() {
   return !failed_;
 }
 
+void TextWriter::finishWriting() {
+  if (descriptor_ < 0) {
+    fail(EBADF);
+    return;
+  }
+  flush();
+}
+
+void TextWriter::syncTemporary() {
+  if (failed_) return;
+  if (detail::injectedWriteFault() || host::fsync(descriptor_) != 0) fail(errno);
+}
+
+void TextWriter::closeTemporary() {
+  if (descriptor_ < 0) return;
+  if (host::close(descriptor_) != 0) fail(errno);
+  descriptor_ = -1;
+}
+
+void TextWriter::renameOverTarget() {
+  if (temporaryPath_.empty()) return;
+  if (!failed_ && (detail::injectedWriteFault() || host::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)) {
+    fail(errno);
+  }
+  if (failed_) {
+    detail::removeTemporary(temporaryPath_);
+  } else {
+    detail::releasePending(temporaryPath_);
+  }
+  if (listings_) {
+    listings_->entryRemoved(temporaryPath_);
+    if (!failed_) listings_->entryAdded(targetPath_);
+  }
+  temporaryPath_.clear();
+}
+
 void TextWriter::abandon() {
   if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;

@@ -58,6 +58,15 @@ class TextWriter {
   void abandon();
 
  private:
+  friend class CommitGroup;
+  // The commit in its steps, for a CommitGroup; each notes its failure, and
+  // none does anything after one. The buffer written out, the temporary file
+  // synced, closed, and renamed over the target (or removed, after a failure).
+  void finishWriting();
+  void syncTemporary();
+  void closeTemporary();
+  void renameOverTarget();
+
   void fail(int errorNumber);
   // One logical write: a piece of text as it reaches the file.
   void writeRaw(const char* data, std::size_t size);
