@@ -47,9 +47,12 @@ find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 ladder_library(ladder_platform
-  SOURCES platform/backendchoice.cpp platform/console.cpp platform/consolebackend.cpp
-          platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
-          platform/hostcalls.cpp platform/numberformat.cpp platform/terminal.cpp
+  SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
+          platform/filecopy.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
+          platform/folderlistings.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
+          platform/hostpath.cpp
+          platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
+          platform/textwriter.cpp platform/writefaults.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
   HEADERS platform/chooserrequest.h

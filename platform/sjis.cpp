@@ -72,6 +72,18 @@ int compareIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// The folding of compareIgnoreCase, byte for byte.
+std::string foldIgnoringCase(std::string_view text) {
+  std::string folded(text);
+  bool trail = false;
+  for (char& ch : folded) {
+    const bool lead = !trail && isLeadByte(ch);
+    if (!trail) ch = foldAscii(ch);
+    trail = lead;
+  }
+  return folded;
+}
+
 namespace {
 
 // Converts with iconv; an input byte that does not convert is copied unchanged

@@ -33,6 +33,10 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
 bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
 // <0, 0, >0 like strcmp, comparing ASCII letters without regard to case.
 int compareIgnoreCase(std::string_view a, std::string_view b);
+// The text with every ASCII letter that is not the trail byte of a two-byte
+// character in lower case: two texts are equalsIgnoreCase exactly when their
+// folded forms are equal, so the folded form can key a hash of names.
+std::string foldIgnoringCase(std::string_view text);
 
 // Code page 932 conversions; bytes that do not convert are kept as they are.
 std::string toUtf8(std::string_view sjisText);

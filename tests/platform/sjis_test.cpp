@@ -37,6 +37,26 @@ TEST(SjisTest, CaseFoldingIsAsciiOnly) {
   EXPECT_TRUE(platform::equalsIgnoreCase(std::string(platform::sjis("ア")) + "x", std::string(platform::sjis("ア")) + "X"));
 }
 
+// The folded form keys the folder listings' hash: equal forms exactly where
+// equalsIgnoreCase holds, trail bytes and all.
+TEST(SjisTest, FoldedFormsAreEqualExactlyWhereTextsAreEqualIgnoringCase) {
+  const std::string a = platform::sjis("ア");  // 0x83 0x41: a trail byte that is 'A'
+  const std::string texts[] = {
+      "Robo.FSC", "ROBO.fsc", "robo.fsc", "robot", "", "\x82\x60", "\x82\x81",
+      a, platform::sjis("ヂ"), a + "x", a + "X", "x" + a, "X" + a,
+      "\x83", "\x83" "A", "\x83" "a", "\x83" "AA", "\x83" "Aa", "\x83" "aA",
+      "\xE2\x80\x94" "A", "\xE2\x80\x94" "a",  // UTF-8 bytes read as lead and trail bytes
+      "@[", "`{", "Z", "z",  // the bytes beside the letters are left as they are
+  };
+  for (const std::string& x : texts) {
+    for (const std::string& y : texts) {
+      EXPECT_EQ(platform::foldIgnoringCase(x) == platform::foldIgnoringCase(y), platform::equalsIgnoreCase(x, y))
+          << '"' << x << "\" / \"" << y << '"';
+    }
+  }
+  EXPECT_EQ(platform::foldIgnoringCase("Mecha\\ROBO.FSC"), "mecha\\robo.fsc");
+}
+
 TEST(SjisTest, ConversionsRoundTripAndKeepBadBytes) {
   std::string text = platform::toSjis("モーションファイル");
   EXPECT_EQ(platform::toUtf8(text), "モーションファイル");

@@ -1,0 +1,198 @@
+// The grouped commit: every member synced before any rename.
+#include "platform/commitgroup.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "platform/filecopy.h"
+#include "platform/folderlistings.h"
+#include "platform/hostcalls.h"
+#include "platform/hostpath.h"
+#include "platform/temporaryfiles.h"
+#include "platform/writefaults.h"
+
+namespace platform {
+
+namespace {
+
+// Syncs wait for the device; this many at once keep it busy without a thread
+// per file of a large group.
+constexpr std::size_t kSyncThreads = 8;
+
+// Runs job(i) for every i below `count`, on up to kSyncThreads threads (the
+// caller's among them).
+template <typename Job>
+void runInParallel(std::size_t count, const Job& job) {
+  std::atomic<std::size_t> next = 0;
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) job(i);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t threads = std::min(count, kSyncThreads);
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Makes the entries of a folder (the renames into it) durable.
+int syncFolder(const std::string& folder) {
+  if (detail::injectedWriteFault()) return EIO;
+  const int fd = host::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = host::fsync(fd) == 0 ? 0 : errno;
+  host::close(fd);
+  return error;
+}
+
+}  // namespace
+
+// A member: a writer, or a copy whose temporary file the group holds itself.
+struct CommitGroup::Member {
+  std::unique_ptr<TextWriter> writer;
+  int descriptor = -1;  // the copy's temporary file, while open
+  std::string temporaryHost;
+  std::string targetHost;
+  int errorNumber = 0;  // the copy's first failure
+
+  bool failed() const { return writer ? writer->failed() : errorNumber != 0; }
+  int error() const { return writer ? writer->errorNumber() : errorNumber; }
+  void noteCopyFailure(int error) {
+    if (errorNumber == 0) errorNumber = error;
+  }
+};
+
+CommitGroup::CommitGroup(FolderListings* listings) : listings_(listings) {}
+
+CommitGroup::~CommitGroup() { abandon(); }
+
+void CommitGroup::fail(int errorNumber) {
+  if (errorNumber_ == 0) errorNumber_ = errorNumber != 0 ? errorNumber : EIO;
+}
+
+TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link) {
+  auto member = std::make_unique<Member>();
+  member->writer = std::make_unique<TextWriter>();
+  // A group already finished opens nothing: the writer stays closed.
+  if (!finished_) member->writer->open(path, link, listings_);
+  TextWriter& writer = *member->writer;
+  members_.push_back(std::move(member));
+  return writer;
+}
+
+bool CommitGroup::copy(std::string_view source, std::string_view target) {
+  auto member = std::make_unique<Member>();
+  if (finished_) {
+    member->noteCopyFailure(EINVAL);
+  } else {
+    member->descriptor =
+        detail::copyToTemporary(source, target, listings_, member->targetHost, member->temporaryHost);
+    if (member->descriptor < 0) {
+      member->noteCopyFailure(errno);
+      member->temporaryHost.clear();
+    }
+  }
+  const int error = member->errorNumber;
+  members_.push_back(std::move(member));
+  if (error != 0) errno = error;
+  return error == 0;
+}
+
+bool CommitGroup::commit() {
+  if (finished_) return false;
+  finished_ = true;
+
+  for (auto& member : members_) {
+    if (member->writer) member->writer->finishWriting();
+  }
+  auto firstFailure = [&] {
+    for (auto& member : members_) {
+      if (member->failed()) return member->error();
+    }
+    return 0;
+  };
+  if (int error = firstFailure()) {
+    fail(error);
+    abandon();
+    return false;
+  }
+
+  // Each member's sync touches that member alone.
+  runInParallel(members_.size(), [&](std::size_t i) {
+    Member& member = *members_[i];
+    if (member.writer) {
+      member.writer->syncTemporary();
+    } else if (detail::injectedWriteFault() || host::fsync(member.descriptor) != 0) {
+      member.noteCopyFailure(errno);
+    }
+  });
+  for (auto& member : members_) {
+    if (member->writer) {
+      member->writer->closeTemporary();
+    } else {
+      if (host::close(member->descriptor) != 0) member->noteCopyFailure(errno);
+      member->descriptor = -1;
+    }
+  }
+  if (int error = firstFailure()) {
+    fail(error);
+    abandon();
+    return false;
+  }
+
+  std::vector<std::string> folders;
+  for (auto& member : members_) {
+    if (member->writer) {
+      member->writer->renameOverTarget();
+      if (member->writer->failed()) {
+        fail(member->writer->errorNumber());
+        break;
+      }
+      // The writer's own target, links followed as it was opened with.
+      folders.push_back(detail::hostFolderOf(member->writer->targetPath_));
+      continue;
+    }
+    if (detail::injectedWriteFault() || host::rename(member->temporaryHost.c_str(), member->targetHost.c_str()) != 0) {
+      fail(errno);
+      break;
+    }
+    detail::releasePending(member->temporaryHost);
+    if (listings_) {
+      listings_->entryRemoved(member->temporaryHost);
+      listings_->entryAdded(member->targetHost);
+    }
+    member->temporaryHost.clear();
+    folders.push_back(detail::hostFolderOf(member->targetHost));
+  }
+  if (errorNumber_ != 0) {
+    abandon();  // the members from the failed rename on
+  }
+
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    if (int error = syncFolder(folder)) fail(error);
+  }
+  return errorNumber_ == 0;
+}
+
+void CommitGroup::abandon() {
+  finished_ = true;
+  for (auto& member : members_) {
+    if (member->writer) {
+      member->writer->abandon();
+      continue;
+    }
+    if (member->descriptor >= 0) host::close(member->descriptor);
+    member->descriptor = -1;
+    if (member->temporaryHost.empty()) continue;
+    detail::removeTemporary(member->temporaryHost);
+    if (listings_) listings_->entryRemoved(member->temporaryHost);
+    member->temporaryHost.clear();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,344 @@
+// Program paths mapped to host paths, with the case-insensitive resolution,
+// and the lookups that go through it.
+#include "platform/hostpath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/folderlistings.h"
+#include "platform/hostcalls.h"
+#include "platform/sjis.h"
+
+namespace platform {
+
+namespace {
+
+bool hostExists(const std::string& host) {
+  struct stat st;
+  return host::stat(host.c_str(), &st) == 0;
+}
+
+// Splits a host path at '/' into its non-empty components.
+std::vector<std::string> components(std::string_view host) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < host.size()) {
+    std::size_t j = host.find('/', i);
+    if (j == std::string_view::npos) j = host.size();
+    if (j > i) parts.emplace_back(host.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// The entry of `folder` whose name equals `name` ignoring ASCII case, the
+// first in byte order when several do; empty when none does.
+std::string matchIgnoringCase(const std::string& folder, const std::string& name) {
+  host::Directory* dir = host::openDirectory(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string best;
+  while (const char* entry = host::nextEntry(dir)) {
+    std::string_view candidate(entry);
+    if (!equalsIgnoreCase(candidate, name)) continue;
+    if (best.empty() || candidate < std::string_view(best)) best = std::string(candidate);
+  }
+  host::closeDirectory(dir);
+  return best;
+}
+}  // namespace
+
+namespace detail {
+
+std::string hostFolderOf(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+std::string hostNameOf(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+}  // namespace detail
+
+std::string displayPath(std::string_view programPath) {
+  std::string_view rest = programPath;
+  if (rest.size() >= 2 && rest[1] == ':' && !isLeadByte(rest[0])) rest.remove_prefix(2);
+
+  std::string separated;
+  separated.reserve(rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    char ch = rest[i];
+    if (isLeadByte(ch) && i + 1 < rest.size()) {
+      separated.push_back(ch);
+      separated.push_back(rest[++i]);
+      continue;
+    }
+    if (ch == '\\') ch = '/';
+    if (ch == '/' && !separated.empty() && separated.back() == '/') continue;
+    separated.push_back(ch);
+  }
+  return separated;
+}
+
+namespace detail {
+
+// toHostPath, and what stat says of the path it gives: `found` is filled and
+// true returned when the path can be looked at. Each lookup is one stat where
+// the path exists as spelled; otherwise the deepest leading part that exists
+// as spelled is found from the end (a missing file in an existing folder
+// costs two stats and a reading of that folder) and the rest resolved from
+// there. That part is resolved as spelled by the walk from the front too,
+// since every leading part of a path the system can look at exists as spelled.
+bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found,
+                     FolderListings* listings) {
+  std::string host = toUtf8(displayPath(programPath));
+  if (host.empty()) {
+    resolved = host;
+    return false;
+  }
+  if (host::stat(host.c_str(), &found) == 0) {
+    resolved = std::move(host);
+    return true;
+  }
+
+  bool absolute = host[0] == '/';
+  bool trailingSlash = host.size() > 1 && host.back() == '/';
+  std::vector<std::string> parts = components(host);
+  auto join = [&](std::size_t count) {
+    std::string joined = absolute ? "/" : "";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!joined.empty() && joined.back() != '/') joined += '/';
+      joined += parts[i];
+    }
+    return joined;
+  };
+  // The whole path was looked at above; the deepest shorter leading part that
+  // exists as spelled.
+  std::size_t k = parts.empty() ? 0 : parts.size() - 1;
+  struct stat st;
+  for (; k > 0; --k) {
+    if (host::stat(join(k).c_str(), &st) == 0) break;
+  }
+  resolved = join(k);
+  bool changed = false;
+  for (; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
+    if (part == "." || part == ".." || hostExists(prefix + part)) {
+      resolved = prefix + part;
+      continue;
+    }
+    std::string match = listings ? listings->matchIgnoringCase(resolved, part) : matchIgnoringCase(resolved, part);
+    if (match.empty()) break;
+    resolved = prefix + match;
+    changed = true;
+  }
+  const bool complete = k == parts.size();
+  for (; k < parts.size(); ++k) {
+    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+    resolved += parts[k];
+  }
+  if (trailingSlash && resolved.back() != '/') resolved += '/';
+  // A path left unresolved names nothing; one spelled as it exists was looked
+  // at above.
+  return complete && changed && host::stat(resolved.c_str(), &found) == 0;
+}
+
+}  // namespace detail
+
+std::string toHostPath(std::string_view programPath, FolderListings* listings) {
+  std::string resolved;
+  struct stat st;
+  detail::resolveHostPath(programPath, resolved, st, listings);
+  return resolved;
+}
+
+std::string fromHostPath(std::string_view hostPath) {
+  std::string text = toSjis(hostPath);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i]) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '/') text[i] = '\\';
+  }
+  return text;
+}
+
+namespace {
+
+// Collapses "." and ".." and repeated slashes of an absolute host path.
+std::string normaliseHost(const std::string& host) {
+  std::vector<std::string> kept;
+  for (std::string& part : components(host)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  std::string result;
+  for (const std::string& part : kept) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+std::string hostCurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (!host::getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+}  // namespace
+
+std::string programFilePath(const char* argv0) {
+  std::string host = argv0 ? argv0 : "";
+  if (host.find('/') == std::string::npos) {
+    const char* searchPath = std::getenv("PATH");
+    std::string_view dirs = searchPath ? searchPath : "";
+    std::size_t i = 0;
+    while (i <= dirs.size()) {
+      std::size_t j = dirs.find(':', i);
+      if (j == std::string_view::npos) j = dirs.size();
+      std::string dir(dirs.substr(i, j - i));
+      if (dir.empty()) dir.push_back('.');  // not `= "."`, which gcc 12 warns of wrongly (-Wrestrict)
+      std::string candidate = dir + "/" + host;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        host = candidate;
+        break;
+      }
+      i = j + 1;
+    }
+  }
+  if (host.empty() || host[0] != '/') host = hostCurrentDirectory() + "/" + host;
+  return fromHostPath(normaliseHost(host));
+}
+
+std::string runningProgramFile() {
+  char* resolved = ::realpath("/proc/self/exe", nullptr);
+  if (resolved == nullptr) return {};
+  std::string file = fromHostPath(resolved);
+  std::free(resolved);
+  return file;
+}
+
+std::string userConfigDirectory() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, as if it were not set.
+  if (configHome != nullptr && configHome[0] == '/') return fromHostPath(normaliseHost(configHome));
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return fromHostPath(normaliseHost(std::string(home) + "/.config"));
+}
+
+namespace {
+// The path the program was started by: one per process, set at start-up.
+std::string& storedProgramPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void setProgramPath(std::string_view programPath) { storedProgramPath() = std::string(programPath); }
+const std::string& programPath() { return storedProgramPath(); }
+
+std::string currentDirectory() {
+  std::string dir = fromHostPath(hostCurrentDirectory());
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+std::string fullPathName(std::string_view name) {
+  std::string path;
+  std::string_view rest = name;
+  std::string drive;
+  if (rest.size() >= 2 && rest[1] == ':' && !isLeadByte(rest[0])) {
+    drive = std::string(rest.substr(0, 2));
+    rest.remove_prefix(2);
+  }
+  std::string text(rest);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i]) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '/') text[i] = '\\';
+  }
+  bool absolute = !text.empty() && text[0] == '\\';
+  if (!absolute) {
+    std::string cwd = currentDirectory();
+    if (!drive.empty() && cwd.size() >= 2 && cwd[1] == ':') cwd.erase(0, 2);
+    text = cwd + text;
+  }
+  bool trailing = !text.empty() && text.back() == '\\';
+
+  // Split at backslashes outside two-byte characters.
+  std::vector<std::string> kept;
+  std::string current;
+  auto flush = [&]() {
+    if (current.empty() || current == ".") {
+    } else if (current == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else {
+      kept.push_back(current);
+    }
+    current.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte(text[i]) && i + 1 < text.size()) {
+      current.push_back(text[i]);
+      current.push_back(text[++i]);
+      continue;
+    }
+    if (text[i] == '\\') {
+      flush();
+      continue;
+    }
+    current.push_back(text[i]);
+  }
+  flush();
+  path = drive;
+  for (const std::string& part : kept) path += "\\" + part;
+  if (kept.empty() || trailing) path += '\\';
+  return path;
+}
+
+bool fileExists(std::string_view path, FolderListings* listings) {
+  if (path.empty()) return false;
+  std::string host;
+  struct stat st;
+  return detail::resolveHostPath(path, host, st, listings);
+}
+
+std::optional<FileState> fileState(std::string_view path, FolderListings* listings) {
+  if (path.empty()) return std::nullopt;
+  std::string host;
+  struct stat st;
+  if (!detail::resolveHostPath(path, host, st, listings)) return std::nullopt;
+  FileState state;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = st.st_size;
+  state.modifiedSeconds = st.st_mtim.tv_sec;
+  state.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  return state;
+}
+
+bool isDirectory(std::string_view path, FolderListings* listings) {
+  if (path.empty()) return false;
+  std::string host;
+  struct stat st;
+  return detail::resolveHostPath(path, host, st, listings) && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform

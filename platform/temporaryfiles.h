@@ -1,0 +1,27 @@
+// The temporary files that the writes make beside their targets and rename
+// over them; for the file operations' own sources. Each is listed, from its
+// creation until it is renamed or removed, where a handler of SIGINT, SIGTERM
+// and SIGHUP removes it before the signal takes its default course.
+#pragma once
+
+#include <string>
+
+namespace platform {
+class FolderListings;
+}
+
+namespace platform::detail {
+
+// A temporary file beside `targetHost` with the mode the target is to have
+// (its permission bits when it is a regular file, else 0666 less the umask);
+// returns its descriptor, -1 on failure (errno tells). The first one made in
+// a folder in a run first removes the ones that writers now gone left there
+// (and takes them out of `listings`, when given).
+int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost,
+                          FolderListings* listings = nullptr);
+// The temporary file is renamed: it is no longer removed on a signal.
+void releasePending(const std::string& host);
+// Removes the temporary file and ends its listing.
+void removeTemporary(const std::string& host);
+
+}  // namespace platform::detail
