@@ -69,6 +69,7 @@ std::int32_t Motion::keyFrame(double time) const {
 
 void Motion::setPositionKey(std::int32_t frame, double fraction, double arriving, double leaving) {
   if (!data || frame < firstFrame || frame > lastFrame) return;
+  data->rememberPathParameters(false);
   data->positionTrack().setPositionKey(pathTime(frame), fraction, arriving, leaving);
   keyChanged(true);
 }
@@ -78,6 +79,9 @@ void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32
     direction = angles;
     return;
   }
+  // Within a batch of keys the position track changes only through
+  // setPositionKey, so the path parameters found for earlier keys hold.
+  if (keysPending_) data->rememberPathParameters(true);
   double t = pathTime(frame);
   KeyVector& track = data->directionTrack();
   if (track.hasKey(t)) {
@@ -139,6 +143,7 @@ void Motion::keyChanged(bool evaluate) {
 
 void Motion::endKeys() {
   keysPending_ = false;
+  if (data) data->rememberPathParameters(false);
   // The evaluation poses the mecha by the parameter it finds; one without data
   // keeps its parameter and is only posed.
   if (std::exchange(evaluationPending_, false)) {

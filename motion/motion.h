@@ -79,7 +79,8 @@ class Motion {
   // The key setters evaluate the motion at currentFrame (and pose the mecha)
   // after every key. Between beginKeys() and endKeys() they leave that to
   // endKeys(), which evaluates once when any of them would have: for a reader
-  // that sets a block's keys one after another.
+  // that sets a block's keys one after another, and changes the motion's data
+  // only through the key setters until endKeys().
   void beginKeys() { keysPending_ = true; }
   void endKeys();
 
