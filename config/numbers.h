@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -62,11 +63,45 @@ inline std::optional<std::int32_t> leadingDigits(std::string_view text) {
 // Each takes a terminated token; the result is nothing when the token does not
 // begin with a number of the rule.
 
+// The value strtod gives a plain decimal at the start of token (an optional
+// sign, digits with an optional point and fraction, at least one digit, no
+// exponent) when it is short enough to be had exactly: its digits, at most 15,
+// make an integer that a double holds, and the scaling by at most 10^15 is one
+// correctly rounded division, which is strtod's own rounding of the text.
+// Returns the length read, or 0 (value untouched) when the token begins
+// otherwise or its number is longer; the caller then asks strtod.
+inline std::size_t shortDecimal(const char* token, double& value) {
+  constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = token;
+  bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  std::int64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  for (; isDigit(*p); ++p, ++count) digits = digits * 10 + (*p - '0');
+  if (*p == '.') {
+    for (++p; isDigit(*p); ++p, ++count, ++fraction) digits = digits * 10 + (*p - '0');
+  }
+  if (count == 0 || count > 15) return 0;
+  double magnitude = static_cast<double>(digits);
+  if (fraction > 0) magnitude /= kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  return static_cast<std::size_t>(p - token);
+}
+
 // The longest prefix strtod converts: decimal or hexadecimal forms, "inf",
 // "infinity" and "nan" in any case, a sign before each. Values beyond the range
 // of a double come as infinities, exactly as strtod gives them. The rule of the
 // "Info:" view settings and of pose parameter triples.
 inline std::optional<double> strtodReal(const char* token) {
+  // What follows a short decimal may make it another number for strtod: an
+  // exponent, or the "x" of a hexadecimal one.
+  double shortValue;
+  if (std::size_t size = shortDecimal(token, shortValue)) {
+    char after = token[size];
+    if (after != 'e' && after != 'E' && after != 'x' && after != 'X') return shortValue;
+  }
   char* end = nullptr;
   double value = std::strtod(token, &end);
   if (end == token) return std::nullopt;
@@ -118,7 +153,18 @@ inline std::size_t decimalPrefixLength(const char* token) {
 inline std::optional<double> decimalReal(const char* token) {
   std::size_t size = decimalPrefixLength(token);
   if (size == 0) return std::nullopt;
-  double value = std::strtod(std::string(token, size).c_str(), nullptr);
+  double value;
+  if (shortDecimal(token, value) == size) return value;
+  // strtod must not see what follows the prefix (it would take "0x1" for
+  // hexadecimal); tokens are short, so the copy stays on the stack.
+  char prefix[128];
+  if (size < sizeof prefix) {
+    std::memcpy(prefix, token, size);
+    prefix[size] = '\0';
+    value = std::strtod(prefix, nullptr);
+  } else {
+    value = std::strtod(std::string(token, size).c_str(), nullptr);
+  }
   return std::isfinite(value) ? value : 0.0;
 }
 

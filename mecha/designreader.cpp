@@ -3,6 +3,7 @@
 #include "mecha/designreader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,42 @@ bool hasExtension(std::string_view name, std::string_view extension) {
          platform::equalsIgnoreCase(name.substr(name.size() - 3), extension);
 }
 
+// The names one search list of a design resolved. A name found is found
+// again, as the same file, while the list has the same folders: nothing is
+// asked or told for it, so a design that places the same shape file many times
+// looks it up once. A lookup that added a folder (the user chose a file
+// elsewhere) is not kept, and the names found before it are forgotten.
+class LocatedNames {
+ public:
+  explicit LocatedNames(Path& path) : path_(path), folders_(path.directories().size()) {}
+
+  // locate() looks name up along the list when it was not found before.
+  template <class Locate>
+  std::optional<std::string> find(std::string_view name, Locate locate) {
+    for (const Entry& entry : found_) {
+      if (entry.name == name) return entry.resolved;
+    }
+    std::optional<std::string> resolved = locate();
+    if (path_.directories().size() != folders_) {
+      folders_ = path_.directories().size();
+      found_.clear();
+    } else if (resolved) {
+      found_.push_back({std::string(name), *resolved});
+    }
+    return resolved;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string resolved;
+  };
+
+  Path& path_;
+  std::size_t folders_;
+  std::vector<Entry> found_;
+};
+
 class DesignReader {
  public:
   DesignReader(TokenReader& reader, const Path& path, MechaDesign& design, ModelStore& store)
@@ -60,6 +97,8 @@ class DesignReader {
     partsPath_.prepend(settings.PartsDir);
     connectionPath_.prepend(settings.ConnectionDir);
   }
+  DesignReader(const DesignReader&) = delete;
+  DesignReader& operator=(const DesignReader&) = delete;
 
   void readHeader();
   void readBody();
@@ -100,6 +139,9 @@ class DesignReader {
   Path mechaPath_;
   Path partsPath_;
   Path connectionPath_;
+  LocatedNames mechaNames_{mechaPath_};
+  LocatedNames partsNames_{partsPath_};
+  LocatedNames connectionNames_{connectionPath_};
   DesignToken token_;
 
   Transform transform_;  // never holds a scale
@@ -326,7 +368,8 @@ void DesignReader::placeShape() {
   }
 
   if (shapeFile.empty()) shapeFile = objectName + ".SUF";
-  std::optional<std::string> resolved = partsPath_.locateQuietly(shapeFile);
+  std::optional<std::string> resolved =
+      partsNames_.find(shapeFile, [&] { return partsPath_.locateQuietly(shapeFile); });
   if (!resolved) return;
   Ref<Object> shape = getShape(store_.shapes, *resolved, objectName);
   if (!shape || !withinBudget(*shape) || !store_.memory.take(Mechanic::placedPartBytes(*shape))) return;
@@ -368,9 +411,11 @@ void DesignReader::placeUnit() {
 
   bool connection = hasExtension(fileName, "L2C");
   Path& path = connection ? connectionPath_ : mechaPath_;
+  LocatedNames& names = connection ? connectionNames_ : mechaNames_;
   const char* filter = connection ? platform::sjis("コネクションファイル(*.l2c)|*.l2c|")
                                   : platform::sjis("メカデザインファイル(*.l2p)|*.l2p|");
-  if (std::optional<std::string> resolved = path.locate(nullptr, fileName, filter)) {
+  if (std::optional<std::string> resolved =
+          names.find(fileName, [&] { return path.locate(nullptr, fileName, filter); })) {
     Ref<Mechanic> mecha = loadMecha(*resolved, path, store_);
     if (mecha && mecha->unitDepth() < Mechanic::kMaxUnitDepth && withinBudget(*mecha) &&
         store_.memory.take(mecha->copyBytes() + Mechanic::placedPartBytes(*mecha))) {

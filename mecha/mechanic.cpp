@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -94,19 +95,43 @@ Mechanic::Mechanic(const Mechanic& source)
       poses_(source.poses_),
       viewSettings_(source.viewSettings_),
       camera_(Ref<CameraParts>::adopt(CameraParts::copyOf(*source.camera_))) {
-  std::unordered_map<const Parts*, Parts*> copies;
+  // Each source part with its copy, ordered by the source part's address.
+  std::vector<std::pair<const Parts*, Parts*>> copies;
+  copies.reserve(static_cast<std::size_t>(std::max(source.parts_.size(), 0)));
   for (const Parts* part = source.parts_.first(); part != nullptr; part = part->next) {
     Parts* copy = Parts::copyOf(*part);
-    copies.emplace(part, copy);
+    copies.emplace_back(part, copy);
     parts_.append(copy);
   }
+  // The copies stand where their sources stand, so a source whose wireframe
+  // is up to date (and whose units' are) has the copy's already: the
+  // wireframe came with the Object, and each part's transformed vertices are
+  // its source's. A stale one is rebuilt from the parts.
+  bool current = !source.wireframeStale_;
+  for (const auto& [part, copy] : copies) {
+    if (part->shape() != nullptr && part->shape()->isMechanic() &&
+        static_cast<const Mechanic*>(part->shape())->wireframeStale_) {
+      current = false;
+    }
+  }
+  if (current) {
+    for (const auto& [part, copy] : copies) {
+      if (copy->shape() == nullptr) continue;
+      copy->transformedX = part->transformedX;
+      copy->transformedY = part->transformedY;
+      copy->transformedZ = part->transformedZ;
+    }
+  }
+
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
   for (Parts* copy = parts_.first(); copy != nullptr; copy = copy->next) {
     if (copy->parent == nullptr) continue;
-    auto found = copies.find(copy->parent);
-    copy->parent = found == copies.end() ? nullptr : found->second;
+    auto found = std::lower_bound(copies.begin(), copies.end(), static_cast<const Parts*>(copy->parent),
+                                  [](const auto& entry, const Parts* key) { return std::less<>()(entry.first, key); });
+    copy->parent = found == copies.end() || found->first != copy->parent ? nullptr : found->second;
   }
   computeHasUnits();
-  updateWireframe();
+  if (!current) updateWireframe();
   computeCopyBytes();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "config/numbers.h"
 #include "text/triple.h"
@@ -54,6 +55,23 @@ MechanicParameter& MechanicParameter::operator=(const MechanicParameter& other) 
   count = sourceCount;
   positionCount = other.positionCount;
   rotationCount = other.rotationCount;
+  return *this;
+}
+
+MechanicParameter::MechanicParameter(MechanicParameter&& other) noexcept
+    : entries(std::move(other.entries)),
+      count(std::exchange(other.count, 0)),
+      capacity(std::exchange(other.capacity, 0)),
+      positionCount(std::exchange(other.positionCount, 0)),
+      rotationCount(std::exchange(other.rotationCount, 0)) {}
+
+MechanicParameter& MechanicParameter::operator=(MechanicParameter&& other) noexcept {
+  if (this == &other) return *this;
+  entries = std::move(other.entries);
+  count = std::exchange(other.count, 0);
+  capacity = std::exchange(other.capacity, 0);
+  positionCount = std::exchange(other.positionCount, 0);
+  rotationCount = std::exchange(other.rotationCount, 0);
   return *this;
 }
 

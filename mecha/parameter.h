@@ -24,6 +24,9 @@ class MechanicParameter {
   // Copies the counts and entries; the storage is replaced only when its
   // capacity is below the source's count, and then holds exactly that many.
   MechanicParameter& operator=(const MechanicParameter& other);
+  // Take over other's storage and counts, leaving it empty (as a new one).
+  MechanicParameter(MechanicParameter&& other) noexcept;
+  MechanicParameter& operator=(MechanicParameter&& other) noexcept;
   ~MechanicParameter() = default;
 
   // Entry i, or (0, 0, 0) when there is no such entry.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 KeyParameter::KeyParameter(int32_t capacity)
     : capacity_(std::max<int32_t>(capacity, 0)), values_(capacity_), times_(capacity_) {}
@@ -78,17 +79,17 @@ void KeyParameter::insertAt(int32_t index, double t, const Parameter& value) {
   reserve(count_ + 1);
   for (int32_t i = count_; i > index; --i) {
     times_[i] = times_[i - 1];
-    values_[i] = values_[i - 1];
+    values_[i] = std::move(values_[i - 1]);
   }
   times_[index] = t;
-  values_[index] = inserted;
+  values_[index] = std::move(inserted);
   ++count_;
 }
 
 void KeyParameter::reserve(int32_t n) {
   if (capacity_ >= n) return;
   std::vector<Parameter> grown(n);
-  for (int32_t i = 0; i < count_; ++i) grown[i] = values_[i];
+  for (int32_t i = 0; i < count_; ++i) grown[i] = std::move(values_[i]);
   values_ = std::move(grown);
   times_.resize(n);
   capacity_ = n;

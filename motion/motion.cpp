@@ -69,8 +69,9 @@ std::int32_t Motion::keyFrame(double time) const {
 
 void Motion::setPositionKey(std::int32_t frame, double fraction, double arriving, double leaving) {
   if (!data || frame < firstFrame || frame > lastFrame) return;
+  data->rememberPathParameters(false);
   data->positionTrack().setPositionKey(pathTime(frame), fraction, arriving, leaving);
-  evaluate(currentFrame);
+  keyChanged(true);
 }
 
 void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32_t mode) {
@@ -78,6 +79,9 @@ void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32
     direction = angles;
     return;
   }
+  // Within a batch of keys the position track changes only through
+  // setPositionKey, so the path parameters found for earlier keys hold.
+  if (keysPending_) data->rememberPathParameters(true);
   double t = pathTime(frame);
   KeyVector& track = data->directionTrack();
   if (track.hasKey(t)) {
@@ -86,7 +90,7 @@ void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32
     track.setKey(t, angles, mode);
   }
   data->propagateDirections();
-  evaluate(currentFrame);
+  keyChanged(true);
 }
 
 void Motion::setScaleKey(std::int32_t frame, const Vec3d& newScale) {
@@ -101,7 +105,7 @@ void Motion::setScaleKey(std::int32_t frame, const Vec3d& newScale) {
   } else {
     track.setKey(t, newScale);
   }
-  evaluate(currentFrame);
+  keyChanged(true);
 }
 
 void Motion::setParameterKey(std::int32_t frame, const Parameter& newParameter) {
@@ -114,11 +118,40 @@ void Motion::setParameterKey(std::int32_t frame, const Parameter& newParameter) 
     } else {
       track.setKey(t, newParameter);
     }
-    evaluate(currentFrame);
+    keyChanged(true);
   } else {
     parameter = newParameter;
   }
-  applyParameter();
+  keyChanged(false);
+}
+
+void Motion::keyChanged(bool evaluate) {
+  if (!keysPending_) {
+    if (evaluate) {
+      this->evaluate(currentFrame);
+    } else {
+      applyParameter();
+    }
+    return;
+  }
+  if (evaluate) {
+    evaluationPending_ = true;
+  } else {
+    posePending_ = true;
+  }
+}
+
+void Motion::endKeys() {
+  keysPending_ = false;
+  if (data) data->rememberPathParameters(false);
+  // The evaluation poses the mecha by the parameter it finds; one without data
+  // keeps its parameter and is only posed.
+  if (std::exchange(evaluationPending_, false)) {
+    evaluate(currentFrame);
+  } else if (posePending_) {
+    applyParameter();
+  }
+  posePending_ = false;
 }
 
 void Motion::evaluate(std::int32_t frame) {

@@ -76,6 +76,14 @@ class Motion {
   // Only for a mecha with units.
   void setParameterKey(std::int32_t frame, const Parameter& parameter);
 
+  // The key setters evaluate the motion at currentFrame (and pose the mecha)
+  // after every key. Between beginKeys() and endKeys() they leave that to
+  // endKeys(), which evaluates once when any of them would have: for a reader
+  // that sets a block's keys one after another, and changes the motion's data
+  // only through the key setters until endKeys().
+  void beginKeys() { keysPending_ = true; }
+  void endKeys();
+
   std::int32_t firstFrame;
   std::int32_t lastFrame;
   Ref<Mechanic> mecha;               // may be empty
@@ -91,7 +99,14 @@ class Motion {
   virtual ~Motion();
 
  private:
+  // After a key: evaluates now, or notes that endKeys() must (evaluate: the
+  // whole evaluation; else only the pose).
+  void keyChanged(bool evaluate);
+
   std::int32_t references_ = 1;
+  bool keysPending_ = false;  // between beginKeys() and endKeys()
+  bool evaluationPending_ = false;
+  bool posePending_ = false;
 };
 
 // The camera: its own position track, and a target (held, not owned: the

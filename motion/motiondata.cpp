@@ -2,6 +2,8 @@
 #include "motion/motiondata.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 MotionData::MotionData() : MotionData(Bezier()) {}
@@ -38,15 +40,34 @@ void MotionData::buildDefaultTracks() {
 }
 
 double MotionData::pathParameter(double t) {
-  return path_.parameterAtDistance(positionTrack_.fractionAt(t) * path_.totalLength());
+  if (remembered_.on) {
+    // Times match by their bits, so that -0 and NaN are found as themselves.
+    for (const auto& [time, parameter] : remembered_.entries) {
+      if (std::bit_cast<std::uint64_t>(time) == std::bit_cast<std::uint64_t>(t)) return parameter;
+    }
+  }
+  double parameter = path_.parameterAtDistance(positionTrack_.fractionAt(t) * path_.totalLength());
+  if (remembered_.on) remembered_.entries.emplace_back(t, parameter);
+  return parameter;
+}
+
+void MotionData::rememberPathParameters(bool on) {
+  remembered_.on = on;
+  if (!on) remembered_.entries.clear();
 }
 
 void MotionData::propagateDirections() {
   // Forward order: each key turns on from the value just computed for the one before.
+  // The tangent at a key serves as the end of one turn and the start of the
+  // next; it is found once.
+  Vec3d tangent;
+  int32_t tangentKey = -1;
   for (int32_t i = 1; i < directionTrack_.count(); ++i) {
     if (directionTrack_.mode(i - 1) != kForward) continue;
-    Vec3d a = path_.tangentAt(pathParameter(directionTrack_.time(i - 1)));
+    Vec3d a = tangentKey == i - 1 ? tangent : path_.tangentAt(pathParameter(directionTrack_.time(i - 1)));
     Vec3d b = path_.tangentAt(pathParameter(directionTrack_.time(i)));
+    tangent = b;
+    tangentKey = i;
     Transform turned = compose(rotationBetween(a, b), fromEulerAngles(directionTrack_.value(i - 1)));
     directionTrack_.setValueAt(i, eulerAngles(turned));
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "mecha/parameter.h"
 #include "motion/bezier.h"
@@ -46,6 +48,11 @@ class MotionData {
 
   // Curve parameter of the path reached at time t.
   double pathParameter(double t);
+  // While on, pathParameter keeps what it found by time and gives it again:
+  // for a caller that propagates many direction keys one after another and
+  // promises that neither the path nor the position track changes until it
+  // turns this off again (which forgets them).
+  void rememberPathParameters(bool on);
   // Recomputes every direction key that follows a "Forward" key from the one before it.
   void propagateDirections();
   // Turns the first direction key to face along the path, makes every key but the last
@@ -79,6 +86,17 @@ class MotionData {
   KeyVector directionTrack_{2, true};
   KeyPosition positionTrack_{2};
   Bezier path_;
+  // What pathParameter remembers: time and curve parameter. A copy of the
+  // data starts without it (and remembers nothing).
+  struct RememberedParameters {
+    RememberedParameters() = default;
+    RememberedParameters(const RememberedParameters&) {}
+    RememberedParameters& operator=(const RememberedParameters&) = delete;
+
+    bool on = false;
+    std::vector<std::pair<double, double>> entries;
+  };
+  RememberedParameters remembered_;
 };
 
 // blendOrientation of one pair a, b for many fractions: the two orientations

@@ -191,10 +191,13 @@ Ref<Motion> FrameFileReader::readMotionBlock() {
     motion->position = start;
   }
 
+  // The motion is evaluated once its keys are all set, not after each.
+  motion->beginKeys();
   if (is(token_, "Position:")) readPositionList(*motion);
   if (is(token_, "Direction:")) readDirectionList(*motion);
   if (is(token_, "Scale:")) readScaleList(*motion);
   if (is(token_, "Parameter:")) readParameterList(*motion);
+  motion->endKeys();
   return motion;
 }
 
@@ -264,9 +267,10 @@ void FrameFileReader::readScaleList(Motion& motion) {
 
 void FrameFileReader::readParameterList(Motion& motion) {
   next();
+  // One buffer for every key: reading keeps its storage, and the track copies it.
+  Motion::Parameter parameter;
   while (isDigit(token_[0])) {
     std::int32_t frame = leadingInteger(token_);
-    Motion::Parameter parameter;
     parameter.read(reader_);
     motion.setParameterKey(frame, parameter);
     if (next() == 0) return;

@@ -61,7 +61,12 @@ class Output {
       size = room;
     }
     if (size == 0) return;
-    std::memcpy(buffer_ + length_, bytes, size);
+    // Most runs are a few bytes (numbers, keywords): a plain loop beats the call.
+    if (size <= 16) {
+      for (std::size_t i = 0; i < size; ++i) buffer_[length_ + i] = static_cast<char>(bytes[i]);
+    } else {
+      std::memcpy(buffer_ + length_, bytes, size);
+    }
     length_ += size;
     lastIsLead_ = false;
   }

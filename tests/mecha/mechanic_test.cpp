@@ -237,6 +237,45 @@ TEST_F(PosedMechanicTest, CopiesHaveTheirOwnPartsWithParentsRemapped) {
   EXPECT_EQ(source[0]->position, (Vec3d{0, 0, 100}));
 }
 
+// A copy takes its wireframe and its parts' transformed vertices from a source
+// that is up to date, and builds them from its parts when the source is posed
+// and not yet rebuilt: either way they are what rebuilding the copy gives.
+TEST_F(PosedMechanicTest, ACopysWireframeIsTheOneItsPartsGive) {
+  auto expectRebuilt = [](Mechanic& copy) {
+    Wireframe taken = copy.wireframe();
+    std::vector<std::vector<std::int32_t>> transformed;
+    for (Parts* part : partsOf(copy)) {
+      transformed.insert(transformed.end(), {part->transformedX, part->transformedY, part->transformedZ});
+    }
+    copy.updateWireframe();
+    const Wireframe& rebuilt = copy.wireframe();
+    EXPECT_EQ(taken.x, rebuilt.x);
+    EXPECT_EQ(taken.y, rebuilt.y);
+    EXPECT_EQ(taken.z, rebuilt.z);
+    EXPECT_EQ(taken.edgeFrom, rebuilt.edgeFrom);
+    EXPECT_EQ(taken.box, rebuilt.box);
+    EXPECT_EQ(taken.triangleCount, rebuilt.triangleCount);
+    std::size_t i = 0;
+    for (Parts* part : partsOf(copy)) {
+      EXPECT_EQ(transformed[i++], part->transformedX);
+      EXPECT_EQ(transformed[i++], part->transformedY);
+      EXPECT_EQ(transformed[i++], part->transformedZ);
+    }
+  };
+  Ref<Mechanic> fresh = Mechanic::copyOf(*robo_);
+  expectRebuilt(*fresh);
+
+  // Posed and copied before anyone looked at its wireframe again.
+  Ref<Mechanic> posed = Mechanic::copyOf(*robo_);
+  Mechanic::Parameter pose = posed->defaultParameter();
+  pose.entries[0] = Vec3d{40, -20, 70};
+  pose.entries[pose.count - 1] = Vec3d{0.5, 0.25, 1.0};
+  posed->applyParameter(pose);
+  Ref<Mechanic> copyOfPosed = Mechanic::copyOf(*posed);
+  expectRebuilt(*copyOfPosed);
+  EXPECT_NE(copyOfPosed->wireframe().x, robo_->wireframe().x);
+}
+
 TEST_F(PosedMechanicTest, DefaultParameterHoldsRootPositionsAndRelativeRotations) {
   Mechanic::Parameter pose = robo_->defaultParameter();
   ASSERT_EQ(pose.count, 6);

@@ -162,6 +162,73 @@ TEST_F(MotionTest, AMechaWithUnitsGivesEveryParameterKeyItsDefaultPoseAndTakesPa
   EXPECT_EQ(car->data->parameterTrack().value(0).count, 0);
 }
 
+// A path that turns, so that "Forward" direction keys depend on where the
+// position track puts them.
+std::unique_ptr<Bezier> bentPath() {
+  auto path = std::make_unique<Bezier>(Vec3d{0.0, 0.0, 0.0});
+  path->appendSegment({1000, 0, 0}, {2000, 500, 0}, {2000, 1500, 300});
+  path->appendSegment({2000, 2500, 600}, {1000, 3000, 0}, {0, 3000, -200});
+  return path;
+}
+
+TEST_F(MotionTest, KeysSetInABatchLeaveTheStateOfKeysSetOneByOne) {
+  // The same keys, in the same order, on a motion evaluated after each and on
+  // one evaluated once at the end: direction keys of both modes before and
+  // after position keys that move them along the path, then scales and poses.
+  auto setKeys = [](Motion& motion) {
+    motion.setDirectionKey(0, {0.1, 0.2, 0.3}, MotionData::kForward);
+    motion.setDirectionKey(10, {0.0, 0.5, 0.0}, MotionData::kForward);
+    motion.setDirectionKey(20, {0.3, 0.0, 0.1}, MotionData::kFixed);
+    motion.setPositionKey(10, 0.7, 1.0, 1.0);
+    motion.setDirectionKey(30, {0.0, 0.0, 1.0}, MotionData::kForward);
+    motion.setDirectionKey(15, {0.2, 0.2, 0.2}, MotionData::kForward);
+    motion.setPositionKey(25, 0.8, kAutomatic, 2.0);
+    motion.setDirectionKey(35, {0.0, 0.1, 0.0}, MotionData::kForward);
+    motion.setScaleKey(12, {2, 2, 2});
+    Motion::Parameter pose = motion.parameter;
+    if (pose.count > 0) pose.entries[pose.count - 1] = {kPi / 3, 0, 0};
+    motion.setParameterKey(0, pose);
+    motion.setParameterKey(20, pose);
+  };
+  for (const char* mecha : {"ROBO.FSC", "vehicles\\CAR.FSC"}) {
+    for (bool moving : {true, false}) {
+      SCOPED_TRACE(std::string(mecha) + (moving ? " moving" : " still"));
+      Ref<Motion> single = makeRef<Motion>(sampleMecha(mecha), 0, 40, moving ? bentPath() : nullptr);
+      Ref<Motion> batch = makeRef<Motion>(sampleMecha(mecha), 0, 40, moving ? bentPath() : nullptr);
+      setKeys(*single);
+      batch->beginKeys();
+      setKeys(*batch);
+      batch->endKeys();
+
+      EXPECT_EQ(batch->currentFrame, single->currentFrame);
+      EXPECT_EQ(batch->position, single->position);
+      EXPECT_EQ(batch->direction, single->direction);
+      EXPECT_EQ(batch->scale, single->scale);
+      ASSERT_EQ(batch->parameter.count, single->parameter.count);
+      for (int i = 0; i < single->parameter.count; ++i) {
+        EXPECT_EQ(batch->parameter.entries[i], single->parameter.entries[i]) << i;
+      }
+      ASSERT_EQ(batch->data == nullptr, single->data == nullptr);
+      if (!single->data) continue;
+      const KeyVector& directions = single->data->directionTrack();
+      ASSERT_EQ(batch->data->directionTrack().count(), directions.count());
+      for (int i = 0; i < directions.count(); ++i) {
+        EXPECT_EQ(batch->data->directionTrack().value(i), directions.value(i)) << i;
+        EXPECT_EQ(batch->data->directionTrack().mode(i), directions.mode(i)) << i;
+      }
+      ASSERT_EQ(batch->data->positionTrack().count(), single->data->positionTrack().count());
+      for (int i = 0; i < single->data->positionTrack().count(); ++i) {
+        EXPECT_EQ(batch->data->positionTrack().value(i), single->data->positionTrack().value(i)) << i;
+      }
+      // After the batch the motion evaluates as the other does.
+      batch->evaluate(17);
+      single->evaluate(17);
+      EXPECT_EQ(batch->position, single->position);
+      EXPECT_EQ(batch->direction, single->direction);
+    }
+  }
+}
+
 TEST_F(MotionTest, SettingAnotherMechaReleasesTheOldOne) {
   Ref<Mechanic> first = sampleMecha("vehicles\\CAR.FSC");
   Mechanic* watched = first.get();

@@ -110,6 +110,54 @@ TEST(NumbersTest, DecimalPrefixIsTheLongestPlainDecimalNumber) {
   for (const Case& c : cases) EXPECT_EQ(decimalPrefixLength(c.token), c.length) << c.token;
 }
 
+// The short decimals are converted without strtod; whatever the digits, the
+// sign and what follows, both real rules must still give strtod's value to
+// the bit. strtod on the same text is the reference.
+TEST(NumbersTest, ShortDecimalsReadAsStrtodReadsThem) {
+  const char* fixed[] = {"0",     "-0",       "+0.0",     "-0.000",   "5.",       ".5",       "-.5",
+                         "0.1",   "0.3",      "2.675",    "1.15",     "-40",      "0.25)",    "1e5",
+                         "1e",    "1E-3",     "0x1A",     "0X",       "12.5.3",   "7x",       "3abc",
+                         "999999999999999",    "9999999999999999", "0.000000000000001", "123456789.012345",
+                         "1234567890123456",   "00000000000000012", "-9007199254740993",  "4.35",      "nan"};
+  auto check = [](const std::string& text) {
+    char* end = nullptr;
+    double reference = std::strtod(text.c_str(), &end);
+    std::optional<double> expected = end == text.c_str() ? std::nullopt : std::optional<double>(reference);
+    EXPECT_TRUE(sameReal(strtodReal(text.c_str()), expected)) << "strtodReal " << text;
+
+    std::size_t size = decimalPrefixLength(text.c_str());
+    std::optional<double> decimal;
+    if (size > 0) {
+      double value = std::strtod(text.substr(0, size).c_str(), nullptr);
+      decimal = std::isfinite(value) ? value : 0.0;
+    }
+    EXPECT_TRUE(sameReal(decimalReal(text.c_str()), decimal)) << "decimalReal " << text;
+  };
+  for (const char* text : fixed) check(text);
+
+  // Every length of digits around the 15 the shortcut takes, with the point
+  // anywhere, a sign or none, and an ending of each kind.
+  std::uint64_t state = 88172645463325252ULL;
+  auto random = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const char* endings[] = {"", ")", "e2", "E", "x", "."};
+  for (int round = 0; round < 20000; ++round) {
+    int digits = 1 + static_cast<int>(random() % 18);
+    std::string text = round % 3 == 0 ? "-" : round % 3 == 1 ? "" : "+";
+    int point = static_cast<int>(random() % (digits + 2)) - 1;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    text += endings[random() % std::size(endings)];
+    check(text);
+  }
+}
+
 class TripleTest : public TemporaryFolderTest {};
 
 TEST_F(TripleTest, StopsAtAParenthesisTheEndOrATokenItsRuleTakesForNoNumber) {
