@@ -40,7 +40,7 @@ ladder_library(ladder_platform
           platform/filefilter.cpp platform/files.cpp platform/format.cpp platform/guimetrics.cpp
           platform/hostcalls.cpp platform/numberformat.cpp platform/terminal.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp platform/scriptbackend.cpp
-          platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
+          platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp platform/workerpool.cpp
   LINKS Threads::Threads)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.
 set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkwidgets.cpp platform/fltkx11.cpp)
