@@ -10,6 +10,9 @@
 #include "motionfile/scene.h"
 
 struct ConversionSettings;
+namespace platform {
+class WorkerPool;
+}
 
 // The "Mechanic:" list of the header is built in a line of this many bytes: a
 // longer relative path is written cut to it (never inside a two-byte
@@ -55,6 +58,38 @@ bool isWritableName(std::string_view name);
 // is not isWritableName (LastWriteError for EINVAL); writing stops at the first
 // failed write.
 bool WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
+
+// For tests only: a write's seams that no program sets.
+struct MotionWriteProbe {
+  // The making of block number failAtBlock of the body's tables (0 the
+  // first) throws std::bad_alloc, as a maker out of memory would; negative
+  // for none.
+  long long failAtBlock = -1;
+  // Set by the write: the block makers it started besides the writing thread
+  // (threads of its own, or tasks given to the pool).
+  int helpers = 0;
+};
+
+// How a write makes the body's tables.
+struct MotionWriteOptions {
+  // The makers, the writing thread one of them; 0 or less: motionWriterThreads().
+  int threads = 0;
+  // Where the makers besides the writing thread come from: null, threads of
+  // the write's own; else tasks given to this pool, which is shared with
+  // whatever else the caller runs on it (the write never waits for a worker
+  // to come free, so writes that are themselves the pool's tasks finish on a
+  // pool of busy workers, or of none). At most the pool's workers are asked.
+  platform::WorkerPool* pool = nullptr;
+  MotionWriteProbe* probe = nullptr;  // tests only
+};
+
+// WriteMotionFile with the makers of options, the outcome handed back rather
+// than kept: 0 once the file is written, else the error number of the failure
+// (ENOMEM when making the rows ran out of memory), as WriteMotionFile reports
+// it in LastWriteError, which this leaves alone. Writes on several threads at
+// once (of different scenes to different files) do not touch each other.
+int writeMotionFileWith(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
+                        const MotionWriteOptions& options);
 
 // The most threads a write makes its tables on.
 inline constexpr int kMaxWriterThreads = 64;
