@@ -230,11 +230,6 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
   // began are dropped and the others end, then the write's own threads.
   std::optional<platform::WorkerPool> own;
   std::optional<platform::TaskGroup> helpers;
-  if (count > 1) {
-    platform::WorkerPool* pool = makers.pool != nullptr ? makers.pool : &own.emplace(count - 1);
-    helpers.emplace(*pool);
-    for (int i = 1; i < count; ++i) helpers->run([&window] { window.work(); });
-  }
   struct StopOnExit {
     BlockWindow& window;
     std::optional<platform::TaskGroup>& helpers;
@@ -243,9 +238,18 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
       if (helpers) helpers->cancel();
     }
   } stopOnExit{window, helpers};
-
   FrameTablesWritten written;
-  written.helpers = count - 1;
+  if (count > 1) {
+    try {
+      platform::WorkerPool* pool = makers.pool != nullptr ? makers.pool : &own.emplace(count - 1);
+      helpers.emplace(*pool);
+      for (; written.helpers < count - 1; ++written.helpers) helpers->run([&window] { window.work(); });
+    } catch (const std::exception&) {
+      // Out of memory: the calling thread makes the blocks of the helpers
+      // that could not be given.
+    }
+  }
+
   long long n = 0;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const FrameTable& table = tables[t];

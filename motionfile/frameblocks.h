@@ -104,11 +104,14 @@ struct FrameTablesWritten {
 
 // Tables of fewer rows than this many full blocks are made on the calling
 // thread alone, no thread started and no task given to a pool. A block is
-// about a thousand rows, a millisecond or so of making; a helper's start and
-// end (a thread started and joined, or a task taken from a pool's queue) cost
-// a good part of one. With the writing thread making blocks itself, the
-// helpers of so short a write would share two or three blocks among them,
-// most of it spent starting, and the first block is waited for either way.
+// about a thousand rows, some half a millisecond to make and write; helpers
+// started for a write (threads started and joined, or tasks taken from a
+// pool's queue, and the first blocks they wait for) cost about what they
+// save until there are three or four blocks to share: one write alone on
+// eight threads took 1.03 times as long as on one for two blocks, 0.90 for
+// three and 0.82 for four. Four rather than three: when files are written at
+// once, the helpers of a short write only take the cores another file would
+// use.
 inline constexpr long long kMinBlocksForHelpers = 4;
 
 // Who makes the blocks: up to `threads` makers (the calling thread one of

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -14,9 +13,9 @@ WorkerPool::WorkerPool(int workers) {
   for (int i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // Out of threads: the pool works with those it has, the groups' owners
-      // running what no worker takes.
+    } catch (...) {
+      // Out of threads or memory: the pool works with those it has, the
+      // groups' owners running what no worker takes.
       break;
     }
   }
