@@ -85,9 +85,8 @@ struct MotionWriteOptions {
 
 // WriteMotionFile with the makers of options, the outcome handed back rather
 // than kept: 0 once the file is written, else the error number of the failure
-// (ENOMEM when making the rows ran out of memory), as WriteMotionFile reports
-// it in LastWriteError, which this leaves alone. Writes on several threads at
-// once (of different scenes to different files) do not touch each other.
+// (ENOMEM when making the rows ran out of memory), which WriteMotionFile
+// reports in LastWriteError; this leaves LastWriteError alone.
 int writeMotionFileWith(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
                         const MotionWriteOptions& options);
 
