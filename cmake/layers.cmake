@@ -54,7 +54,7 @@ ladder_library(ladder_platform
           platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
           platform/textwriter.cpp platform/writefaults.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
-          platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
+          platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp platform/workerpool.cpp
   HEADERS platform/chooserrequest.h
   LINKS Threads::Threads)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.

@@ -6,9 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
+#include <limits>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/workerpool.h"
 
 void BlockText::grow(std::size_t size) {
   std::size_t capacity = std::max(2 * capacity_, used_ + size);
@@ -45,6 +49,16 @@ class BlockPlan {
 
   long long count() const { return count_; }
 
+  // The frames of the tables over their frames per block: the full blocks
+  // they come to, a table's short last block counted by its share.
+  double fullBlocks() const {
+    double blocks = 0;
+    for (const FrameTable& table : tables_) {
+      if (table.last >= table.first) blocks += static_cast<double>(table.last - table.first + 1) / perBlockOf(table);
+    }
+    return blocks;
+  }
+
   // Block number n, 0 <= n < count.
   Block at(long long n) const {
     // The last table starting at or before n that has blocks: empty tables
@@ -74,16 +88,25 @@ class BlockPlan {
 // the writing thread waits for the block it writes next to be made. Every
 // wait is on the one word that ends it, so a thread is woken only by the step
 // it waits for, never by the others' progress.
+//
+// A maker that throws marks its block made all the same, the exception in
+// the slot's failure: the writing thread, which takes the blocks in order,
+// stops at the first failed one and never waits for one that will not come.
+// Every block before a failed one was taken by some maker before it, and is
+// made; blocks after it are no longer made, only taken and left.
 class BlockWindow {
  public:
-  BlockWindow(BlockPlan plan, const FrameBlockMaker& make, int threads)
-      : make_(make), plan_(std::move(plan)), slots_(static_cast<std::size_t>(kBlocksPerThread) * threads) {}
+  BlockWindow(BlockPlan plan, const FrameBlockMaker& make, int makers, long long failAtBlock)
+      : make_(make),
+        plan_(std::move(plan)),
+        slots_(static_cast<std::size_t>(kBlocksPerThread) * makers),
+        failAtBlock_(failAtBlock) {}
 
   // Makes blocks until there are none left to make or the window is stopped.
   void work() {
     while (!stopped_.load(std::memory_order_acquire)) {
       long long n = next_.fetch_add(1, std::memory_order_relaxed);
-      if (n >= plan_.count()) return;
+      if (n >= plan_.count() || n > firstFailed_.load(std::memory_order_relaxed)) return;
       Slot& slot = slotOf(n);
       const std::uint32_t round = roundOf(n);
       for (;;) {
@@ -96,16 +119,22 @@ class BlockWindow {
     }
   }
 
-  // The text of block number n once it is made, blocks before it written;
-  // while it is being made the calling thread makes later ones in free slots.
-  const BlockText& await(long long n) {
+  struct MadeBlock {
+    const BlockText& text;
+    const std::exception_ptr& failure;  // what its maker threw, else null
+  };
+
+  // Block number n once it is made, blocks before it written; while it is
+  // being made the calling thread makes later ones in free slots.
+  MadeBlock await(long long n) {
     Slot& slot = slotOf(n);
     const std::uint32_t made = roundOf(n) + 1;
     for (;;) {
       std::uint32_t seen = slot.made.load(std::memory_order_acquire);
-      if (seen == made) return slot.text;
+      if (seen == made) return {slot.text, slot.failure};
       long long next = next_.load(std::memory_order_relaxed);
-      if (next < plan_.count() && next < n + static_cast<long long>(slots_.size())) {
+      if (next < plan_.count() && next < n + static_cast<long long>(slots_.size()) &&
+          next <= firstFailed_.load(std::memory_order_relaxed)) {
         if (next_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) makeInto(slotOf(next), next);
         continue;
       }
@@ -138,6 +167,7 @@ class BlockWindow {
     std::atomic<std::uint32_t> freeFor{0};  // the round the slot is free for
     std::atomic<std::uint32_t> made{0};     // the round last made in it, plus 1
     BlockText text;
+    std::exception_ptr failure;  // what the maker of the block in it threw
   };
 
   // Far from any round a waiter compares with.
@@ -152,7 +182,18 @@ class BlockWindow {
   void makeInto(Slot& slot, long long n) {
     Block block = plan_.at(n);
     slot.text.clear();
-    make_(block.table, block.first, block.last, slot.text);
+    slot.failure = nullptr;
+    try {
+      if (n == failAtBlock_) throw std::bad_alloc();
+      make_(block.table, block.first, block.last, slot.text);
+    } catch (...) {
+      slot.failure = std::current_exception();
+      // Only a hint to stop making later blocks: the writing thread learns of
+      // the failure from the slot.
+      long long failed = firstFailed_.load(std::memory_order_relaxed);
+      while (n < failed && !firstFailed_.compare_exchange_weak(failed, n, std::memory_order_relaxed)) {
+      }
+    }
     slot.made.store(roundOf(n) + 1, std::memory_order_release);
     slot.made.notify_all();
   }
@@ -160,47 +201,90 @@ class BlockWindow {
   const FrameBlockMaker& make_;
   const BlockPlan plan_;
   std::vector<Slot> slots_;
+  const long long failAtBlock_;
   alignas(64) std::atomic<long long> next_{0};  // the next block to be made
   alignas(64) std::atomic<bool> stopped_{false};
+  // The first block whose maker threw, as far as the makers know yet.
+  std::atomic<long long> firstFailed_{std::numeric_limits<long long>::max()};
 };
+
+// The makers the tables are worth: one for tables too short for helpers to
+// pay, else as many as were asked for, up to one per block and to what the
+// pool's workers and the calling thread can take.
+int makersFor(const BlockPlan& plan, const FrameBlockMakers& makers) {
+  if (plan.fullBlocks() < static_cast<double>(kMinBlocksForHelpers)) return 1;
+  long long most = plan.count();
+  if (makers.pool != nullptr) most = std::min<long long>(most, makers.pool->workerCount() + 1LL);
+  return static_cast<int>(std::clamp<long long>(makers.threads, 1, most));
+}
 
 }  // namespace
 
 FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
-                                    FrameTableSink& sink, int threads) {
-  // A thread beyond one per block would find nothing to make: a motion of a
-  // few blocks starts no more helpers than it has blocks besides the first.
+                                    FrameTableSink& sink, const FrameBlockMakers& makers) {
   BlockPlan plan(tables);
-  threads = static_cast<int>(std::clamp<long long>(threads, 1, std::max(plan.count(), 1LL)));
-  BlockWindow window(std::move(plan), make, threads);
-  std::vector<std::jthread> helpers;
-  for (int i = 1; i < threads; ++i) helpers.emplace_back([&window] { window.work(); });
-  // Destroyed before the helpers are joined, on every way out.
+  const int count = makersFor(plan, makers);
+  BlockWindow window(std::move(plan), make, count, makers.failAtBlock);
+  // The pool, the helpers' group and the stop are destroyed in the reverse
+  // order, on every way out: the window is stopped, the helpers no worker
+  // began are dropped and the others end, then the write's own threads.
+  std::optional<platform::WorkerPool> own;
+  std::optional<platform::TaskGroup> helpers;
   struct StopOnExit {
     BlockWindow& window;
-    ~StopOnExit() { window.stop(); }
-  } stopOnExit{window};
+    std::optional<platform::TaskGroup>& helpers;
+    ~StopOnExit() {
+      window.stop();
+      if (helpers) helpers->cancel();
+    }
+  } stopOnExit{window, helpers};
+  FrameTablesWritten written;
+  if (count > 1) {
+    try {
+      platform::WorkerPool* pool = makers.pool != nullptr ? makers.pool : &own.emplace(count - 1);
+      helpers.emplace(*pool);
+      for (; written.helpers < count - 1; ++written.helpers) helpers->run([&window] { window.work(); });
+    } catch (const std::exception&) {
+      // Out of memory: the calling thread makes the blocks of the helpers
+      // that could not be given.
+    }
+  }
 
   long long n = 0;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const FrameTable& table = tables[t];
     sink.opening(t);
-    if (sink.failed()) return {t, table.first - 1};
+    written.table = t;
+    if (sink.failed()) {
+      written.frame = table.first - 1;
+      return written;
+    }
     long long perBlock = BlockPlan::perBlockOf(table);
     long long blocks = BlockPlan::blocksOf(table);
     for (long long i = 0; i < blocks; ++i, ++n) {
-      const BlockText& text = window.await(n);
+      BlockWindow::MadeBlock block = window.await(n);
       long long frame = table.first + i * perBlock;
-      std::size_t written = sink.rows(text);
+      if (block.failure) {
+        written.frame = frame - 1;
+        written.failure = block.failure;
+        return written;
+      }
+      std::size_t rows = sink.rows(block.text);
       if (sink.failed()) {
         // A failure the sink finds only after its last row stops the table there.
-        std::size_t failedRow = std::min(written, std::max<std::size_t>(text.rowCount(), 1) - 1);
-        return {t, frame + static_cast<long long>(failedRow)};
+        std::size_t failedRow = std::min(rows, std::max<std::size_t>(block.text.rowCount(), 1) - 1);
+        written.frame = frame + static_cast<long long>(failedRow);
+        return written;
       }
       window.release(n);
     }
     sink.closing(t);
-    if (sink.failed()) return {t, table.last};
+    if (sink.failed()) {
+      written.frame = table.last;
+      return written;
+    }
   }
-  return {tables.size(), 0};
+  written.table = tables.size();
+  written.frame = 0;
+  return written;
 }

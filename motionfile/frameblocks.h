@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class WorkerPool;
+}
 
 // The text of a block, made in place: a piece asks for room at the end, fills
 // it and says where it ended; endRow marks the end of each frame's row. The
@@ -78,21 +83,59 @@ class FrameTableSink {
 
 // Appends the rows of frames first to last of a table to text, each ended by
 // endRow. Called on any of the threads, for the blocks in any order, once for
-// each block; it must only read what the other threads read too.
+// each block; it must only read what the other threads read too. What it
+// throws ends the write (see writeFrameTables).
 using FrameBlockMaker = std::function<void(std::size_t table, long long first, long long last, BlockText& text)>;
 
 // How far the tables were written: all of them, or up to the failed write,
 // which was in table `table` (tables.size() for none), in the row of frame
 // `frame` (first - 1 when it was the opening; last when it was the closing).
+// When the making of a block failed instead, failure holds what its maker
+// threw and the rows written end before that block: table `table` up to frame
+// `frame`, first - 1 when none of its rows were.
 struct FrameTablesWritten {
   std::size_t table = 0;
   long long frame = 0;
+  std::exception_ptr failure;
+  // The makers started besides the calling thread: threads of the write's
+  // own, or tasks given to the pool.
+  int helpers = 0;
 };
 
-// Writes the tables to sink, their blocks made by make on `threads` threads,
-// never more than there are blocks (the calling one included, which makes
-// blocks itself while it waits for the next one to write). At most a few
-// blocks per thread are held at any time, whatever the number of frames.
-// Stops at the first failed write.
+// Tables of fewer rows than this many full blocks are made on the calling
+// thread alone, no thread started and no task given to a pool. A block is
+// about a thousand rows, some half a millisecond to make and write; helpers
+// started for a write (threads started and joined, or tasks taken from a
+// pool's queue, and the first blocks they wait for) cost about what they
+// save until there are three or four blocks to share: one write alone on
+// eight threads took 1.03 times as long as on one for two blocks, 0.90 for
+// three and 0.82 for four. Four rather than three: when files are written at
+// once, the helpers of a short write only take the cores another file would
+// use.
+inline constexpr long long kMinBlocksForHelpers = 4;
+
+// Who makes the blocks: up to `threads` makers (the calling thread one of
+// them), never more than the blocks of the tables or the pool's workers and
+// the calling thread can take.
+struct FrameBlockMakers {
+  int threads = 1;
+  // Where the helpers come from: null, threads of the write's own, started
+  // for it and joined before it returns; else tasks given to this pool, which
+  // the write never waits for a worker to take: the calling thread makes
+  // every block that no worker does, so a pool whose workers are all busy
+  // (or of none) still sees the write finish.
+  platform::WorkerPool* pool = nullptr;
+  // For tests only: block number failAtBlock of the tables (0 the first)
+  // is not made, std::bad_alloc thrown in its maker's place on the thread
+  // that was to make it. Negative for none.
+  long long failAtBlock = -1;
+};
+
+// Writes the tables to sink, their blocks made by make on the makers (the
+// calling one included, which makes blocks itself while it waits for the next
+// one to write). At most a few blocks per maker are held at any time,
+// whatever the number of frames. Stops at the first failed write or at the
+// block whose maker threw, the blocks before it written: a maker's exception
+// never leaves a thread, it is handed back in failure.
 FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const FrameBlockMaker& make,
-                                    FrameTableSink& sink, int threads);
+                                    FrameTableSink& sink, const FrameBlockMakers& makers);

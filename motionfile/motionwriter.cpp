@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,8 +179,10 @@ class MotionFileWriter : public FrameTableSink {
   }
 
   void writeHeader();
-  void writeArrayBody(int threads);
-  void writeFrameByFrameBody(int threads);
+  // The bodies stop at a failed write or a block whose making failed, and
+  // say where.
+  FrameTablesWritten writeArrayBody(const FrameBlockMakers& makers);
+  FrameTablesWritten writeFrameByFrameBody(const FrameBlockMakers& makers);
 
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
@@ -209,6 +214,7 @@ class MotionFileWriter : public FrameTableSink {
   // evaluated at.
   void evaluateLastFrames(const FrameTablesWritten& written);
   void addTable(TableKind kind, const ObjectRows* object, long long first, long long last, long long framesPerBlock);
+  FrameTablesWritten writeTables(const FrameBlockMakers& makers);
 
   TextWriter& out_;
   Scene& scene_;
@@ -556,7 +562,16 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
   }
 }
 
-void MotionFileWriter::writeArrayBody(int threads) {
+FrameTablesWritten MotionFileWriter::writeTables(const FrameBlockMakers& makers) {
+  return writeFrameTables(
+      frameTables_,
+      [this](std::size_t table, long long first, long long last, BlockText& text) {
+        makeRows(bodyTables_[table], first, last, text);
+      },
+      *this, makers);
+}
+
+FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& makers) {
   // Include lines: one per mecha file with units.
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (isCameraOrTarget(o) || !hasUnits(*o)) continue;
@@ -589,15 +604,10 @@ void MotionFileWriter::writeArrayBody(int threads) {
       addTable(TableKind::kParameter, &o, 0, -1, 1);
     }
   }
-  FrameTablesWritten written = writeFrameTables(
-      frameTables_,
-      [this](std::size_t table, long long first, long long last, BlockText& text) {
-        makeRows(bodyTables_[table], first, last, text);
-      },
-      *this, threads);
+  FrameTablesWritten written = writeTables(makers);
   // The blocks below read the motions as the last rows left them.
   evaluateLastFrames(written);
-  if (out_.failed()) return;
+  if (out_.failed() || written.failure) return written;
 
   out_.print("#frame(fno, %d, %d)\nfram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", 1, count_,
              light_.x, light_.y, light_.z);
@@ -608,9 +618,10 @@ void MotionFileWriter::writeArrayBody(int threads) {
     writeObjectFrameBlock(*o, ++k);
   }
   out_.print("}\n#endframe\n");
+  return written;
 }
 
-void MotionFileWriter::writeFrameByFrameBody(int threads) {
+FrameTablesWritten MotionFileWriter::writeFrameByFrameBody(const FrameBlockMakers& makers) {
   cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
@@ -618,12 +629,9 @@ void MotionFileWriter::writeFrameByFrameBody(int threads) {
   }
   // A frame holds a row for the camera and one for each object.
   addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
-  evaluateLastFrames(writeFrameTables(
-      frameTables_,
-      [this](std::size_t table, long long first, long long last, BlockText& text) {
-        makeRows(bodyTables_[table], first, last, text);
-      },
-      *this, threads));
+  FrameTablesWritten written = writeTables(makers);
+  evaluateLastFrames(written);
+  return written;
 }
 
 void MotionFileWriter::evaluateLastFrames(const FrameTablesWritten& written) {
@@ -706,6 +714,21 @@ bool namesWritable(const Motion* objects, const ConversionSettings& settings) {
   return true;
 }
 
+// The error number of what a block's maker threw: the rows' makers only
+// allocate, so it is running out of memory; anything else still ends the
+// write with a reason.
+int errorNumberOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  } catch (const std::length_error&) {
+    return ENOMEM;
+  } catch (...) {
+    return ECANCELED;
+  }
+}
+
 MotionWriteResult failure(int errorNumber) {
   // A failure always carries an error: a result of 0 would read as written.
   if (errorNumber == 0) errorNumber = EIO;
@@ -743,7 +766,8 @@ int motionWriterThreads() {
   return std::clamp<int>(static_cast<int>(processors), 1, kDefaultWriterThreads);
 }
 
-MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
+MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
+                                  const MotionWriteOptions& options) {
   if (!namesWritable(scene.objects(), settings)) return failure(EINVAL);
   const bool arrayBody = wantsArrayBody(fileName);
   if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
@@ -752,17 +776,18 @@ MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settin
   }
   TextWriter out;
   if (!out.open(fileName)) return failure(out.errorNumber());
+  FrameBlockMakers makers;
+  makers.threads = options.threads > 0 ? std::min(options.threads, kMaxWriterThreads) : motionWriterThreads();
+  makers.pool = options.pool;
+  if (options.probe != nullptr) makers.failAtBlock = options.probe->failAtBlock;
   MotionFileWriter writer(out, scene, settings);
   writer.writeHeader();
   // After a failed write the body makes no rows, but leaves the motions as a
   // whole one would.
-  if (arrayBody) {
-    writer.writeArrayBody(motionWriterThreads());
-  } else {
-    writer.writeFrameByFrameBody(motionWriterThreads());
-  }
-  if (out.failed()) {
-    int errorNumber = out.errorNumber();
+  FrameTablesWritten body = arrayBody ? writer.writeArrayBody(makers) : writer.writeFrameByFrameBody(makers);
+  if (options.probe != nullptr) options.probe->helpers = body.helpers;
+  if (out.failed() || body.failure) {
+    int errorNumber = out.failed() ? out.errorNumber() : errorNumberOf(body.failure);
     out.abandon();
     return failure(errorNumber);
   }

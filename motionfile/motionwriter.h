@@ -10,6 +10,9 @@
 #include "motionfile/scene.h"
 
 struct ConversionSettings;
+namespace platform {
+class WorkerPool;
+}
 
 // The "Mechanic:" list of the header is built in a line of this many bytes: a
 // longer relative path is written cut to it (never inside a two-byte
@@ -49,20 +52,48 @@ struct MotionWriteResult {
   explicit operator bool() const { return written(); }
 };
 
+// For tests only: a write's seams that no program sets.
+struct MotionWriteProbe {
+  // The making of block number failAtBlock of the body's tables (0 the
+  // first) throws std::bad_alloc, as a maker out of memory would; negative
+  // for none.
+  long long failAtBlock = -1;
+  // Set by the write: the block makers it started besides the writing thread
+  // (threads of its own, or tasks given to the pool).
+  int helpers = 0;
+};
+
+// How a write makes the body's tables.
+struct MotionWriteOptions {
+  // The makers, the writing thread one of them; 0 or less: motionWriterThreads().
+  int threads = 0;
+  // Where the makers besides the writing thread come from: null, threads of
+  // the write's own; else tasks given to this pool, which is shared with
+  // whatever else the caller runs on it (the write never waits for a worker
+  // to come free, so writes that are themselves the pool's tasks finish on a
+  // pool of busy workers, or of none). At most the pool's workers are asked.
+  platform::WorkerPool* pool = nullptr;
+  MotionWriteProbe* probe = nullptr;  // tests only
+};
+
 // Writes the scene (its objects, camera with target, light and view settings)
 // to fileName. Mecha paths are written relative to the MechaDir or else the
 // ConnectionDir of settings. A name ending in ".FSC" or ".L2M" (any case) gets
 // the array body, any other the frame-by-frame body. The motions are evaluated
 // on the way (in blocks of frames on several threads) and are left as after
-// the last frame evaluated, frame by frame.
+// the last frame evaluated, frame by frame; options say on how many threads,
+// and whether their makers come from a pool.
 //
 // Output goes to a temporary file beside the target that replaces it only
-// once everything was written: on failure the result says why, no partial
-// file is left and a file that existed under fileName is untouched. Output is streamed; memory does not grow with the frame count.
+// once everything was written: on failure the result says why (ENOMEM when
+// making the rows ran out of memory), no partial file is left and a file that
+// existed under fileName is untouched. Output is streamed; memory does not
+// grow with the frame count.
 // Frame ranges longer than kMaxWrittenFrames and bodies of more than
 // kMaxWrittenValues numbers are refused, and so is a mecha whose name or path
 // is not isWritableName (EINVAL); writing stops at the first failed write.
-MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
+MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
+                                  const MotionWriteOptions& options = {});
 
 // The most threads a write makes its tables on.
 inline constexpr int kMaxWriterThreads = 64;

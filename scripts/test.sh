@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. BUILD_DIR and CMAKE_ARGS may be set.
+# Builds everything and runs every test. BUILD_DIR and CMAKE_ARGS may be set;
+# TARGETS (targets separated by spaces) builds only those, TESTS and
+# EXCLUDE (regular expressions of ctest -R and -E) run only the tests they
+# select.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # xvfb lets the graphical backend's tests run on an X server of their own;
@@ -8,5 +11,10 @@ bash scripts/ensure-deps.sh xvfb xdotool imagemagick
 build="${BUILD_DIR:-build}"
 jobs="$(nproc)"
 cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+targets=()
+for target in ${TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"
+selection=()
+if [[ -n "${TESTS:-}" ]]; then selection+=(-R "$TESTS"); fi
+if [[ -n "${EXCLUDE:-}" ]]; then selection+=(-E "$EXCLUDE"); fi
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${selection[@]}"

@@ -1,7 +1,8 @@
 // The L2 motion-file writer: the exact header and body of small scenes, still
 // and moving objects, position-entry forms, include lines, frame ranges at the
 // ends of 32 bits, the body chosen by file name, the long "Mechanic:" list
-// line, a read-back of the header, and failed writes that keep an old file.
+// line, a read-back of the header, failed writes that keep an old file, and
+// the threads and pools the body's rows are made on.
 #include "motionfile/motionwriter.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,20 @@
 #include <thread>
 #include <vector>
 
+#include "motionfile/frameblocks.h"
 #include "motionfile/framereader.h"
 #include "platform/sjis.h"
+#include "platform/workerpool.h"
 #include "tests/motionfile/scenefixture.h"
 #include "tests/support/generatedscene.h"
 
 namespace {
+
+// The error number of a write with options, 0 when it was written.
+int writeMotionFileWith(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
+                        const MotionWriteOptions& options) {
+  return WriteMotionFile(scene, settings, fileName, options).errorNumber;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -775,6 +784,158 @@ TEST_F(MotionWriterTest, AMechaPathThatWouldBreakTheFilesLinesIsRefusedBeforeAny
                                    platform::errorText(EINVAL));
       EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
       for (const Motion* o = objects; o != nullptr; o = o->next) EXPECT_EQ(o->currentFrame, -1);
+    }
+  }
+}
+
+// Motions around the length from which helpers pay: below it the body is
+// made on the writing thread alone, however many threads are asked for; the
+// bytes either side are those of a write on one thread.
+TEST_F(MotionWriterTest, AMotionOfAFewBlocksOfRowsIsWrittenOnTheWritingThreadAlone) {
+  static_assert(kMinBlocksForHelpers == 4, "the cases are laid out for four blocks of 1,024 rows");
+  const struct {
+    const char* file;
+    int32_t last;  // of the moving object
+    int helpers;   // asked for eight threads
+  } cases[] = {
+      // One table of a row a frame, 1,024 rows a block.
+      {"OUT.L2M", 1000, 0},
+      {"OUT.L2M", 4095, 0},
+      {"OUT.L2M", 4096, 3},
+      {"OUT.L2M", 4097, 4},
+      {"OUT.L2M", 6000, 5},
+      // The camera and one object a frame: 512 frames a block.
+      {"OUT.TXT", 2047, 0},
+      {"OUT.TXT", 2048, 3},
+      {"OUT.TXT", 2100, 4},
+  };
+  platform::WorkerPool pool(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << ", frames 1 to " << c.last);
+    newScene();
+    add(makeRef<Motion>(convertedMecha("vehicles\\CAR.FSC", "vehicles\\CAR.L2P"), 1, c.last, straightPath()));
+    scene->light = light;
+    MotionWriteProbe probe;
+    ASSERT_EQ(writeMotionFileWith(*scene, conversionSettings(), temp.file(c.file), {.threads = 1, .probe = &probe}),
+              0);
+    EXPECT_EQ(probe.helpers, 0);
+    const std::string one = temp.read(c.file);
+    ASSERT_NE(one.find("fram\r\n{"), std::string::npos);
+
+    probe.helpers = -1;
+    ASSERT_EQ(writeMotionFileWith(*scene, conversionSettings(), temp.file(c.file), {.threads = 8, .probe = &probe}),
+              0);
+    EXPECT_EQ(probe.helpers, c.helpers);
+    EXPECT_TRUE(temp.read(c.file) == one);
+
+    // On a pool the helpers are at most its workers.
+    probe.helpers = -1;
+    ASSERT_EQ(writeMotionFileWith(*scene, conversionSettings(), temp.file(c.file),
+                                  {.threads = 8, .pool = &pool, .probe = &probe}),
+              0);
+    EXPECT_EQ(probe.helpers, std::min(c.helpers, pool.workerCount()));
+    EXPECT_TRUE(temp.read(c.file) == one);
+  }
+}
+
+// The seam makes block n of the body throw std::bad_alloc as its maker would
+// when out of memory: the write fails with ENOMEM on any number of threads,
+// the old file kept and no temporary left, the motion left as after the last
+// row written.
+TEST_F(MotionWriterTest, AMakerOutOfMemoryFailsTheWriteAndKeepsTheOldFile) {
+  // The motion table of 20,000 frames is blocks 0 to 19, the parameter table
+  // blocks 20 to 39 (1,024 rows a block); frame by frame, blocks of 512
+  // frames.
+  Motion& robo = add(makeRef<Motion>(convertedMecha("ROBO.FSC", "ROBO.L2P"), 1, 20000, straightPath()));
+  const struct {
+    const char* file;
+    long long block;
+    int32_t leftAt;  // the motion's frame after the failure; -1: never evaluated
+  } cases[] = {
+      {"OUT.L2M", 0, -1},       {"OUT.L2M", 1, 1024},     {"OUT.L2M", 7, 7168},
+      {"OUT.L2M", 19, 19456},  {"OUT.L2M", 20, 20000},   {"OUT.L2M", 25, 5120},
+      {"OUT.L2M", 39, 19456},  {"OUT.TXT", 0, -1},      {"OUT.TXT", 3, 1536},
+      {"OUT.TXT", 39, 19968},
+  };
+  temp.write("OUT.L2M", "old motion");
+  temp.write("OUT.TXT", "old motion");
+  scene->light = light;
+  for (const auto& c : cases) {
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << c.file << ", block " << c.block << ", threads " << threads);
+      robo.currentFrame = -1;
+      MotionWriteProbe probe{.failAtBlock = c.block};
+      EXPECT_EQ(writeMotionFileWith(*scene, conversionSettings(), temp.file(c.file),
+                                    {.threads = threads, .probe = &probe}),
+                ENOMEM);
+      EXPECT_EQ(probe.helpers, threads - 1);
+      EXPECT_EQ(temp.read(c.file), "old motion");
+      EXPECT_EQ(robo.currentFrame, c.leftAt);
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.hostPath())) {
+    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"OUT.L2M", "OUT.TXT"}));
+
+  // A block past the last fails nothing.
+  MotionWriteProbe beyond{.failAtBlock = 40};
+  EXPECT_EQ(writeMotionFileWith(*scene, conversionSettings(), temp.file("OUT.L2M"), {.threads = 8, .probe = &beyond}),
+            0);
+  EXPECT_NE(temp.read("OUT.L2M").find("#endframe"), std::string::npos);
+}
+
+// Files written at once, on one pool shared by their rows: from threads of
+// their own and as tasks of the pool itself, whose writes then find the
+// workers taken by the other files; every file has the bytes of a write alone.
+TEST_F(MotionWriterTest, WritesAtOnceOnOnePoolGiveTheBytesOfAWriteAlone) {
+  temp.write("SCENE.FRM", generatedscene::frameFile(9, 700));
+  constexpr int kFiles = 4;
+  std::vector<std::unique_ptr<Scene>> scenes;
+  for (int i = 0; i < kFiles; ++i) {
+    FrameFileResult read = ReadFrameFile(temp.file("SCENE.FRM"), l1Path(), conversionSettings(), store);
+    ASSERT_TRUE(read.scene);
+    for (Motion* o = read.scene->objects(); o != nullptr; o = o->next) {
+      o->mecha->setFileName(settings.MechaDir + (o->mecha->hasUnits() ? "ROBO.L2P" : "vehicles\\CAR.L2P"));
+    }
+    scenes.push_back(std::make_unique<Scene>(std::move(*read.scene)));
+  }
+  const ConversionSettings settings = conversionSettings();
+  for (const char* body : {"L2M", "TXT"}) {
+    SCOPED_TRACE(body);
+    auto fileOf = [body](int i) { return "OUT" + std::to_string(i) + "." + body; };
+    ASSERT_EQ(writeMotionFileWith(*scenes[0], settings, temp.file(fileOf(0)), {.threads = 1}), 0);
+    const std::string alone = temp.read(fileOf(0));
+    for (int workers : {0, 1, 3}) {
+      SCOPED_TRACE(workers);
+      platform::WorkerPool pool(workers);
+      std::vector<int> outcomes(kFiles, -1);
+      std::vector<MotionWriteProbe> probes(kFiles);
+      auto write = [&](int i) {
+        std::size_t at = static_cast<std::size_t>(i);
+        outcomes[at] = writeMotionFileWith(*scenes[at], settings, temp.file(fileOf(i)),
+                                           {.threads = 8, .pool = &pool, .probe = &probes[at]});
+      };
+      {
+        std::vector<std::jthread> writers;
+        for (int i = 0; i < kFiles; ++i) writers.emplace_back(write, i);
+      }
+      for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], 0) << i;
+        EXPECT_EQ(probes[static_cast<std::size_t>(i)].helpers, workers) << i;
+        EXPECT_TRUE(temp.read(fileOf(i)) == alone) << i;
+      }
+
+      outcomes.assign(kFiles, -1);
+      platform::TaskGroup files(pool);
+      for (int i = 0; i < kFiles; ++i) files.run([&write, i] { write(i); });
+      EXPECT_EQ(files.wait(), nullptr);
+      for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], 0) << i;
+        EXPECT_TRUE(temp.read(fileOf(i)) == alone) << i;
+      }
     }
   }
 }
