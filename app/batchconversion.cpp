@@ -16,9 +16,11 @@
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
+#include "motionfile/motionwriter.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/workerpool.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
@@ -44,9 +46,9 @@ bool hasExtension(std::string_view path, std::string_view extension) {
          platform::equalsIgnoreCase(path.substr(path.size() - extension.size()), extension);
 }
 
-long long fileSize(std::string_view path) {
+long long fileSize(std::string_view path, platform::FolderListings& listings) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(platform::toHostPath(path), error);
+  const auto size = std::filesystem::file_size(platform::toHostPath(path, &listings), error);
   return error ? 0 : static_cast<long long>(size);
 }
 
@@ -144,16 +146,17 @@ class RecordedWrites : public ConversionPrompts {
 };
 
 // The outcome from what the conversion wrote, kept and reported.
-void settle(FileOutcome& outcome, const std::string& target, const FileRecord& record, const BatchAnswers& answers) {
+void settle(FileOutcome& outcome, const std::string& target, const FileRecord& record, const BatchAnswers& answers,
+            platform::FolderListings& listings) {
   for (const std::string& file : record.written) {
     outcome.targets.push_back(file);
-    outcome.bytesWritten += fileSize(file);
+    outcome.bytesWritten += fileSize(file, listings);
   }
   if (record.wasWritten(target)) {
     const std::string thumbnail = ThumbnailPath(target);
-    if (platform::fileExists(ThumbnailPath(outcome.source)) && platform::fileExists(thumbnail)) {
+    if (platform::fileExists(ThumbnailPath(outcome.source), &listings) && platform::fileExists(thumbnail, &listings)) {
       outcome.targets.push_back(thumbnail);
-      outcome.bytesWritten += fileSize(thumbnail);
+      outcome.bytesWritten += fileSize(thumbnail, listings);
     }
   }
   if (!record.failures.empty()) {
@@ -177,10 +180,11 @@ void settle(FileOutcome& outcome, const std::string& target, const FileRecord& r
 void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
   const auto consider = [&](const std::string& target, const std::string& source, ConvertedFile kind) {
     if (answers.dealtWith(target)) return true;
-    if (platform::fileExists(target) && answers.askOverwrite(kind, target, {}) != platform::kIdYes) return false;
+    if (platform::fileExists(target, &run.listings()) && answers.askOverwrite(kind, target, {}) != platform::kIdYes)
+      return false;
     answers.noteWritten(record, kind, target);
     outcome.targets.push_back(target);
-    if (platform::fileExists(ThumbnailPath(source))) outcome.targets.push_back(ThumbnailPath(target));
+    if (platform::fileExists(ThumbnailPath(source), &run.listings())) outcome.targets.push_back(ThumbnailPath(target));
     return true;
   };
   if (outcome.design) {
@@ -193,7 +197,7 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
     keptAsItWas(outcome, ConvertedFile::kMotion, target);
     return;
   }
-  if (!platform::fileExists(outcome.source)) {
+  if (!platform::fileExists(outcome.source, &run.listings())) {
     outcome.result = FileResult::kFailed;
     outcome.reasons.push_back(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
                                                    outcome.source.c_str()));
@@ -257,6 +261,15 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   // order, and the files are finished (counted, told) in their order: every
   // byte written and every outcome are those of one file after another.
   const std::size_t jobs = options.dryRun ? 1 : std::max<std::size_t>(options.jobs, 1);
+  // The motions written at once and the rows of each share the processors:
+  // every file being written has its own thread, and the helpers making its
+  // rows come from one pool of the processors left.
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::optional<platform::WorkerPool> helpers;
+  if (jobs > 1) {
+    helpers.emplace(std::max(0, processors - static_cast<int>(jobs)));
+    run.setWriting({.threads = motionWriterThreads(), .pool = &*helpers});
+  }
   struct InFlight {
     std::chrono::steady_clock::time_point start;
     std::optional<PreparedMotion> prepared;
@@ -348,10 +361,10 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
       plan(run, outcome, record, answers);
     } else if (outcome.design) {
       CopyMechaFile(run, outcome.target, source);
-      settle(outcome, outcome.target, record, answers);
+      settle(outcome, outcome.target, record, answers, run.listings());
     } else if (jobs == 1) {
       ConvertMotionFile(run, outcome.target, source);
-      settle(outcome, outcome.target, record, answers);
+      settle(outcome, outcome.target, record, answers, run.listings());
       verify(outcome, index);
     } else {
       file.prepared = PrepareMotionConversion(run, outcome.target, source);
@@ -362,15 +375,15 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
         file.writer = std::thread([&, index] {
           FileOutcome& written = summary.files[index];
           InFlight& motion = files[index];
-          FinishMotionConversion(run.conversion(), *motion.prompts, *motion.prepared);
-          settle(written, written.target, records[index], answers);
+          FinishMotionConversion(run.conversion(), run.writing(), *motion.prompts, *motion.prepared);
+          settle(written, written.target, records[index], answers, run.listings());
           verify(written, index);
           written.seconds = seconds(motion.start);
           markDone(index);
         });
         continue;
       }
-      settle(outcome, outcome.target, record, answers);
+      settle(outcome, outcome.target, record, answers, run.listings());
     }
     outcome.seconds = seconds(file.start);
     markDone(index);

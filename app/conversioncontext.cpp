@@ -9,12 +9,21 @@ ConversionContext::ConversionContext(ToolsetSettings settings, L1Installation l1
       l1_(std::move(l1)),
       conversion_(std::make_shared<const ConversionSettings>(conversionSettingsOf(settings_))),
       prompts_(&prompts),
-      questions_(questions) {}
+      questions_(questions) {
+  models_.shapes.useListings(&listings_);
+  writing_.listings = &listings_;
+}
+
+void ConversionContext::setWriting(const MotionWriteOptions& writing) {
+  writing_ = writing;
+  writing_.listings = &listings_;
+}
 
 Path ConversionContext::searchPath() const {
   Path path;
   path.useSettings(conversion_);
   path.useQuestions(questions_);
+  path.useListings(&listings_);
   return path;
 }
 

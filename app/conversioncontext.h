@@ -11,6 +11,8 @@
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "mecha/modelstore.h"
+#include "motionfile/motionwriter.h"
+#include "platform/folderlistings.h"
 #include "text/path.h"
 
 class ConversionContext {
@@ -31,6 +33,14 @@ class ConversionContext {
 
   // The mechas and shapes read in the run, and the reading's memory budget.
   ModelStore& models() { return models_; }
+  // How the run's motions are written: the writer's threads and the pool
+  // they come from (none: each write starts its own).
+  const MotionWriteOptions& writing() const { return writing_; }
+  void setWriting(const MotionWriteOptions& writing);
+  // The folders listed in the run, each read once and kept up to date by the
+  // run's own writes; the dialog drops them after each conversion, since the
+  // user may change files between clicks.
+  platform::FolderListings& listings() const { return listings_; }
 
   // An empty search list carrying the run's settings and questions.
   Path searchPath() const;
@@ -44,5 +54,7 @@ class ConversionContext {
   std::shared_ptr<const ConversionSettings> conversion_;
   ConversionPrompts* prompts_;
   PathUserInterface* questions_;
+  mutable platform::FolderListings listings_;  // a cache: looking up changes no result
   ModelStore models_;
+  MotionWriteOptions writing_;
 };

@@ -104,6 +104,7 @@ void RunMechaConversion(ConversionContext& run) {
   OpenProgressDialog();
   CopyMechaFile(run, MechaTargetPath(run, source), source);
   CloseProgressDialog();
+  run.listings().clear();
 }
 
 std::string MechaTargetPath(const ConversionContext& run, std::string_view source) {
@@ -170,26 +171,26 @@ int TargetRefusal(std::string_view target, std::string_view l2Folder) {
   return 0;
 }
 
-int CreateTargetFolder(std::string_view target) {
+int CreateTargetFolder(std::string_view target, platform::FolderListings* listings) {
   const std::size_t slash = platform::lastBackslash(target);
   if (slash == std::string_view::npos) return 0;
   const std::string_view folder = target.substr(0, slash);
   // The root of a drive or of the file system is always there.
   if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) return 0;
-  return CreateDirectories(folder) ? 0 : errno;
+  return CreateDirectories(folder, listings) ? 0 : errno;
 }
 
 std::string_view WithoutPrefix(std::string_view path, std::string_view prefix) {
   return hasPrefix(path, prefix) ? path.substr(prefix.size()) : path;
 }
 
-bool CreateDirectories(std::string_view path) {
+bool CreateDirectories(std::string_view path, platform::FolderListings* listings) {
   if (EndsWithBackslash(path)) path.remove_suffix(1);
   // The step that failed is the one to report: a folder that is there (EEXIST)
   // or one whose parent could not be made (ENOENT, also for a drive) is no news.
   int firstError = 0;
   const auto create = [&](std::string_view folder) {
-    if (platform::createDirectory(folder)) return;
+    if (platform::createDirectory(folder, 0777, listings)) return;
     if (errno != EEXIST && errno != ENOENT && firstError == 0) firstError = errno;
   };
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -200,8 +201,8 @@ bool CreateDirectories(std::string_view path) {
     if (path[i] == '\\' && i > 0) create(path.substr(0, i));
   }
   create(path);
-  if (platform::isDirectory(path)) return true;
-  errno = firstError != 0 ? firstError : (platform::fileExists(path) ? ENOTDIR : ENOENT);
+  if (platform::isDirectory(path, listings)) return true;
+  errno = firstError != 0 ? firstError : (platform::fileExists(path, listings) ? ENOTDIR : ENOENT);
   return false;
 }
 
@@ -218,11 +219,11 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0) {
     return reportCopyFailure(run, target, refusal, ConversionResult::kRefused);
   }
-  if (const int folderError = CreateTargetFolder(target); folderError != 0) {
+  if (const int folderError = CreateTargetFolder(target, &run.listings()); folderError != 0) {
     return reportCopyFailure(run, target, folderError, ConversionResult::kRefused);
   }
 
-  if (platform::fileExists(target)) {
+  if (platform::fileExists(target, &run.listings())) {
     const std::string question =
         platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"),
                              platform::displayPath(target).c_str());
@@ -234,7 +235,7 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   // The copy replaces the target only once it is complete, so a failure
   // leaves an existing L2 file as it was; its thumbnail is then left alone
   // too, keeping the pair together.
-  if (!platform::copyFile(source, target)) {
+  if (!platform::copyFile(source, target, &run.listings())) {
     const int errorNumber = errno;
     return reportCopyFailure(run, target, errorNumber, ConversionResult::kFailed);
   }
@@ -242,9 +243,9 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(source);
-  if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
+  if (!platform::copyFile(sourceThumbnail, targetThumbnail, &run.listings())) {
     const int errorNumber = errno;
-    if (platform::fileExists(sourceThumbnail))
+    if (platform::fileExists(sourceThumbnail, &run.listings()))
       return reportCopyFailure(run, targetThumbnail, errorNumber, ConversionResult::kWritten);
   }
   return {};

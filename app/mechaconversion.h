@@ -10,6 +10,10 @@
 
 class ConversionContext;
 
+namespace platform {
+class FolderListings;
+}
+
 // The command of button 101: choose an L1 design file and copy it, with its
 // thumbnail, to its place under the L2 mecha folder.
 void RunMechaConversion(ConversionContext& run);
@@ -28,7 +32,7 @@ std::string MotionTargetPath(const ConversionContext& run, std::string_view sour
 // passed over; when it is no folder in the end, errno tells the first step
 // that failed for a reason of its own (read-only, rights), not the later ones
 // that failed for want of it.
-bool CreateDirectories(std::string_view path);
+bool CreateDirectories(std::string_view path, platform::FolderListings* listings = nullptr);
 
 // The path with "." and ".." components collapsed and '/' taken as '\', the
 // drive kept; ".." above the start is dropped from an absolute path and kept
@@ -43,7 +47,7 @@ int TargetRefusal(std::string_view target, std::string_view l2Folder);
 
 // Creates the folder target is to be written in: 0, or the error number of
 // the step that failed.
-int CreateTargetFolder(std::string_view target);
+int CreateTargetFolder(std::string_view target, platform::FolderListings* listings = nullptr);
 
 // Copies one mecha file and its thumbnail to target after the run's overwrite
 // prompt: written, kept by the user's "No", cancelled there, refused (a target

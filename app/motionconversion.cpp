@@ -114,6 +114,7 @@ void RunMotionConversion(ConversionContext& run) {
   OpenProgressDialog();
   ConvertMotionFile(run, MotionTargetPath(run, source), source);
   CloseProgressDialog();
+  run.listings().clear();
 }
 
 PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source) {
@@ -133,7 +134,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
   // Refused as a mecha target is: too long, outside the L2 motion folder, or
   // in a folder that cannot be made.
   int refusal = TargetRefusal(targetPath, run.settings().MotionDir);
-  if (refusal == 0) refusal = CreateTargetFolder(targetPath);
+  if (refusal == 0) refusal = CreateTargetFolder(targetPath, &run.listings());
   if (refusal != 0) {
     return ended(showFailure(run, ConversionResult::kRefused,
                        platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
@@ -141,7 +142,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
                        refusal));
   }
 
-  if (platform::fileExists(targetPath)) {
+  if (platform::fileExists(targetPath, &run.listings())) {
     std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
                                                 platform::displayPath(targetPath).c_str());
     int answer = run.prompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
@@ -173,8 +174,8 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
   return prepared;
 }
 
-ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, ConversionPrompts& prompts,
-                                         PreparedMotion& prepared) {
+ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, const MotionWriteOptions& writing,
+                                         ConversionPrompts& prompts, PreparedMotion& prepared) {
   if (prepared.outcome) return *prepared.outcome;
   Scene& scene = *prepared.scene;
   const std::string& targetPath = prepared.target;
@@ -183,7 +184,7 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, Con
     prompts.reportFailure(text);
     return ConversionOutcome{result, text, systemError};
   };
-  if (const MotionWriteResult written = WriteMotionFile(scene, settings, targetPath); !written) {
+  if (const MotionWriteResult written = WriteMotionFile(scene, settings, targetPath, writing); !written) {
     return showFailure(ConversionResult::kFailed, written.error, written.errorNumber);
   }
   prompts.written(ConvertedFile::kMotion, targetPath);
@@ -192,9 +193,9 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, Con
   // copied is (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(sourcePath);
   const std::string targetThumbnail = ThumbnailPath(targetPath);
-  if (!platform::copyFile(sourceThumbnail, targetThumbnail)) {
+  if (!platform::copyFile(sourceThumbnail, targetThumbnail, writing.listings)) {
     const int errorNumber = errno;
-    if (platform::fileExists(sourceThumbnail)) {
+    if (platform::fileExists(sourceThumbnail, writing.listings)) {
       return showFailure(ConversionResult::kWritten,
                          platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
                                               platform::displayPath(targetThumbnail).c_str(),
@@ -207,5 +208,5 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, Con
 
 ConversionOutcome ConvertMotionFile(ConversionContext& run, std::string_view target, std::string_view source) {
   PreparedMotion prepared = PrepareMotionConversion(run, target, source);
-  return FinishMotionConversion(run.conversion(), run.prompts(), prepared);
+  return FinishMotionConversion(run.conversion(), run.writing(), run.prompts(), prepared);
 }

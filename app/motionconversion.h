@@ -13,6 +13,7 @@
 class ConversionContext;
 class ConversionPrompts;
 struct ConversionSettings;
+struct MotionWriteOptions;
 
 // The command of button 102: choose an L1 frame file and convert it to its
 // place under the L2 motion folder.
@@ -44,5 +45,5 @@ struct PreparedMotion {
   std::string source;
 };
 PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source);
-ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, ConversionPrompts& prompts,
-                                         PreparedMotion& prepared);
+ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, const MotionWriteOptions& writing,
+                                         ConversionPrompts& prompts, PreparedMotion& prepared);

@@ -46,23 +46,8 @@ struct SceneFile {
   CameraMotion* camera = nullptr;
 };
 
-// A search list of the installations, asking nothing: the files an L2 copy
-// names resolve along other folders than its L1 design did, so its units and
-// shapes are often not found, and no miss is asked about or told to the run.
-Path quietSearchPath(const ConversionSettings& settings) {
-  Path searchPath;
-  searchPath.useSettings(settings);
-  return searchPath;
-}
-
-Path l1SearchPath(const ConversionSettings& settings, const L1Installation& l1) {
-  Path searchPath = quietSearchPath(settings);
-  searchPath.append(l1.L1MechaDir);
-  return searchPath;
-}
-
-std::optional<std::string> readBytes(std::string_view fileName) {
-  platform::BinaryFile file(fileName);
+std::optional<std::string> readBytes(std::string_view fileName, platform::FolderListings* listings = nullptr) {
+  platform::BinaryFile file(fileName, listings);
   if (!file.isOpen()) return std::nullopt;
   std::string bytes;
   char block[65536];
@@ -113,11 +98,13 @@ struct ObjectCheck {
 
 class MotionFileCheck {
  public:
-  MotionFileCheck(std::string_view fileName, const ConversionSettings& settings)
-      : fileName_(fileName), settings_(settings) {}
+  // run is the check's own: it asks nothing, and its caches see nothing the
+  // conversions read.
+  MotionFileCheck(std::string_view fileName, const ConversionContext& run)
+      : fileName_(fileName), run_(run), settings_(run.conversion()) {}
 
   VerifyOutcome run() {
-    const std::optional<std::string> bytes = readBytes(fileName_);
+    const std::optional<std::string> bytes = readBytes(fileName_, &run_.listings());
     if (!bytes) return fail("the file cannot be read");
     text_ = *bytes;
     const std::vector<std::string_view> lines = splitLines(text_);
@@ -137,8 +124,9 @@ class MotionFileCheck {
     // The L2 file names the same files as its source but resolves them along
     // other folders: it is read into caches of its own.
     ModelStore models;
+    models.shapes.useListings(&run_.listings());
     SceneFile scene;
-    count_ = scene.read(fileName_, quietSearchPath(settings_), models);
+    count_ = scene.read(fileName_, run_.searchPath(), models);
     if (count_ < 0) return fail("the header does not parse");
     for (std::size_t i = 2; i < names.size(); ++i) objects_.push_back(ObjectCheck{names[i], nullptr, {}, {}});
     std::size_t read = 0;
@@ -164,8 +152,10 @@ class MotionFileCheck {
   static VerifyOutcome fail(std::string reason) { return VerifyOutcome{false, std::move(reason)}; }
 
   bool l2MechaExists(const std::string& name) const {
-    if (IsAbsolutePath(name)) return platform::fileExists(name);
-    return platform::fileExists(settings_.MechaDir + name) || platform::fileExists(settings_.ConnectionDir + name);
+    platform::FolderListings* listings = &run_.listings();
+    if (IsAbsolutePath(name)) return platform::fileExists(name, listings);
+    return platform::fileExists(settings_.MechaDir + name, listings) ||
+           platform::fileExists(settings_.ConnectionDir + name, listings);
   }
 
   // The table opened by line ("#init \d3[]={..."): its kind, index and numbers
@@ -282,6 +272,7 @@ class MotionFileCheck {
   }
 
   std::string fileName_;
+  const ConversionContext& run_;
   const ConversionSettings& settings_;
   std::string text_;
   std::int32_t count_ = -1;
@@ -387,8 +378,9 @@ VerifyOutcome compareWithSource(const ConversionContext& run, std::string_view l
     // Caches of its own: the L1 source resolves the names along other folders
     // than its L2 copy did.
     ModelStore models;
+    models.shapes.useListings(&run.listings());
     SceneFile scene;
-    if (scene.read(source, l1SearchPath(run.conversion(), run.l1()), models) < 0) {
+    if (scene.read(source, run.l1SearchPath(), models) < 0) {
       return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
                                                        std::string(source).c_str())};
     }
@@ -438,7 +430,7 @@ VerifyOutcome VerifyMotionFile(const ToolsetSettings& settings, const L1Installa
   // nothing is asked.
   NoPrompts prompts;
   const ConversionContext run(settings, l1, prompts, nullptr);
-  const VerifyOutcome outcome = MotionFileCheck(l2Motion, run.conversion()).run();
+  const VerifyOutcome outcome = MotionFileCheck(l2Motion, run).run();
   if (!outcome.passed || !source) return outcome;
   return compareWithSource(run, l2Motion, *source);
 }

@@ -437,7 +437,7 @@ bool readMechaDesign(std::string_view fileName, const Path& path, MechaDesign& d
   ModelMemoryScope budget(store.memory);
   design = MechaDesign();
   design.camera = Ref<CameraParts>::adopt(CameraParts::create(Vec3d{1000.0, 0.0, 500.0}, Vec3d{}));
-  TokenReader reader(fileName);
+  TokenReader reader(fileName, path.listings());
   if (!reader.isOpen()) return false;
   DesignReader designReader(reader, path, design, store);
   designReader.readHeader();

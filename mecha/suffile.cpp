@@ -5,8 +5,9 @@
 #include "platform/sjis.h"
 #include "text/tokenreader.h"
 
-SufFile::SufFile(std::string_view fileName) : fileName_(platform::cutText(fileName, kFileNameCapacity)) {
-  TokenReader reader(fileName_);
+SufFile::SufFile(std::string_view fileName, platform::FolderListings* listings)
+    : fileName_(platform::cutText(fileName, kFileNameCapacity)) {
+  TokenReader reader(fileName_, listings);
   if (!reader.isOpen()) return;
   Token<128> token;
   while (objects_.size() < kMaxObjects) {
@@ -32,7 +33,7 @@ const SufFile* ShapeCache::fetch(std::string_view fileName) {
   for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
     if (platform::equalsIgnoreCase((*file)->fileName(), fileName)) return file->get();
   }
-  auto file = std::make_unique<SufFile>(fileName);
+  auto file = std::make_unique<SufFile>(fileName, listings_);
   if (file->empty()) return nullptr;
   files_.push_back(std::move(file));
   return files_.back().get();

@@ -12,6 +12,10 @@
 #include "mecha/object.h"
 #include "mecha/ref.h"
 
+namespace platform {
+class FolderListings;
+}
+
 // One shape file as read: up to kMaxObjects valid objects in file order. It
 // holds one reference to each object.
 class SufFile {
@@ -24,7 +28,7 @@ class SufFile {
   // Reads the file: a sequence of "obj" objects; the first token that is not
   // "obj" ends the reading, and so does the 31st valid object. Invalid objects
   // are dropped and take no slot.
-  explicit SufFile(std::string_view fileName);
+  explicit SufFile(std::string_view fileName, platform::FolderListings* listings = nullptr);
 
   const std::string& fileName() const { return fileName_; }
   const std::vector<Ref<Object>>& objects() const { return objects_; }
@@ -46,6 +50,9 @@ class ShapeCache {
   // The cached reading of fileName, reading it when it is not cached; null
   // when the file yields no object.
   const SufFile* fetch(std::string_view fileName);
+  // The run's folder listings the files are opened through (not owned; null:
+  // folders are read afresh).
+  void useListings(platform::FolderListings* listings) { listings_ = listings; }
   std::size_t size() const { return files_.size(); }
   // Forgets every file (releasing its objects); for tests.
   void clear() { files_.clear(); }
@@ -56,6 +63,7 @@ class ShapeCache {
 
  private:
   std::vector<std::unique_ptr<SufFile>> files_;  // oldest first
+  platform::FolderListings* listings_ = nullptr;
 };
 
 // The shape objectName (without one: the first object) of the shape file

@@ -286,7 +286,7 @@ Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
 FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings,
                               ModelStore& store) {
   ModelMemoryScope budget(store.memory);
-  TokenReader reader(fileName);
+  TokenReader reader(fileName, searchPath.listings());
   if (!reader.isOpen()) return {};
 
   Path mechaPath(searchPath);

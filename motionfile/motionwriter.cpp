@@ -775,7 +775,7 @@ MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settin
     return failure(EFBIG);
   }
   TextWriter out;
-  if (!out.open(fileName)) return failure(out.errorNumber());
+  if (!out.open(fileName, TextWriter::Link::kReplace, options.listings)) return failure(out.errorNumber());
   FrameBlockMakers makers;
   makers.threads = options.threads > 0 ? std::min(options.threads, kMaxWriterThreads) : motionWriterThreads();
   makers.pool = options.pool;

@@ -11,6 +11,7 @@
 
 struct ConversionSettings;
 namespace platform {
+class FolderListings;
 class WorkerPool;
 }
 
@@ -73,6 +74,8 @@ struct MotionWriteOptions {
   // to come free, so writes that are themselves the pool's tasks finish on a
   // pool of busy workers, or of none). At most the pool's workers are asked.
   platform::WorkerPool* pool = nullptr;
+  // The run's folder listings, which learn of the file written (null: none).
+  platform::FolderListings* listings = nullptr;
   MotionWriteProbe* probe = nullptr;  // tests only
 };
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -160,7 +161,30 @@ void sweepStaleTemporaries(const std::string& folder, FolderListings* listings) 
   host::closeDirectory(dir);
 }
 
+// The process's umask, read without changing it: setting it to 0 for a moment
+// would give any file or folder another thread creates meanwhile the wrong
+// mode. The kernel tells it in /proc/self/status; only where that cannot be
+// read is it set and put back.
 mode_t currentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    std::size_t length = 0;
+    for (ssize_t n; length < sizeof text - 1 && (n = ::read(fd, text + length, sizeof text - 1 - length)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text[length] = '\0';
+    if (const char* line = std::strstr(text, "\nUmask:")) {
+      char* end = nullptr;
+      const unsigned long mask = std::strtoul(line + 7, &end, 8);
+      if (end != line + 7) return static_cast<mode_t>(mask & 0777);
+    }
+  }
+  static std::mutex changing;
+  std::lock_guard lock(changing);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;

@@ -93,12 +93,12 @@ const std::string* Path::findConv(std::string_view name) const {
 
 std::optional<std::string> Path::search(std::string_view name) const {
   if (name.empty()) return std::nullopt;
-  if (platform::fileExists(name)) {
+  if (platform::fileExists(name, listings_)) {
     if (auto full = fullPathOf(name)) return full;
   }
   for (const std::string& directory : directories_) {
     std::string candidate = directory + std::string(name);
-    if (!platform::fileExists(candidate)) continue;
+    if (!platform::fileExists(candidate, listings_)) continue;
     if (auto full = fullPathOf(candidate)) return full;
   }
   std::size_t slash = platform::lastBackslash(name);
@@ -107,7 +107,7 @@ std::optional<std::string> Path::search(std::string_view name) const {
     if (base.empty()) return std::nullopt;
     for (const std::string& directory : directories_) {
       std::string candidate = directory + std::string(base);
-      if (!platform::fileExists(candidate)) continue;
+      if (!platform::fileExists(candidate, listings_)) continue;
       if (auto full = fullPathOf(candidate)) return full;
     }
   }

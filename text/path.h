@@ -10,6 +10,10 @@
 
 #include "platform/chooserrequest.h"
 
+namespace platform {
+class FolderListings;
+}
+
 struct ConversionSettings;
 
 // What resolving a missing file needs from the application: the window that
@@ -89,6 +93,10 @@ class Path {
   void useSettings(const ConversionSettings& settings);
   void useSettings(std::shared_ptr<const ConversionSettings> settings);
   const ConversionSettings& settings() const;
+  // The run's folder listings, through which names are resolved ignoring case
+  // (not owned; null: every lookup reads the folders afresh).
+  void useListings(platform::FolderListings* listings) { listings_ = listings; }
+  platform::FolderListings* listings() const { return listings_; }
   // Where a missing file is asked about (not owned; null: nothing is asked,
   // and a lookup that would ask fails).
   void useQuestions(PathUserInterface* questions) { questions_ = questions; }
@@ -110,4 +118,5 @@ class Path {
   std::vector<Conv> substitutions_;
   std::shared_ptr<const ConversionSettings> settings_;
   PathUserInterface* questions_ = nullptr;
+  platform::FolderListings* listings_ = nullptr;
 };

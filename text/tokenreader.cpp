@@ -88,8 +88,9 @@ class Output {
 
 }  // namespace
 
-TokenReader::TokenReader(std::string_view fileName) : block_(new unsigned char[kBlockSize]) {
-  if (!file_.open(fileName)) return;
+TokenReader::TokenReader(std::string_view fileName, platform::FolderListings* listings)
+    : block_(new unsigned char[kBlockSize]) {
+  if (!file_.open(fileName, listings)) return;
   moreBlocks_ = true;
   if (!fill()) file_.close();
 }

@@ -28,9 +28,10 @@ class TokenReader {
  public:
   static constexpr std::size_t kBlockSize = 4096;
 
-  // `fileName` is a program path. A file that cannot be opened, or is empty,
-  // gives a reader that is not open.
-  explicit TokenReader(std::string_view fileName);
+  // `fileName` is a program path, resolved through the run's folder listings
+  // when given. A file that cannot be opened, or is empty, gives a reader
+  // that is not open.
+  explicit TokenReader(std::string_view fileName, platform::FolderListings* listings = nullptr);
   ~TokenReader() = default;
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;
