@@ -2,6 +2,7 @@
 #include "app/mechaconversion.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/progress.h"
 #include "config/paths.h"
 #include "platform/files.h"
+#include "platform/commitgroup.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -206,7 +208,8 @@ bool CreateDirectories(std::string_view path, platform::FolderListings* listings
   return false;
 }
 
-ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source) {
+ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
+                                MechaCopies* copies) {
   SetProgressLine(kStatusLineId, platform::sjis("メカファイルのコンバート中"));
   SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)));
   SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MechaDir)));
@@ -232,21 +235,55 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
     if (answer != platform::kIdYes) return {ConversionResult::kCancelled, {}, 0};
   }
 
+  // Copied alone, the design and its thumbnail still go to the disk together.
+  std::optional<MechaCopies> own;
+  if (copies == nullptr) copies = &own.emplace(run);
+
   // The copy replaces the target only once it is complete, so a failure
   // leaves an existing L2 file as it was; its thumbnail is then left alone
   // too, keeping the pair together.
-  if (!platform::copyFile(source, target, &run.listings())) {
+  if (!copies->add(source, target, false)) {
     const int errorNumber = errno;
     return reportCopyFailure(run, target, errorNumber, ConversionResult::kFailed);
   }
-  run.prompts().written(ConvertedFile::kMecha, target);
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
+  ConversionOutcome outcome;
   const std::string sourceThumbnail = ThumbnailPath(source);
-  if (!platform::copyFile(sourceThumbnail, targetThumbnail, &run.listings())) {
+  if (!copies->add(sourceThumbnail, targetThumbnail, true)) {
     const int errorNumber = errno;
-    if (platform::fileExists(sourceThumbnail, &run.listings()))
-      return reportCopyFailure(run, targetThumbnail, errorNumber, ConversionResult::kWritten);
+    if (platform::fileExists(sourceThumbnail, &run.listings())) {
+      outcome = reportCopyFailure(run, targetThumbnail, errorNumber, ConversionResult::kWritten);
+    }
   }
-  return {};
+  if (!own) return outcome;
+  ConversionOutcome committed = own->commit();
+  return committed.result == ConversionResult::kFailed ? committed : outcome;
+}
+
+MechaCopies::MechaCopies(ConversionContext& run) : run_(run), group_(&run.listings()) {}
+
+bool MechaCopies::add(std::string_view source, std::string_view target, bool thumbnail) {
+  if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut)) return false;
+  members_.push_back({std::string(target), thumbnail});
+  return true;
+}
+
+ConversionOutcome MechaCopies::commit() {
+  if (members_.empty()) return {};
+  group_.commit();
+  // Every member from the first the commit could not rename is as it was;
+  // that first one is what the user is told of, as one failed copy would be.
+  for (std::size_t i = 0; i < members_.size() && i < group_.renamed(); ++i) {
+    if (!members_[i].thumbnail) run_.prompts().written(ConvertedFile::kMecha, members_[i].target);
+  }
+  // A commit that failed only at a folder's sync after every rename left every
+  // target new, but not sure to outlast a power cut: that is told too.
+  ConversionOutcome outcome;
+  if (group_.errorNumber() != 0) {
+    const std::size_t failed = group_.renamed() < members_.size() ? group_.renamed() : 0;
+    outcome = reportCopyFailure(run_, members_[failed].target, group_.errorNumber(), ConversionResult::kFailed);
+  }
+  members_.clear();
+  return outcome;
 }

@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/conversionoutcome.h"
+#include "platform/commitgroup.h"
 
 class ConversionContext;
 
@@ -50,12 +52,45 @@ int TargetRefusal(std::string_view target, std::string_view l2Folder);
 int CreateTargetFolder(std::string_view target, platform::FolderListings* listings = nullptr);
 
 // Copies one mecha file and its thumbnail to target after the run's overwrite
-// prompt: written, kept by the user's "No", cancelled there, refused (a target
+// prompt (with copies, into that group, to be told written when it commits;
+// without, committed at once): written, kept by the user's "No", cancelled there, refused (a target
 // too long, outside the L2 mecha folder or in a folder that cannot be made) or
 // failed. A refusal and a failed copy of either file are reported through the
 // run's prompts and carried in the outcome (a failed thumbnail with the mecha
 // written); a missing thumbnail is not.
-ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source);
+class MechaCopies;
+ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
+                                MechaCopies* copies = nullptr);
+
+// The mecha files (and their thumbnails) one conversion copies, made durable
+// together: each is copied into a temporary file beside its target when it is
+// added, and commit() syncs them all at once, then renames each over its
+// target and syncs each folder once. Every target is its old file or its
+// complete new one, across a power cut too. A mecha is told to the run's
+// prompts as written only once it is renamed; one the commit could not
+// rename is reported as a failed copy.
+class MechaCopies {
+ public:
+  explicit MechaCopies(ConversionContext& run);
+  MechaCopies(const MechaCopies&) = delete;
+  MechaCopies& operator=(const MechaCopies&) = delete;
+
+  // Copies source into a temporary file for target; false (errno tells) when
+  // that failed, and the copy is then no member.
+  bool add(std::string_view source, std::string_view target, bool thumbnail);
+  // Commits the members (once; nothing can be added after): the outcome of
+  // the first that failed, else written.
+  ConversionOutcome commit();
+
+ private:
+  struct Member {
+    std::string target;
+    bool thumbnail = false;
+  };
+  ConversionContext& run_;
+  platform::CommitGroup group_;
+  std::vector<Member> members_;
+};
 
 // path with the file name's extension replaced by ".BMP" (appended when the
 // file name has none).

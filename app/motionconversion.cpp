@@ -19,6 +19,7 @@
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
 #include "motionfile/scene.h"
+#include "platform/commitgroup.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
@@ -85,16 +86,23 @@ const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* obje
 // copy then refers to the L2 file, also when the user kept an existing one.
 // False when the user cancelled; a copy that failed was reported and the
 // motion still refers to the L2 file.
+// The copies go to the disk together once every mecha is dealt with (those
+// made before a cancel too).
 bool convertMechas(ConversionContext& run, Scene& scene) {
+  MechaCopies copies(run);
   for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
     if (!object->mecha) continue;
     std::string recorded = object->mecha->fileName();
     std::string mechaTarget = MechaTargetPath(run, recorded);
     if (!mechaDealtWith(scene.objects(), object, mechaTarget)) {
-      if (CopyMechaFile(run, mechaTarget, recorded).result == ConversionResult::kCancelled) return false;
+      if (CopyMechaFile(run, mechaTarget, recorded, &copies).result == ConversionResult::kCancelled) {
+        copies.commit();
+        return false;
+      }
     }
     pointAtCopy(*object->mecha, mechaTarget);
   }
+  copies.commit();
   return true;
 }
 
@@ -184,24 +192,48 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
     prompts.reportFailure(text);
     return ConversionOutcome{result, text, systemError};
   };
-  if (const MotionWriteResult written = WriteMotionFile(scene, settings, targetPath, writing); !written) {
+  // The motion and its thumbnail go to the disk together.
+  platform::CommitGroup files(writing.listings);
+  platform::TextWriter& motion = files.write(targetPath);
+  if (const MotionWriteResult written = WriteMotionInto(motion, scene, settings, targetPath, writing); !written) {
+    files.abandon();
     return showFailure(ConversionResult::kFailed, written.error, written.errorNumber);
   }
-  prompts.written(ConvertedFile::kMotion, targetPath);
-
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).
   const std::string sourceThumbnail = ThumbnailPath(sourcePath);
   const std::string targetThumbnail = ThumbnailPath(targetPath);
-  if (!platform::copyFile(sourceThumbnail, targetThumbnail, writing.listings)) {
+  int thumbnailError = 0;
+  if (!files.copy(sourceThumbnail, targetThumbnail, platform::CommitGroup::FailedCopy::kLeftOut)) {
     const int errorNumber = errno;
-    if (platform::fileExists(sourceThumbnail, writing.listings)) {
-      return showFailure(ConversionResult::kWritten,
-                         platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
-                                              platform::displayPath(targetThumbnail).c_str(),
-                                              platform::errorText(errorNumber).c_str()),
-                         errorNumber);
-    }
+    if (platform::fileExists(sourceThumbnail, writing.listings)) thumbnailError = errorNumber;
+  }
+  files.commit();
+  if (files.renamed() == 0) {
+    const int errorNumber = files.errorNumber();
+    return showFailure(ConversionResult::kFailed,
+                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
+                                            platform::errorText(errorNumber).c_str()),
+                       errorNumber);
+  }
+  prompts.written(ConvertedFile::kMotion, targetPath);
+  // Every file renamed but a folder's sync failed: the motion is there, but
+  // not sure to outlast a power cut.
+  if (files.errorNumber() != 0 && files.renamed() == files.size()) {
+    const int errorNumber = files.errorNumber();
+    return showFailure(ConversionResult::kFailed,
+                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
+                                            platform::errorText(errorNumber).c_str()),
+                       errorNumber);
+  }
+  // The thumbnail the commit could not rename is as it was.
+  if (thumbnailError == 0 && files.errorNumber() != 0) thumbnailError = files.errorNumber();
+  if (thumbnailError != 0) {
+    return showFailure(ConversionResult::kWritten,
+                       platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
+                                            platform::displayPath(targetThumbnail).c_str(),
+                                            platform::errorText(thumbnailError).c_str()),
+                       thumbnailError);
   }
   return {};
 }

@@ -766,16 +766,21 @@ int motionWriterThreads() {
   return std::clamp<int>(static_cast<int>(processors), 1, kDefaultWriterThreads);
 }
 
-MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
-                                  const MotionWriteOptions& options) {
+namespace {
+
+// The checks made before anything is written: EINVAL or EFBIG, else nothing.
+std::optional<MotionWriteResult> refusal(Scene& scene, const ConversionSettings& settings, bool arrayBody) {
   if (!namesWritable(scene.objects(), settings)) return failure(EINVAL);
-  const bool arrayBody = wantsArrayBody(fileName);
   if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
       bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) {
     return failure(EFBIG);
   }
-  TextWriter out;
-  if (!out.open(fileName, TextWriter::Link::kReplace, options.listings)) return failure(out.errorNumber());
+  return std::nullopt;
+}
+
+// The header and body into out, which is open; the write's result.
+MotionWriteResult writeOpened(TextWriter& out, Scene& scene, const ConversionSettings& settings, bool arrayBody,
+                              const MotionWriteOptions& options) {
   FrameBlockMakers makers;
   makers.threads = options.threads > 0 ? std::min(options.threads, kMaxWriterThreads) : motionWriterThreads();
   makers.pool = options.pool;
@@ -786,11 +791,31 @@ MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settin
   // whole one would.
   FrameTablesWritten body = arrayBody ? writer.writeArrayBody(makers) : writer.writeFrameByFrameBody(makers);
   if (options.probe != nullptr) options.probe->helpers = body.helpers;
-  if (out.failed() || body.failure) {
-    int errorNumber = out.failed() ? out.errorNumber() : errorNumberOf(body.failure);
+  if (out.failed() || body.failure) return failure(out.failed() ? out.errorNumber() : errorNumberOf(body.failure));
+  return {};
+}
+
+}  // namespace
+
+MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
+                                  const MotionWriteOptions& options) {
+  const bool arrayBody = wantsArrayBody(fileName);
+  if (std::optional<MotionWriteResult> refused = refusal(scene, settings, arrayBody)) return *refused;
+  TextWriter out;
+  if (!out.open(fileName, TextWriter::Link::kReplace, options.listings)) return failure(out.errorNumber());
+  MotionWriteResult written = writeOpened(out, scene, settings, arrayBody, options);
+  if (!written) {
     out.abandon();
-    return failure(errorNumber);
+    return written;
   }
   if (!out.commit()) return failure(out.errorNumber());
   return {};
+}
+
+MotionWriteResult WriteMotionInto(TextWriter& out, Scene& scene, const ConversionSettings& settings,
+                                  std::string_view fileName, const MotionWriteOptions& options) {
+  const bool arrayBody = wantsArrayBody(fileName);
+  if (std::optional<MotionWriteResult> refused = refusal(scene, settings, arrayBody)) return *refused;
+  if (!out.isOpen() || out.failed()) return failure(out.errorNumber());
+  return writeOpened(out, scene, settings, arrayBody, options);
 }

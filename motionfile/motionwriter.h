@@ -12,6 +12,7 @@
 struct ConversionSettings;
 namespace platform {
 class FolderListings;
+class TextWriter;
 class WorkerPool;
 }
 
@@ -97,6 +98,11 @@ struct MotionWriteOptions {
 // is not isWritableName (EINVAL); writing stops at the first failed write.
 MotionWriteResult WriteMotionFile(Scene& scene, const ConversionSettings& settings, std::string_view fileName,
                                   const MotionWriteOptions& options = {});
+// The same motion written into out, a writer opened on fileName whose commit
+// is the caller's (with other files, in a group); nothing is committed or
+// abandoned here. A failed result leaves out to be abandoned.
+MotionWriteResult WriteMotionInto(platform::TextWriter& out, Scene& scene, const ConversionSettings& settings,
+                                  std::string_view fileName, const MotionWriteOptions& options = {});
 
 // The most threads a write makes its tables on.
 inline constexpr int kMaxWriterThreads = 64;

@@ -83,7 +83,7 @@ TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link) {
   return writer;
 }
 
-bool CommitGroup::copy(std::string_view source, std::string_view target) {
+bool CommitGroup::copy(std::string_view source, std::string_view target, FailedCopy failed) {
   auto member = std::make_unique<Member>();
   if (finished_) {
     member->noteCopyFailure(EINVAL);
@@ -96,7 +96,7 @@ bool CommitGroup::copy(std::string_view source, std::string_view target) {
     }
   }
   const int error = member->errorNumber;
-  members_.push_back(std::move(member));
+  if (error == 0 || failed == FailedCopy::kFailsGroup) members_.push_back(std::move(member));
   if (error != 0) errno = error;
   return error == 0;
 }
@@ -153,6 +153,7 @@ bool CommitGroup::commit() {
       }
       // The writer's own target, links followed as it was opened with.
       folders.push_back(detail::hostFolderOf(member->writer->targetPath_));
+      ++renamed_;
       continue;
     }
     if (detail::injectedWriteFault() || host::rename(member->temporaryHost.c_str(), member->targetHost.c_str()) != 0) {
@@ -166,6 +167,7 @@ bool CommitGroup::commit() {
     }
     member->temporaryHost.clear();
     folders.push_back(detail::hostFolderOf(member->targetHost));
+    ++renamed_;
   }
   if (errorNumber_ != 0) {
     abandon();  // the members from the failed rename on

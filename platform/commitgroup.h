@@ -49,10 +49,13 @@ class CommitGroup {
   // A new member writer opened on `path`, as TextWriter::open; whether it
   // opened, and its errors, are the writer's to tell (isOpen, failed).
   TextWriter& write(std::string_view path, TextWriter::Link link = TextWriter::Link::kReplace);
+  // What a copy that fails before the commit does to the group: fails it, or
+  // is left out (no member), the group going on without it.
+  enum class FailedCopy { kFailsGroup, kLeftOut };
   // A member copy of `source` over `target`, made into its temporary file
   // now; false (errno tells) when the copy fails or is refused as copyFile
   // refuses it.
-  bool copy(std::string_view source, std::string_view target);
+  bool copy(std::string_view source, std::string_view target, FailedCopy failed = FailedCopy::kFailsGroup);
 
   // Commits every member as above; false when any failed (errorNumber tells
   // the first failure). Once only: a group committed or abandoned takes no
@@ -62,6 +65,11 @@ class CommitGroup {
   void abandon();
   int errorNumber() const { return errorNumber_; }
   std::size_t size() const { return members_.size(); }
+  // How many members, from the first, were renamed over their targets: all
+  // of them after a commit that succeeded or failed only at a folder's sync,
+  // those before the failed rename after one that failed there, none after
+  // a failure before the renames.
+  std::size_t renamed() const { return renamed_; }
 
  private:
   struct Member;
@@ -71,6 +79,7 @@ class CommitGroup {
   std::vector<std::unique_ptr<Member>> members_;
   bool finished_ = false;
   int errorNumber_ = 0;
+  std::size_t renamed_ = 0;
 };
 
 }  // namespace platform

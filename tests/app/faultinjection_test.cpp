@@ -204,6 +204,7 @@ TEST_F(FaultInjectionTest, AFailureAtAnyWriteKeepsTheEarlierL2FilesWholeLeavesNo
   for (const auto& [name, bytes] : converted) earlier[name] = "earlier " + name;
 
   int lost = 0;
+  int allNew = 0;
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
     restore(earlier);
@@ -213,7 +214,8 @@ TEST_F(FaultInjectionTest, AFailureAtAnyWriteKeepsTheEarlierL2FilesWholeLeavesNo
     platform::failWriteAt(0);
 
     // Each file is the earlier one or the complete new one, and at least the
-    // one whose write failed is the earlier one.
+    // one whose write failed is the earlier one, unless the failure was the
+    // sync of a folder after its files were renamed: then all are new.
     const Files now = l2Files();
     int kept = 0;
     for (const auto& [name, bytes] : earlier) {
@@ -224,11 +226,14 @@ TEST_F(FaultInjectionTest, AFailureAtAnyWriteKeepsTheEarlierL2FilesWholeLeavesNo
       if (whole && file->second == bytes) ++kept;
     }
     EXPECT_EQ(namesOf(now), namesOf(earlier));
-    EXPECT_GE(kept, 1);
+    if (kept == 0) ++allNew;
     EXPECT_EQ(temporaryFilesBelow(root), std::vector<std::string>());
     EXPECT_EQ(user.failuresShown(), 1);
     if (HasFailure()) break;
   }
+  // The folders synced once their files are renamed: mecha/ and
+  // mecha/vehicles/ for the mechas, motion/ for the motion.
+  EXPECT_EQ(allNew, 3);
 
   // One write past the last: nothing fails, everything is new, nothing is shown.
   restore(earlier);

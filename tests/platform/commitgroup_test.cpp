@@ -185,6 +185,7 @@ TEST_F(CommitGroupTest, AFailureAtAnyStepLeavesEveryTargetOldOrNewAsItsRenameWen
     if (failAt > steps) {
       EXPECT_TRUE(committed);
       EXPECT_EQ(now, std::vector<bool>(targets.size(), true));
+      EXPECT_EQ(group.renamed(), targets.size());
       continue;
     }
     EXPECT_FALSE(committed);
@@ -195,6 +196,27 @@ TEST_F(CommitGroupTest, AFailureAtAnyStepLeavesEveryTargetOldOrNewAsItsRenameWen
     std::vector<bool> expected(targets.size(), false);
     for (long i = 0; i < renamed; ++i) expected[static_cast<std::size_t>(i)] = true;
     EXPECT_EQ(now, expected);
+    EXPECT_EQ(group.renamed(), static_cast<std::size_t>(renamed));
+  }
+}
+
+// A copy that may fail on its own is left out of the group, which commits
+// the rest; the same copy failing the group keeps every target.
+TEST_F(CommitGroupTest, ACopyLeftOutOnFailureLeavesTheRestToCommit) {
+  for (const auto failed : {platform::CommitGroup::FailedCopy::kLeftOut, platform::CommitGroup::FailedCopy::kFailsGroup}) {
+    const bool leftOut = failed == platform::CommitGroup::FailedCopy::kLeftOut;
+    SCOPED_TRACE(leftOut ? "left out" : "fails the group");
+    resetTargets();
+    platform::CommitGroup group;
+    fill(group);
+    errno = 0;
+    EXPECT_FALSE(group.copy(temp.path() + "missing", temp.path() + "L2\X.L2P", failed));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(group.size(), targets.size() + (leftOut ? 0 : 1));
+    EXPECT_EQ(group.commit(), leftOut);
+    EXPECT_EQ(newTargets(), std::vector<bool>(targets.size(), leftOut));
+    EXPECT_EQ(temp.read("L2/X.L2P"), "");
+    EXPECT_EQ(temporaries(), "");
   }
 }
 
