@@ -261,23 +261,27 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   // order, and the files are finished (counted, told) in their order: every
   // byte written and every outcome are those of one file after another.
   const std::size_t jobs = options.dryRun ? 1 : std::max<std::size_t>(options.jobs, 1);
-  // The motions written at once and the rows of each share the processors:
-  // every file being written has its own thread, and the helpers making its
-  // rows come from one pool of the processors left.
+  // The motions written at once and the rows of each share one pool of a
+  // thread per processor: each motion is written by a task of the pool, and
+  // its rows are made by further tasks of it (or by the writing task itself
+  // when every worker is busy).
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::optional<platform::WorkerPool> helpers;
+  std::optional<platform::WorkerPool> pool;
   if (jobs > 1) {
-    helpers.emplace(std::max(0, processors - static_cast<int>(jobs)));
-    run.setWriting({.threads = motionWriterThreads(), .pool = &*helpers});
+    pool.emplace(processors);
+    run.setWriting({.threads = motionWriterThreads(), .pool = &*pool});
   }
   struct InFlight {
     std::chrono::steady_clock::time_point start;
     std::optional<PreparedMotion> prepared;
     std::unique_ptr<RecordedWrites> prompts;
-    std::thread writer;
-    bool done = false;  // under the lock
+    bool writing = false;  // by a task of the pool
+    bool done = false;     // under the lock
   };
   std::vector<InFlight> files(sources.size());
+  // The tasks writing motions; the run waits for them all before it ends.
+  std::optional<platform::TaskGroup> writers;
+  if (pool) writers.emplace(*pool);
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t running = 0;   // writers not yet done, under the lock
@@ -299,7 +303,6 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
         if (finished == summary.files.size() || !files[finished].done) return;
       }
       InFlight& file = files[finished];
-      if (file.writer.joinable()) file.writer.join();
       file.prepared.reset();
       file.prompts.reset();
       FileOutcome& outcome = summary.files[finished];
@@ -315,7 +318,7 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   const auto markDone = [&](std::size_t index) {
     std::lock_guard lock(mutex);
     files[index].done = true;
-    if (files[index].writer.get_id() != std::thread::id()) --running;
+    if (files[index].writing) --running;
     changed.notify_all();
   };
   const auto verify = [&](FileOutcome& outcome, std::size_t index) {
@@ -372,7 +375,8 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
         file.prompts = std::make_unique<RecordedWrites>(answers, record);
         std::lock_guard lock(mutex);
         ++running;
-        file.writer = std::thread([&, index] {
+        file.writing = true;
+        writers->run([&, index] {
           FileOutcome& written = summary.files[index];
           InFlight& motion = files[index];
           FinishMotionConversion(run.conversion(), run.writing(), *motion.prompts, *motion.prepared);
@@ -392,5 +396,6 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     waitUntil([&] { return files[finished].done; });
     finishDone();
   }
+  if (writers) writers->wait();
   return summary;
 }

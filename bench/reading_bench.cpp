@@ -300,6 +300,7 @@ class Installation {
     l1MechaDir = base + "VIREV1\\mecha\\";
     frameFileName = base + "VIREV1\\motion\\SCENE.FRM";
     conversion = conversionSettingsOf(settings);
+    models.shapes.useListings(&listings);
   }
   ~Installation() {
     if (keep_) return;
@@ -310,13 +311,16 @@ class Installation {
   Path searchPath() const {
     Path path;
     path.useSettings(conversion);
+    path.useListings(&listings);
     path.append(l1MechaDir);
     return path;
   }
 
   ConversionSettings conversion;
-  // The run's caches, kept from one reading to the next unless emptied.
+  // The run's caches and folder listings, kept from one reading to the next
+  // unless emptied.
   ModelStore models;
+  mutable platform::FolderListings listings;
   std::string l1MechaDir;
   std::string frameFileName;
   std::vector<std::string> designFiles;  // program paths, designs and shape files
@@ -388,7 +392,10 @@ double tokenizingSeconds(bool designs) {
   return secondsSince(start);
 }
 
-void clearCaches() { installation().models.clear(); }
+void clearCaches() {
+  installation().models.clear();
+  installation().listings.clear();
+}
 
 // One reading of the scene; its time in seconds. The scene is released after
 // the clock stops.
