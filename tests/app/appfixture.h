@@ -17,6 +17,9 @@
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/startup.h"
+#include "platform/resource.h"
+#include "resources/resources.h"
+#include "tests/support/processstate.h"
 #include "config/l1installation.h"
 #include "config/settings.h"
 #include "platform/files.h"
@@ -43,6 +46,9 @@ class AppTest : public ScriptedUiFolderTest {
     run_.reset();
     ScriptedUiFolderTest::TearDown();
   }
+
+  void resetState() override { resetProcessState(); }
+  void installResources() override { platform::setProgramResources(&ladderResources()); }
 
   // The run start-up builds, for calling the conversions directly: the
   // settings of temp\L2\rezir2.ini, the L1 installation located (asserted),

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/sjis.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 
 namespace {
 
 class PathsTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetProcessState(); }
-  void TearDown() override { resetProcessState(); }
+  void SetUp() override { resetPlatformState(); }
+  void TearDown() override { resetPlatformState(); }
 
   const std::string programDir_ = "C:\\TOOLS\\L2\\";
 };

@@ -6,7 +6,7 @@
 #include "config/paths.h"
 #include "platform/sjis.h"
 #include "platform/files.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
 
 namespace {
@@ -19,10 +19,10 @@ class SettingsTest : public TemporaryFolderTest {
   void SetUp() override {
     programDir_ = temp.path() + "L2\\";
     platform::createDirectory(programDir_);
-    resetProcessState();
+    resetPlatformState();
     platform::setProgramPath(programDir_ + "ladder");
   }
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override { resetPlatformState(); }
 
   void writeSettings(const std::string& bytes) { temp.write("L2\\rezir2.ini", bytes); }
   std::string settingsFile() { return temp.read("L2\\rezir2.ini"); }

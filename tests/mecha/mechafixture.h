@@ -18,7 +18,7 @@
 #include "mecha/suffile.h"
 #include "platform/files.h"
 #include "platform/uibackend.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 #include "tests/support/scriptbackend.h"
 #include "text/path.h"
 
@@ -29,7 +29,7 @@ class MechaFolderTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     host_ = pattern;
     root_ = platform::fromHostPath(host_) + "\\";
-    resetProcessState();
+    resetPlatformState();
     platform::setUiBackend(&script);
     settings.ExecDir = folder("exec");
     settings.PartsDir = folder("parts");
@@ -40,7 +40,7 @@ class MechaFolderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    resetProcessState();
+    resetPlatformState();
     if (script.pendingAnswers() != 0) ADD_FAILURE() << "answers never asked for:\n" << script.describePendingAnswers();
     std::error_code ignored;
     std::filesystem::remove_all(host_, ignored);

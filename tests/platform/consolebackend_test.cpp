@@ -14,7 +14,7 @@
 #include "platform/sjis.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
 
 namespace {
@@ -56,10 +56,10 @@ class ConsoleApp : public platform::TApplication {
 class ConsoleBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetProcessState();
+    resetPlatformState();
     platform::setProgramResources(&ladderResources());
   }
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override { resetPlatformState(); }
   // Installs a console that reads `input` (UTF-8).
   platform::ConsoleBackend& console(const std::string& input) {
     backend_.reset();  // it ends the line of its last prompt

@@ -43,7 +43,7 @@
 #include "platform/fltkwidgets.h"
 #include "platform/sjis.h"
 #include "resources/resources.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
@@ -219,11 +219,11 @@ class FltkBackendTest : public ::testing::Test {
     if (session.server() == nullptr) GTEST_SKIP() << "Xvfb is not installed";
     if (session.server()->display().empty()) GTEST_SKIP() << "Xvfb did not start";
     ASSERT_NE(session.backend(), nullptr) << "the backend cannot open " << session.server()->display();
-    resetProcessState();
+    resetPlatformState();
     platform::setProgramResources(&ladderResources());
     platform::setUiBackend(session.backend());
   }
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override { resetPlatformState(); }
 
   FltkBackend& backend() { return *GuiSession::get().backend(); }
   static const std::string& display() { return GuiSession::get().server()->display(); }

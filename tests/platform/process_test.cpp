@@ -15,7 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(SplitCommandLine, TrailByteBackslashOfATwoByteCharacterEscapesNothing) {
 
 class ProcessTest : public TemporaryFolderTest {
  protected:
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override { resetPlatformState(); }
   // Writes an executable shell script; returns its program path.
   std::string script(const std::string& name, const std::string& body, mode_t mode = 0755) {
     temp.write(name, "#!/bin/sh\n" + body);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/resource.h"
 #include "platform/sjis.h"
 #include "resources/resources.h"
 #include "tests/support/scriptbackend.h"
@@ -70,8 +71,10 @@ class AboutDialog : public platform::TDialog {
   std::string versionSeen;
 };
 
+// The classes are tried on the program's own dialog templates and icons.
 class UiTest : public ScriptedUiTest {
  protected:
+  void installResources() override { platform::setProgramResources(&ladderResources()); }
   void SetUp() override {
     ScriptedUiTest::SetUp();
     handled = &commands;

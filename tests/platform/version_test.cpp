@@ -7,14 +7,14 @@
 #include <string>
 
 #include "platform/files.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 
 namespace {
 
 class VersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetProcessState();
+    resetPlatformState();
     platform::setProgramPath("\\opt\\kiro\\l2\\ladder");
     resources.hasVersion = true;
     resources.version.translations = {{0x0409, 0x04E4}, {0x0411, 0x03A4}};
@@ -22,7 +22,7 @@ class VersionTest : public ::testing::Test {
                                       {"041103a4", {{"ProductName", "other"}}}};
     platform::setProgramResources(&resources);
   }
-  void TearDown() override { resetProcessState(); }
+  void TearDown() override { resetPlatformState(); }
 
   platform::ResourceTable resources;
 

@@ -8,18 +8,18 @@
 #include <sstream>
 
 #include "platform/files.h"
-#include "platform/resource.h"
 #include "platform/uibackend.h"
-#include "resources/resources.h"
-#include "tests/support/processstate.h"
+#include "tests/support/platformstate.h"
 
 void ScriptedUiTest::SetUp() { startFreshProcess(); }
 
 void ScriptedUiTest::startFreshProcess() {
-  resetProcessState();
-  platform::setProgramResources(&ladderResources());
+  resetState();
+  installResources();
   platform::setUiBackend(&script);
 }
+
+void ScriptedUiTest::resetState() { resetPlatformState(); }
 
 void ScriptedUiTest::TearDown() {
   if (script.pendingAnswers() != 0) {
@@ -27,7 +27,7 @@ void ScriptedUiTest::TearDown() {
                   << script.describePendingAnswers() << "events:\n"
                   << script.transcript();
   }
-  resetProcessState();
+  resetState();
 }
 
 TemporaryFolder::TemporaryFolder() {

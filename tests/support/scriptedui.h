@@ -23,10 +23,10 @@ class FixtureScriptBackend : public platform::ScriptBackend {
   std::function<void()> atMessageLoop;
 };
 
-// Starts the case from a fresh process state (resetProcessState) with a
-// fresh script backend and the application's resources installed; at its
-// end, reports answers that were queued but never asked for and resets the
-// process state again (the console backend is back).
+// Starts the case from a fresh process state (resetState) with a fresh
+// script backend and the resources of installResources; at its end, reports
+// answers that were queued but never asked for and resets the process state
+// again (the console backend is back).
 class ScriptedUiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -34,6 +34,12 @@ class ScriptedUiTest : public ::testing::Test {
 
   // What SetUp does, for a case that runs the program again in a fresh state.
   void startFreshProcess();
+
+  // The platform's state (resetPlatformState); the application's fixture
+  // resets its shell too.
+  virtual void resetState();
+  // No resources; the application's fixture installs the program's.
+  virtual void installResources() {}
 
   FixtureScriptBackend script;
 };
