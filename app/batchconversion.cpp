@@ -349,10 +349,13 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     outcome.source = source;
     outcome.design = IsDesignFile(source);
     outcome.target = outcome.design ? MechaTargetPath(run, source) : MotionTargetPath(run, source);
-    // A motion whose L2 file is still being written by an earlier file is
-    // decided once that one is done, as it would be in order.
+    // A file whose L2 file is still being written by an earlier file is
+    // decided once that one is done, as it would be in order; a motion, whose
+    // mechas may be designs still being copied, once every design before it
+    // is done.
     for (std::size_t earlier = finished; earlier < index; ++earlier) {
-      if (!platform::equalsIgnoreCase(summary.files[earlier].target, outcome.target)) continue;
+      const bool sameTarget = platform::equalsIgnoreCase(summary.files[earlier].target, outcome.target);
+      if (!sameTarget && !(summary.files[earlier].design && !outcome.design)) continue;
       waitUntil([&] { return files[earlier].done; });
     }
     waitUntil([&] { return running + 1 < jobs || running == 0; });
@@ -362,8 +365,25 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     answers.begin(outcome, record);
     if (options.dryRun) {
       plan(run, outcome, record, answers);
-    } else if (outcome.design) {
+    } else if (outcome.design && jobs == 1) {
       CopyMechaFile(run, outcome.target, source);
+      settle(outcome, outcome.target, record, answers, run.listings());
+    } else if (outcome.design) {
+      if (!PrepareMechaCopy(run, outcome.target, source)) {
+        file.prompts = std::make_unique<RecordedWrites>(answers, record);
+        std::lock_guard lock(mutex);
+        ++running;
+        file.writing = true;
+        writers->run([&, index] {
+          FileOutcome& copied = summary.files[index];
+          InFlight& design = files[index];
+          FinishMechaCopy(run, *design.prompts, copied.target, copied.source);
+          settle(copied, copied.target, records[index], answers, run.listings());
+          copied.seconds = seconds(design.start);
+          markDone(index);
+        });
+        continue;
+      }
       settle(outcome, outcome.target, record, answers, run.listings());
     } else if (jobs == 1) {
       ConvertMotionFile(run, outcome.target, source);

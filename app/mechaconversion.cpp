@@ -81,12 +81,12 @@ bool climbsOut(std::string_view path) {
 }
 
 // Tells the user of a failed copy; the outcome says the same.
-ConversionOutcome reportCopyFailure(ConversionContext& run, std::string_view target, int errorNumber,
+ConversionOutcome reportCopyFailure(ConversionPrompts& prompts, std::string_view target, int errorNumber,
                                     ConversionResult result) {
   const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
                                                 platform::displayPath(target).c_str(),
                                                 platform::errorText(errorNumber).c_str());
-  run.prompts().reportFailure(text);
+  prompts.reportFailure(text);
   return {result, text, errorNumber};
 }
 
@@ -208,8 +208,8 @@ bool CreateDirectories(std::string_view path, platform::FolderListings* listings
   return false;
 }
 
-ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
-                                MechaCopies* copies) {
+std::optional<ConversionOutcome> PrepareMechaCopy(ConversionContext& run, std::string_view target,
+                                                  std::string_view source) {
   SetProgressLine(kStatusLineId, platform::sjis("メカファイルのコンバート中"));
   SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)));
   SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MechaDir)));
@@ -218,12 +218,11 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   // faithfully, and one outside the L2 mecha folder not at all: rather than
   // cut it into some other name or write elsewhere, the file is refused with
   // the same message as a failed copy. So is one whose folder cannot be made.
-  const std::string targetThumbnail = ThumbnailPath(target);
   if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0) {
-    return reportCopyFailure(run, target, refusal, ConversionResult::kRefused);
+    return reportCopyFailure(run.prompts(), target, refusal, ConversionResult::kRefused);
   }
   if (const int folderError = CreateTargetFolder(target, &run.listings()); folderError != 0) {
-    return reportCopyFailure(run, target, folderError, ConversionResult::kRefused);
+    return reportCopyFailure(run.prompts(), target, folderError, ConversionResult::kRefused);
   }
 
   if (platform::fileExists(target, &run.listings())) {
@@ -231,20 +230,25 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
         platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"),
                              platform::displayPath(target).c_str());
     const int answer = run.prompts().askOverwrite(ConvertedFile::kMecha, target, question);
-    if (answer == platform::kIdNo) return {ConversionResult::kKept, {}, 0};
-    if (answer != platform::kIdYes) return {ConversionResult::kCancelled, {}, 0};
+    if (answer == platform::kIdNo) return ConversionOutcome{ConversionResult::kKept, {}, 0};
+    if (answer != platform::kIdYes) return ConversionOutcome{ConversionResult::kCancelled, {}, 0};
   }
+  return std::nullopt;
+}
 
+ConversionOutcome FinishMechaCopy(ConversionContext& run, ConversionPrompts& prompts, std::string_view target,
+                                  std::string_view source, MechaCopies* copies) {
   // Copied alone, the design and its thumbnail still go to the disk together.
   std::optional<MechaCopies> own;
-  if (copies == nullptr) copies = &own.emplace(run);
+  if (copies == nullptr) copies = &own.emplace(run, prompts);
+  const std::string targetThumbnail = ThumbnailPath(target);
 
   // The copy replaces the target only once it is complete, so a failure
   // leaves an existing L2 file as it was; its thumbnail is then left alone
   // too, keeping the pair together.
   if (!copies->add(source, target, false)) {
     const int errorNumber = errno;
-    return reportCopyFailure(run, target, errorNumber, ConversionResult::kFailed);
+    return reportCopyFailure(prompts, target, errorNumber, ConversionResult::kFailed);
   }
   // A missing thumbnail is no error; one that is there but could not be
   // copied is reported like the mecha (the old L2 thumbnail stays whole).
@@ -253,7 +257,7 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   if (!copies->add(sourceThumbnail, targetThumbnail, true)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail, &run.listings())) {
-      outcome = reportCopyFailure(run, targetThumbnail, errorNumber, ConversionResult::kWritten);
+      outcome = reportCopyFailure(prompts, targetThumbnail, errorNumber, ConversionResult::kWritten);
     }
   }
   if (!own) return outcome;
@@ -261,7 +265,16 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
   return committed.result == ConversionResult::kFailed ? committed : outcome;
 }
 
-MechaCopies::MechaCopies(ConversionContext& run) : run_(run), group_(&run.listings()) {}
+ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
+                                MechaCopies* copies) {
+  if (std::optional<ConversionOutcome> ended = PrepareMechaCopy(run, target, source)) return *ended;
+  return FinishMechaCopy(run, run.prompts(), target, source, copies);
+}
+
+MechaCopies::MechaCopies(ConversionContext& run) : MechaCopies(run, run.prompts()) {}
+
+MechaCopies::MechaCopies(ConversionContext& run, ConversionPrompts& prompts)
+    : prompts_(prompts), group_(&run.listings()) {}
 
 bool MechaCopies::add(std::string_view source, std::string_view target, bool thumbnail) {
   if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut)) return false;
@@ -275,14 +288,14 @@ ConversionOutcome MechaCopies::commit() {
   // Every member from the first the commit could not rename is as it was;
   // that first one is what the user is told of, as one failed copy would be.
   for (std::size_t i = 0; i < members_.size() && i < group_.renamed(); ++i) {
-    if (!members_[i].thumbnail) run_.prompts().written(ConvertedFile::kMecha, members_[i].target);
+    if (!members_[i].thumbnail) prompts_.written(ConvertedFile::kMecha, members_[i].target);
   }
   // A commit that failed only at a folder's sync after every rename left every
   // target new, but not sure to outlast a power cut: that is told too.
   ConversionOutcome outcome;
   if (group_.errorNumber() != 0) {
     const std::size_t failed = group_.renamed() < members_.size() ? group_.renamed() : 0;
-    outcome = reportCopyFailure(run_, members_[failed].target, group_.errorNumber(), ConversionResult::kFailed);
+    outcome = reportCopyFailure(prompts_, members_[failed].target, group_.errorNumber(), ConversionResult::kFailed);
   }
   members_.clear();
   return outcome;

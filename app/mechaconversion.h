@@ -3,6 +3,7 @@
 // file with its overwrite prompt, and thumbnail paths.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/commitgroup.h"
 
 class ConversionContext;
+class ConversionPrompts;
 
 namespace platform {
 class FolderListings;
@@ -62,6 +64,17 @@ class MechaCopies;
 ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
                                 MechaCopies* copies = nullptr);
 
+// The same copy in two steps, for runs that copy several designs at once. The
+// first does what depends on the run: the refusals, the folder made and the
+// overwrite question; it ends the copy (an outcome) or leaves it to the
+// second, which copies the design and its thumbnail and tells prompts of them
+// (into copies, or committed at once); it reads nothing of the run but its
+// folder listings, so it may run on another thread.
+std::optional<ConversionOutcome> PrepareMechaCopy(ConversionContext& run, std::string_view target,
+                                                  std::string_view source);
+ConversionOutcome FinishMechaCopy(ConversionContext& run, ConversionPrompts& prompts, std::string_view target,
+                                  std::string_view source, MechaCopies* copies = nullptr);
+
 // The mecha files (and their thumbnails) one conversion copies, made durable
 // together: each is copied into a temporary file beside its target when it is
 // added, and commit() syncs them all at once, then renames each over its
@@ -71,7 +84,9 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
 // rename is reported as a failed copy.
 class MechaCopies {
  public:
+  // What is written and failed is told to prompts (by default the run's).
   explicit MechaCopies(ConversionContext& run);
+  MechaCopies(ConversionContext& run, ConversionPrompts& prompts);
   MechaCopies(const MechaCopies&) = delete;
   MechaCopies& operator=(const MechaCopies&) = delete;
 
@@ -87,7 +102,7 @@ class MechaCopies {
     std::string target;
     bool thumbnail = false;
   };
-  ConversionContext& run_;
+  ConversionPrompts& prompts_;
   platform::CommitGroup group_;
   std::vector<Member> members_;
 };
