@@ -79,9 +79,14 @@ inline std::size_t shortDecimal(const char* token, double& value) {
   std::int64_t digits = 0;
   int count = 0;
   int fraction = 0;
-  for (; isDigit(*p); ++p, ++count) digits = digits * 10 + (*p - '0');
+  // Past 15 digits the number is strtod's; the digits stop being summed there,
+  // before they could overflow.
+  const auto add = [&](char digit) {
+    if (count < 16) digits = digits * 10 + (digit - '0');
+  };
+  for (; isDigit(*p); ++p, ++count) add(*p);
   if (*p == '.') {
-    for (++p; isDigit(*p); ++p, ++count, ++fraction) digits = digits * 10 + (*p - '0');
+    for (++p; isDigit(*p); ++p, ++count, ++fraction) add(*p);
   }
   if (count == 0 || count > 15) return 0;
   double magnitude = static_cast<double>(digits);

@@ -118,7 +118,10 @@ TEST(NumbersTest, ShortDecimalsReadAsStrtodReadsThem) {
                          "0.1",   "0.3",      "2.675",    "1.15",     "-40",      "0.25)",    "1e5",
                          "1e",    "1E-3",     "0x1A",     "0X",       "12.5.3",   "7x",       "3abc",
                          "999999999999999",    "9999999999999999", "0.000000000000001", "123456789.012345",
-                         "1234567890123456",   "00000000000000012", "-9007199254740993",  "4.35",      "nan"};
+                         "1234567890123456",   "00000000000000012", "-9007199254740993",  "4.35",      "nan",
+                         // Far more digits than any integer holds: summing them all would overflow.
+                         "99999999999999999999999999999", "-1000000000000000000000.5",
+                         "0.0000000000000000000000000000000001"};
   auto check = [](const std::string& text) {
     char* end = nullptr;
     double reference = std::strtod(text.c_str(), &end);
