@@ -132,9 +132,9 @@ class WireframeBuilder {
 };
 
 // Consumes the further numbers of a vertex; false when a ")" or the end of the
-// input came among them (the primitive ends there).
-bool skipFurtherNumbers(TokenReader& reader, int count) {
-  ShapeToken token;
+// input came among them (the primitive ends there). `token` is the primitive's
+// buffer, shared by its vertices.
+bool skipFurtherNumbers(TokenReader& reader, ShapeToken& token, int count) {
   for (int i = 0; i < count; ++i) {
     if (!token.read(reader) || token.is(")")) return false;
   }
@@ -145,8 +145,7 @@ enum class VertexRead { complete, closed };
 
 // Reads x, y and z, each from its own token as the integer its leading decimal
 // part gives; closed when a ")" (or the end) comes in place of a coordinate.
-VertexRead readCoordinates(TokenReader& reader, std::int32_t (&coordinates)[3]) {
-  ShapeToken token;
+VertexRead readCoordinates(TokenReader& reader, ShapeToken& token, std::int32_t (&coordinates)[3]) {
   for (std::int32_t& coordinate : coordinates) {
     if (!token.read(reader) || token.is(")")) return VertexRead::closed;
     coordinate = leadingInteger(token.view());
@@ -154,28 +153,28 @@ VertexRead readCoordinates(TokenReader& reader, std::int32_t (&coordinates)[3]) 
   return VertexRead::complete;
 }
 
-// kind "(" vertex vertex ... ")", after the word "prim". A ")" that cuts a
+// kind "(" vertex vertex ... ")", after the word "prim", read through the
+// body's token buffer (its content is not needed after). A ")" that cuts a
 // vertex short drops that vertex and closes the primitive; one among a vertex's
 // further numbers keeps the vertex and closes the primitive.
-void readPrimitive(TokenReader& reader, WireframeBuilder& builder, std::int32_t& triangleCount) {
-  ShapeToken token;
+void readPrimitive(TokenReader& reader, ShapeToken& token, WireframeBuilder& builder, std::int32_t& triangleCount) {
   if (!token.read(reader)) return;
   int further = furtherNumbers(token);
   if (further < 0) return;  // the rest passes through the statement loop
   if (!token.read(reader) || !token.is("(")) return;
 
   std::int32_t coordinates[3] = {0, 0, 0};
-  if (readCoordinates(reader, coordinates) == VertexRead::closed) return;
+  if (readCoordinates(reader, token, coordinates) == VertexRead::closed) return;
   int first = builder.findVertex(coordinates[0], coordinates[1], coordinates[2]);
   int previous = first;
   std::int32_t vertices = 1;
-  if (skipFurtherNumbers(reader, further)) {
-    while (readCoordinates(reader, coordinates) == VertexRead::complete) {
+  if (skipFurtherNumbers(reader, token, further)) {
+    while (readCoordinates(reader, token, coordinates) == VertexRead::complete) {
       int vertex = builder.findVertex(coordinates[0], coordinates[1], coordinates[2]);
       builder.addEdge(previous, vertex);
       previous = vertex;
       if (vertices < INT32_MAX) ++vertices;
-      if (!skipFurtherNumbers(reader, further)) break;
+      if (!skipFurtherNumbers(reader, token, further)) break;
     }
   }
   builder.addEdge(previous, first);
@@ -218,7 +217,7 @@ void Object::readBody(TokenReader& reader) {
     if (token.is("atr")) {
       token.read(reader);
     } else if (token.is("prim")) {
-      readPrimitive(reader, builder, wireframe_.triangleCount);
+      readPrimitive(reader, token, builder, wireframe_.triangleCount);
     }
   }
   wireframe_.computeBox();

@@ -29,8 +29,11 @@ struct Token {
   }
   std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
   bool empty() const { return length == 0; }
-  // Compares without regard to ASCII case.
-  bool is(std::string_view word) const { return platform::equalsIgnoreCase(view(), word); }
+  // Compares without regard to ASCII case; most tokens differ from the word in
+  // length, which settles it here.
+  bool is(std::string_view word) const {
+    return static_cast<std::size_t>(length) == word.size() && platform::equalsIgnoreCase(view(), word);
+  }
   bool startsWith(char ch) const { return length > 0 && text[0] == ch; }
   bool startsWithDigit() const { return length > 0 && isDigit(text[0]); }
 };

@@ -34,6 +34,13 @@ void removeName(NamesByFold& names, const std::string& name) {
   if (variants.empty()) names.erase(found);
 }
 
+// The first in byte order of the names that fold as `name` does; empty when none does.
+std::string firstMatch(const NamesByFold& names, std::string_view name) {
+  auto found = names.find(foldIgnoringCase(name));
+  if (found == names.end()) return {};
+  return found->second.front();
+}
+
 // Every entry of the folder, "." and ".." among them as the system gives
 // them; false when it cannot be read.
 bool readFolder(const char* folder, NamesByFold& names) {
@@ -66,14 +73,29 @@ std::size_t FolderListings::FolderIdHash::operator()(const FolderId& id) const {
 FolderListings::FolderListings() = default;
 FolderListings::~FolderListings() = default;
 
-std::string FolderListings::matchIgnoringCase(const std::string& folder, std::string_view name) {
-  const char* hostFolder = folder.empty() ? "." : folder.c_str();
+bool FolderListings::folderId(const char* folder, FolderId& id) {
+  const bool absolute = folder[0] == '/';
+  if (absolute) {
+    const std::lock_guard lock(mutex_);
+    auto known = idsBySpelling_.find(folder);
+    if (known != idsBySpelling_.end()) {
+      id = known->second;
+      return true;
+    }
+  }
   struct stat st;
   // A folder that cannot be looked at cannot be read either.
-  if (host::stat(hostFolder, &st) != 0) return {};
-  const FolderId id{st.st_dev, st.st_ino};
+  if (host::stat(folder, &st) != 0) return false;
+  id = FolderId{st.st_dev, st.st_ino};
+  if (absolute) {
+    const std::lock_guard lock(mutex_);
+    idsBySpelling_.emplace(folder, id);
+  }
+  return true;
+}
 
-  std::unique_lock lock(mutex_);
+std::shared_ptr<FolderListings::Listing> FolderListings::listingOf(const FolderId& id, const char* folder,
+                                                                   std::unique_lock<std::mutex>& lock) {
   std::shared_ptr<Listing> listing;
   auto known = folders_.find(id);
   if (known != folders_.end()) {
@@ -84,7 +106,7 @@ std::string FolderListings::matchIgnoringCase(const std::string& folder, std::st
     folders_.emplace(id, listing);
     lock.unlock();
     NamesByFold names;
-    const bool read = readFolder(hostFolder, names);
+    const bool read = readFolder(folder, names);
     lock.lock();
     // A clear() meanwhile dropped this listing: it still answers this lookup
     // and those waiting for it, and is counted no more.
@@ -109,10 +131,30 @@ std::string FolderListings::matchIgnoringCase(const std::string& folder, std::st
     }
     listed_.notify_all();
   }
-  if (listing->state != Listing::State::kReady) return {};
-  auto found = listing->names.find(foldIgnoringCase(name));
-  if (found == listing->names.end()) return {};
-  return found->second.front();
+  if (listing->state != Listing::State::kReady) return nullptr;
+  return listing;
+}
+
+std::string FolderListings::matchIgnoringCase(const std::string& folder, std::string_view name) {
+  const char* hostFolder = folder.empty() ? "." : folder.c_str();
+  FolderId id;
+  if (!folderId(hostFolder, id)) return {};
+  std::unique_lock lock(mutex_);
+  std::shared_ptr<Listing> listing = listingOf(id, hostFolder, lock);
+  if (!listing) return {};
+  return firstMatch(listing->names, name);
+}
+
+std::optional<std::string> FolderListings::matchInListedFolder(const std::string& folder, std::string_view name) {
+  std::unique_lock lock(mutex_);
+  auto spelled = idsBySpelling_.find(folder);
+  if (spelled == idsBySpelling_.end()) return std::nullopt;
+  auto known = folders_.find(spelled->second);
+  if (known == folders_.end()) return std::nullopt;
+  std::shared_ptr<Listing> listing = known->second;
+  listed_.wait(lock, [&] { return listing->state != Listing::State::kReading; });
+  if (listing->state != Listing::State::kReady) return std::nullopt;
+  return firstMatch(listing->names, name);
 }
 
 void FolderListings::entryAdded(const std::string& host) { entryChanged(host, true); }
@@ -148,6 +190,7 @@ long FolderListings::listingsRead() const {
 void FolderListings::clear() {
   const std::lock_guard lock(mutex_);
   folders_.clear();
+  idsBySpelling_.clear();
   listingsRead_ = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,9 @@ namespace platform {
 //
 // Folders are told apart by their device and inode, so every spelling of a
 // path to one folder (through ".", "..", or a symbolic link) shares a listing.
+// An absolute spelling once looked at keeps naming the same folder for the
+// run (the program removes and renames no folders), so a lookup through it
+// looks at the folder no more.
 class FolderListings {
  public:
   FolderListings();
@@ -40,6 +44,11 @@ class FolderListings {
   // equals `name` ignoring ASCII case, the first in byte order when several
   // do; empty when none does or the folder cannot be read.
   std::string matchIgnoringCase(const std::string& folder, std::string_view name);
+  // The same answer, but only from a listing already read in this run through
+  // the absolute host folder `folder` spelled exactly so: nothing when there
+  // is none (the folder is not known by that spelling, or its reading failed),
+  // and then the caller looks at the disk.
+  std::optional<std::string> matchInListedFolder(const std::string& folder, std::string_view name);
 
   // The program made, or removed, the entry a host path names; the listing
   // of its folder, when there is one, follows at once.
@@ -64,10 +73,17 @@ class FolderListings {
 
   // The entry of `host`'s folder changes: `added` tells which way.
   void entryChanged(const std::string& host, bool added);
+  // The identity of the host folder `folder`: remembered for an absolute
+  // spelling looked at before, else looked at now; false when it cannot be.
+  bool folderId(const char* folder, FolderId& id);
+  // The listing of `id`, read now (from `folder`) when it is not known; null
+  // when it cannot be read. Called and returns with `lock` held.
+  std::shared_ptr<Listing> listingOf(const FolderId& id, const char* folder, std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;
   std::condition_variable listed_;  // a listing became ready or failed
   std::unordered_map<FolderId, std::shared_ptr<Listing>, FolderIdHash> folders_;
+  std::unordered_map<std::string, FolderId> idsBySpelling_;  // absolute host folders
   long listingsRead_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/folderlistings.h"
@@ -110,6 +111,25 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
 
   bool absolute = host[0] == '/';
   bool trailingSlash = host.size() > 1 && host.back() == '/';
+  // A file missing as spelled from a folder whose listing the run has read
+  // under this spelling: the listing answers without looking at the folder
+  // again, as the walk below would through the same listing.
+  if (listings && absolute && !trailingSlash) {
+    std::size_t slash = host.rfind('/');
+    std::string_view last = std::string_view(host).substr(slash + 1);
+    if (last != "." && last != "..") {
+      std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+      if (std::optional<std::string> match = listings->matchInListedFolder(folder, last)) {
+        if (match->empty()) {
+          resolved = std::move(host);
+          return false;
+        }
+        if (folder.back() != '/') folder += '/';
+        resolved = folder + *match;
+        return host::stat(resolved.c_str(), &found) == 0;
+      }
+    }
+  }
   std::vector<std::string> parts = components(host);
   auto join = [&](std::size_t count) {
     std::string joined = absolute ? "/" : "";
@@ -131,7 +151,9 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
   for (; k < parts.size(); ++k) {
     const std::string& part = parts[k];
     std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
-    if (part == "." || part == ".." || hostExists(prefix + part)) {
+    // The whole path as spelled was looked at above.
+    const bool whole = !changed && k + 1 == parts.size() && !trailingSlash;
+    if (part == "." || part == ".." || (!whole && hostExists(prefix + part))) {
       resolved = prefix + part;
       continue;
     }

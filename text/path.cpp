@@ -96,20 +96,30 @@ std::optional<std::string> Path::search(std::string_view name) const {
   if (platform::fileExists(name, listings_)) {
     if (auto full = fullPathOf(name)) return full;
   }
-  for (const std::string& directory : directories_) {
-    std::string candidate = directory + std::string(name);
-    if (!platform::fileExists(candidate, listings_)) continue;
-    if (auto full = fullPathOf(candidate)) return full;
-  }
+  // A folder listed twice (the parts folders are often one) gives the same
+  // answer the second time: it is tried once.
+  auto seenBefore = [this](std::size_t index) {
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+      if (directories_[earlier] == directories_[index]) return true;
+    }
+    return false;
+  };
+  std::string candidate;
+  auto tryUnder = [&](std::string_view fileName) -> std::optional<std::string> {
+    for (std::size_t i = 0; i < directories_.size(); ++i) {
+      if (seenBefore(i)) continue;
+      candidate.assign(directories_[i]).append(fileName);
+      if (!platform::fileExists(candidate, listings_)) continue;
+      if (auto full = fullPathOf(candidate)) return full;
+    }
+    return std::nullopt;
+  };
+  if (auto found = tryUnder(name)) return found;
   std::size_t slash = platform::lastBackslash(name);
   if (slash != std::string_view::npos) {
     std::string_view base = name.substr(slash + 1);
     if (base.empty()) return std::nullopt;
-    for (const std::string& directory : directories_) {
-      std::string candidate = directory + std::string(base);
-      if (!platform::fileExists(candidate, listings_)) continue;
-      if (auto full = fullPathOf(candidate)) return full;
-    }
+    if (auto found = tryUnder(base)) return found;
   }
   return std::nullopt;
 }

@@ -110,17 +110,54 @@ void TokenReader::skipBlanks() {
     const unsigned char* end = start + remaining_;
     const unsigned char* p = start;
     while (p < end && isBlank(*p)) ++p;
-    position_ += p - start;
-    remaining_ -= p - start;
+    position_ = static_cast<std::size_t>(p - block_.get());
+    remaining_ = static_cast<std::size_t>(end - p);
     if (p < end) return;
   }
 }
 
 int TokenReader::nextToken(char* buffer, std::size_t capacity) {
   if (capacity == 0) return 0;
-  Output token(buffer, capacity);
+  // Most tokens are a delimiter, or a run of bytes of no class that a blank
+  // or a delimiter ends within the block, and fit the buffer: those are taken
+  // here as the general way below would take them. Anything else (a quote, a
+  // two-byte character, a token running to the block's end or cut) goes the
+  // general way from its first byte. The position is stored once, from the
+  // pointers: updating the two counters in place is slower than the scan.
+  if (quote_ == 0 && capacity >= 2 && remaining_ > 0) {
+    const unsigned char* block = block_.get();
+    const unsigned char* end = block + position_ + remaining_;
+    const unsigned char* start = block + position_;
+    while (start < end && isBlank(*start)) ++start;
+    if (start < end) {
+      const std::uint8_t firstClass = kClasses[*start];
+      const unsigned char* after = nullptr;
+      if (firstClass == kDelimiter) {
+        after = start + 1;
+      } else if (firstClass == 0) {
+        const unsigned char* p = start + 1;
+        while (p < end && kClasses[*p] == 0) ++p;
+        if (p < end && (kClasses[*p] & (kBlank | kDelimiter)) != 0 &&
+            static_cast<std::size_t>(p - start) < capacity) {
+          after = p;
+        }
+      }
+      if (after != nullptr) {
+        const std::size_t size = static_cast<std::size_t>(after - start);
+        for (std::size_t i = 0; i < size; ++i) buffer[i] = static_cast<char>(start[i]);
+        buffer[size] = '\0';
+        position_ = static_cast<std::size_t>(after - block);
+        remaining_ = static_cast<std::size_t>(end - after);
+        return static_cast<int>(size);
+      }
+    }
+  }
   skipBlanks();
-  if (!fill()) return token.finish();
+  if (!fill()) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  Output token(buffer, capacity);
 
   unsigned char first = block_[position_++];
   --remaining_;

@@ -1,6 +1,7 @@
 // The token reader over files in a temporary folder: token rules, quotes,
 // two-byte characters, block boundaries, lines and shortening.
 #include "text/tokenreader.h"
+#include "platform/sjis.h"
 #include "tests/support/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,77 @@ TEST_F(TokenReaderTest, FileOfWholeBlocksEndsCleanly) {
     expected.push_back(last);
     ASSERT_EQ(bytes.size(), size);
     EXPECT_EQ(tokens(bytes), expected) << size;
+  }
+}
+
+// The rules of the class comment applied to the whole text at once, byte by
+// byte, with no blocks: what the reader must give however a file falls into
+// blocks and whichever way it takes a token.
+Tokens referenceTokens(const std::string& text, std::size_t capacity) {
+  auto blank = [](unsigned char ch) { return ch <= 0x20; };
+  auto delimiter = [](unsigned char ch) { return std::strchr("{}(),;/*", ch) != nullptr && ch != 0; };
+  auto quoteByte = [](unsigned char ch) { return ch == '\'' || ch == '"'; };
+  Tokens result;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  unsigned char quote = 0;
+  for (;;) {
+    while (i < n && blank(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == n) return result;
+    std::string token;
+    bool cut = false;
+    bool lastIsLead = false;
+    auto put = [&](unsigned char ch, bool lead) {
+      if (token.size() < capacity - 1) {
+        token.push_back(static_cast<char>(ch));
+        lastIsLead = lead;
+      } else {
+        cut = true;
+      }
+    };
+    auto first = static_cast<unsigned char>(text[i++]);
+    bool afterLead = platform::isLeadByte(first);
+    put(first, afterLead);
+    if (i < n && !delimiter(first)) {
+      if (quoteByte(first)) quote = first;
+      while (i < n) {
+        auto ch = static_cast<unsigned char>(text[i]);
+        if (quote == 0 && blank(ch)) break;
+        if (quote != 0 && ch == quote) {
+          quote = 0;
+        } else if (quoteByte(ch)) {
+          quote = ch;
+        }
+        if (quote == 0 && !afterLead && delimiter(ch)) break;
+        afterLead = afterLead ? false : platform::isLeadByte(ch);
+        ++i;
+        put(ch, afterLead);
+      }
+    }
+    if (cut && lastIsLead) token.pop_back();
+    if (token.empty()) return result;  // the caller takes 0 for the end
+    result.push_back(token);
+  }
+}
+
+TEST_F(TokenReaderTest, AnyTextGivesTheTokensOfTheRulesAcrossBlocks) {
+  // Every kind of byte: blanks, plain bytes, delimiters, quotes, a lead byte
+  // and trail bytes that equal a delimiter or a quote.
+  const std::string alphabet = std::string(" \n\r\taZ09.-:_(){}/*,;\"'") + "\x81\x7B\x88\x9F\xA0";
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 24; ++round) {
+    std::string text;
+    const std::size_t size = 2 * TokenReader::kBlockSize + random() % 700;
+    // Runs of one kind of byte now and then, so that long tokens and long
+    // blank stretches meet the block boundaries too.
+    while (text.size() < size) {
+      char ch = alphabet[random() % alphabet.size()];
+      std::size_t run = random() % 8 == 0 ? 1 + random() % 200 : 1;
+      text.append(run, ch);
+    }
+    for (std::size_t capacity : {3, 4, 7, 128}) {
+      EXPECT_EQ(tokens(text, capacity), referenceTokens(text, capacity)) << "round " << round << " capacity " << capacity;
+    }
   }
 }
 
