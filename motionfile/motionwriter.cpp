@@ -2,12 +2,15 @@
 #include "motionfile/motionwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -108,10 +111,36 @@ constexpr long long kRowsPerBlock = 1024;
 // What the body's rows read of a motion, taken before any row is made: its
 // state before the write (the values of a motion that stands still) and the
 // sampler of its data. Only read while the rows are made.
-struct MotionRows {
+//
+// The sampler is made by the first maker that needs it, so that the samplers
+// of a scene are made on the makers at once rather than one after another
+// before any row: its constants take about as long to find as a table's rows
+// take to make. Its path must be measured before any maker starts (see
+// measurePath): the sampler's making then only reads the motion.
+class MotionRows {
+ public:
   explicit MotionRows(Motion& motion)
-      : motion(motion), position(motion.position), direction(motion.direction), scale(motion.scale) {
-    if (motion.data) sampler.emplace(*motion.data);
+      : motion(motion), position(motion.position), direction(motion.direction), scale(motion.scale) {}
+  MotionRows(const MotionRows&) = delete;
+  MotionRows& operator=(const MotionRows&) = delete;
+
+  // Measures the path's lengths, the one change the sampler's making would
+  // make to the motion; on the writing thread, before the rows are made.
+  void measurePath() {
+    if (motion.data) motion.data->path().totalLength();
+  }
+
+  // The sampler of the motion's data, made on first use; null for a motion
+  // without data. Safe to call from every maker at once.
+  const MotionSampler* sampler() const {
+    if (!made_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(making_);
+      if (!made_.load(std::memory_order_relaxed)) {
+        if (motion.data) sampler_.emplace(*motion.data);
+        made_.store(true, std::memory_order_release);
+      }
+    }
+    return sampler_ ? &*sampler_ : nullptr;
   }
 
   // The transform half of motion.evaluate(frame).
@@ -119,22 +148,28 @@ struct MotionRows {
     atPosition = position;
     atDirection = direction;
     atScale = scale;
-    if (!sampler) return;
-    sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
+    const MotionSampler* sampled = sampler();
+    if (sampled == nullptr) return;
+    sampled->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
   }
 
   // The position alone, as transformAt gives it.
   void positionAt(long long frame, Vec3d& atPosition) const {
     atPosition = position;
-    if (!sampler) return;
-    sampler->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
+    const MotionSampler* sampled = sampler();
+    if (sampled == nullptr) return;
+    sampled->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
   }
 
   Motion& motion;
   Vec3d position;
   Vec3d direction;
   Vec3d scale;
-  std::optional<MotionSampler> sampler;
+
+ private:
+  mutable std::mutex making_;
+  mutable std::atomic<bool> made_ = false;
+  mutable std::optional<MotionSampler> sampler_;
 };
 
 // An object of the body: its rows, its name and number, the layout of its
@@ -152,7 +187,10 @@ struct ObjectRows : MotionRows {
 // The camera's rows: its position and the direction toward its target, as
 // CameraMotion::evaluate finds them.
 struct CameraRows {
-  CameraRows(CameraMotion& camera) : camera(camera), target(*camera.target) {}
+  explicit CameraRows(CameraMotion& motion) : camera(motion), target(*motion.target) {
+    camera.measurePath();
+    target.measurePath();
+  }
 
   void at(long long frame, Vec3d& position, Vec3d& direction, Vec3d& targetPosition) const {
     camera.positionAt(frame, position);
@@ -226,7 +264,7 @@ class MotionFileWriter : public FrameTableSink {
 
   // The body's tables, planned before any row is made.
   std::optional<CameraRows> cameraRows_;
-  std::vector<ObjectRows> objectRows_;
+  std::deque<ObjectRows> objectRows_;  // rows that stay where they are made
   std::vector<FrameTable> frameTables_;
   std::vector<BodyTable> bodyTables_;
 };
@@ -526,7 +564,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
     case TableKind::kParameter: {
       Parameter blend;
       for (long long f = first; f <= last; ++f) {
-        const Parameter* pose = o->sampler->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
+        const Parameter* pose = o->sampler()->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
         // An empty track leaves the parameter the motion has.
         if (pose == nullptr) pose = &o->motion.parameter;
         text.append("\r\n  ");
@@ -583,11 +621,11 @@ FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& make
     if (!included) out_.print("#include \"%s\"\n", relativePath(*o->mecha).c_str());
   }
 
-  // Every table planned, the samplers measuring the paths, before any row is made.
+  // Every table planned and every path measured before any row is made.
   cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k).measurePath();
   }
   if (camera_.data || camera_.target->data) {
     addTable(TableKind::kCamera, nullptr, camera_.firstFrame, camera_.lastFrame, kRowsPerBlock);
@@ -625,7 +663,7 @@ FrameTablesWritten MotionFileWriter::writeFrameByFrameBody(const FrameBlockMaker
   cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k).measurePath();
   }
   // A frame holds a row for the camera and one for each object.
   addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
