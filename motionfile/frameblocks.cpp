@@ -266,6 +266,12 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
     window.expectHelpers(written.helpers);
   }
 
+  sink.starting();
+  if (sink.failed()) {
+    written.table = 0;
+    written.frame = tables.empty() ? 0 : tables.front().first - 1;
+    return written;
+  }
   long long n = 0;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const FrameTable& table = tables[t];

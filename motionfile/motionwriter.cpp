@@ -222,6 +222,10 @@ class MotionFileWriter : public FrameTableSink {
   FrameTablesWritten writeArrayBody(const FrameBlockMakers& makers);
   FrameTablesWritten writeFrameByFrameBody(const FrameBlockMakers& makers);
 
+  // The header (and the array body's include lines), written while the
+  // makers begin the first blocks: it only reads the motions, whose paths
+  // the tables' planning measured.
+  void starting() override;
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
   std::size_t rows(const BlockText& text) override { return out_.writeRows(text.view(), text.rowEnds()); }
@@ -243,6 +247,7 @@ class MotionFileWriter : public FrameTableSink {
   void writePositionEntries(const Motion& motion, const Motion& frames);
   void writeCameraBlocks();
   void writeObjectBlock(Motion& object);
+  void writeIncludes();
   void writeCameraFrameBlock();
   void writeObjectFrameBlock(Motion& object, int index);
   // The rows of the body's tables from frame first to last.
@@ -261,6 +266,7 @@ class MotionFileWriter : public FrameTableSink {
   CameraMotion& camera_;
   Vec3d light_;  // x 100, as the file carries it
   int count_ = 0;
+  bool arrayBody_ = false;
 
   // The body's tables, planned before any row is made.
   std::optional<CameraRows> cameraRows_;
@@ -609,8 +615,8 @@ FrameTablesWritten MotionFileWriter::writeTables(const FrameBlockMakers& makers)
       *this, makers);
 }
 
-FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& makers) {
-  // Include lines: one per mecha file with units.
+void MotionFileWriter::writeIncludes() {
+  // One line per mecha file with units.
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (isCameraOrTarget(o) || !hasUnits(*o)) continue;
     bool included = false;
@@ -620,7 +626,15 @@ FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& make
     }
     if (!included) out_.print("#include \"%s\"\n", relativePath(*o->mecha).c_str());
   }
+}
 
+void MotionFileWriter::starting() {
+  writeHeader();
+  if (arrayBody_) writeIncludes();
+}
+
+FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& makers) {
+  arrayBody_ = true;
   // Every table planned and every path measured before any row is made.
   cameraRows_.emplace(camera_);
   int k = 0;
@@ -824,9 +838,8 @@ MotionWriteResult writeOpened(TextWriter& out, Scene& scene, const ConversionSet
   makers.pool = options.pool;
   if (options.probe != nullptr) makers.failAtBlock = options.probe->failAtBlock;
   MotionFileWriter writer(out, scene, settings);
-  writer.writeHeader();
-  // After a failed write the body makes no rows, but leaves the motions as a
-  // whole one would.
+  // The header comes with the body's tables. After a failed write the body
+  // makes no rows, but leaves the motions as a whole one would.
   FrameTablesWritten body = arrayBody ? writer.writeArrayBody(makers) : writer.writeFrameByFrameBody(makers);
   if (options.probe != nullptr) options.probe->helpers = body.helpers;
   if (out.failed() || body.failure) return failure(out.failed() ? out.errorNumber() : errorNumberOf(body.failure));
