@@ -102,8 +102,17 @@ class BlockWindow {
         slots_(static_cast<std::size_t>(kBlocksPerThread) * makers),
         failAtBlock_(failAtBlock) {}
 
+  // The helpers given the window's work: while all of them are at it, the
+  // writing thread leaves the blocks after the one it waits for to them.
+  void expectHelpers(int helpers) { helpers_ = helpers; }
+
   // Makes blocks until there are none left to make or the window is stopped.
   void work() {
+    working_.fetch_add(1, std::memory_order_relaxed);
+    struct Leaving {
+      std::atomic<int>& working;
+      ~Leaving() { working.fetch_sub(1, std::memory_order_relaxed); }
+    } leaving{working_};
     while (!stopped_.load(std::memory_order_acquire)) {
       long long n = next_.fetch_add(1, std::memory_order_relaxed);
       if (n >= plan_.count() || n > firstFailed_.load(std::memory_order_relaxed)) return;
@@ -125,7 +134,10 @@ class BlockWindow {
   };
 
   // Block number n once it is made, blocks before it written; while it is
-  // being made the calling thread makes later ones in free slots.
+  // being made the calling thread makes later ones in free slots, unless
+  // every helper is making blocks already: a block it began would then hold
+  // up the writing of the ones the helpers finish meanwhile. Block n itself
+  // it makes whenever no maker has taken it yet.
   MadeBlock await(long long n) {
     Slot& slot = slotOf(n);
     const std::uint32_t made = roundOf(n) + 1;
@@ -133,8 +145,9 @@ class BlockWindow {
       std::uint32_t seen = slot.made.load(std::memory_order_acquire);
       if (seen == made) return {slot.text, slot.failure};
       long long next = next_.load(std::memory_order_relaxed);
+      const bool helped = working_.load(std::memory_order_relaxed) >= helpers_;
       if (next < plan_.count() && next < n + static_cast<long long>(slots_.size()) &&
-          next <= firstFailed_.load(std::memory_order_relaxed)) {
+          next <= firstFailed_.load(std::memory_order_relaxed) && (next <= n || !helped)) {
         if (next_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) makeInto(slotOf(next), next);
         continue;
       }
@@ -202,7 +215,9 @@ class BlockWindow {
   const BlockPlan plan_;
   std::vector<Slot> slots_;
   const long long failAtBlock_;
+  int helpers_ = 0;
   alignas(64) std::atomic<long long> next_{0};  // the next block to be made
+  std::atomic<int> working_{0};                 // helpers inside work()
   alignas(64) std::atomic<bool> stopped_{false};
   // The first block whose maker threw, as far as the makers know yet.
   std::atomic<long long> firstFailed_{std::numeric_limits<long long>::max()};
@@ -248,8 +263,15 @@ FrameTablesWritten writeFrameTables(std::span<const FrameTable> tables, const Fr
       // Out of memory: the calling thread makes the blocks of the helpers
       // that could not be given.
     }
+    window.expectHelpers(written.helpers);
   }
 
+  sink.starting();
+  if (sink.failed()) {
+    written.table = 0;
+    written.frame = tables.empty() ? 0 : tables.front().first - 1;
+    return written;
+  }
   long long n = 0;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const FrameTable& table = tables[t];

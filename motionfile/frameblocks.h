@@ -65,12 +65,17 @@ struct FrameTable {
   long long framesPerBlock = 1;
 };
 
-// Where the tables go, called on the writing thread only, in file order: each
-// table's opening, its rows a block at a time (each row one write, so that a
-// failed write stops the table at a row), its closing.
+// Where the tables go, called on the writing thread only, in file order: what
+// comes before them, each table's opening, its rows a block at a time (each
+// row one write, so that a failed write stops the table at a row), its
+// closing.
 class FrameTableSink {
  public:
   virtual ~FrameTableSink() = default;
+  // Once, before the first table's opening, the makers already given their
+  // work: what the file carries before the tables, written while the first
+  // blocks are made. It must only read what the makers read too.
+  virtual void starting() {}
   virtual void opening(std::size_t table) = 0;
   // Writes the rows of a block in order; returns how many were written before
   // the one whose write failed (all of them when none failed), nothing

@@ -2,12 +2,15 @@
 #include "motionfile/motionwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -108,10 +111,36 @@ constexpr long long kRowsPerBlock = 1024;
 // What the body's rows read of a motion, taken before any row is made: its
 // state before the write (the values of a motion that stands still) and the
 // sampler of its data. Only read while the rows are made.
-struct MotionRows {
+//
+// The sampler is made by the first maker that needs it, so that the samplers
+// of a scene are made on the makers at once rather than one after another
+// before any row: its constants take about as long to find as a table's rows
+// take to make. Its path must be measured before any maker starts (see
+// measurePath): the sampler's making then only reads the motion.
+class MotionRows {
+ public:
   explicit MotionRows(Motion& motion)
-      : motion(motion), position(motion.position), direction(motion.direction), scale(motion.scale) {
-    if (motion.data) sampler.emplace(*motion.data);
+      : motion(motion), position(motion.position), direction(motion.direction), scale(motion.scale) {}
+  MotionRows(const MotionRows&) = delete;
+  MotionRows& operator=(const MotionRows&) = delete;
+
+  // Measures the path's lengths, the one change the sampler's making would
+  // make to the motion; on the writing thread, before the rows are made.
+  void measurePath() {
+    if (motion.data) motion.data->path().totalLength();
+  }
+
+  // The sampler of the motion's data, made on first use; null for a motion
+  // without data. Safe to call from every maker at once.
+  const MotionSampler* sampler() const {
+    if (!made_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(making_);
+      if (!made_.load(std::memory_order_relaxed)) {
+        if (motion.data) sampler_.emplace(*motion.data);
+        made_.store(true, std::memory_order_release);
+      }
+    }
+    return sampler_ ? &*sampler_ : nullptr;
   }
 
   // The transform half of motion.evaluate(frame).
@@ -119,22 +148,28 @@ struct MotionRows {
     atPosition = position;
     atDirection = direction;
     atScale = scale;
-    if (!sampler) return;
-    sampler->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
+    const MotionSampler* sampled = sampler();
+    if (sampled == nullptr) return;
+    sampled->transformAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition, atDirection, atScale);
   }
 
   // The position alone, as transformAt gives it.
   void positionAt(long long frame, Vec3d& atPosition) const {
     atPosition = position;
-    if (!sampler) return;
-    sampler->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
+    const MotionSampler* sampled = sampler();
+    if (sampled == nullptr) return;
+    sampled->positionAt(motion.pathTime(static_cast<std::int32_t>(frame)), atPosition);
   }
 
   Motion& motion;
   Vec3d position;
   Vec3d direction;
   Vec3d scale;
-  std::optional<MotionSampler> sampler;
+
+ private:
+  mutable std::mutex making_;
+  mutable std::atomic<bool> made_ = false;
+  mutable std::optional<MotionSampler> sampler_;
 };
 
 // An object of the body: its rows, its name and number, the layout of its
@@ -152,7 +187,10 @@ struct ObjectRows : MotionRows {
 // The camera's rows: its position and the direction toward its target, as
 // CameraMotion::evaluate finds them.
 struct CameraRows {
-  CameraRows(CameraMotion& camera) : camera(camera), target(*camera.target) {}
+  explicit CameraRows(CameraMotion& motion) : camera(motion), target(*motion.target) {
+    camera.measurePath();
+    target.measurePath();
+  }
 
   void at(long long frame, Vec3d& position, Vec3d& direction, Vec3d& targetPosition) const {
     camera.positionAt(frame, position);
@@ -184,6 +222,10 @@ class MotionFileWriter : public FrameTableSink {
   FrameTablesWritten writeArrayBody(const FrameBlockMakers& makers);
   FrameTablesWritten writeFrameByFrameBody(const FrameBlockMakers& makers);
 
+  // The header (and the array body's include lines), written while the
+  // makers begin the first blocks: it only reads the motions, whose paths
+  // the tables' planning measured.
+  void starting() override;
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
   std::size_t rows(const BlockText& text) override { return out_.writeRows(text.view(), text.rowEnds()); }
@@ -205,6 +247,7 @@ class MotionFileWriter : public FrameTableSink {
   void writePositionEntries(const Motion& motion, const Motion& frames);
   void writeCameraBlocks();
   void writeObjectBlock(Motion& object);
+  void writeIncludes();
   void writeCameraFrameBlock();
   void writeObjectFrameBlock(Motion& object, int index);
   // The rows of the body's tables from frame first to last.
@@ -223,10 +266,11 @@ class MotionFileWriter : public FrameTableSink {
   CameraMotion& camera_;
   Vec3d light_;  // x 100, as the file carries it
   int count_ = 0;
+  bool arrayBody_ = false;
 
   // The body's tables, planned before any row is made.
   std::optional<CameraRows> cameraRows_;
-  std::vector<ObjectRows> objectRows_;
+  std::deque<ObjectRows> objectRows_;  // rows that stay where they are made
   std::vector<FrameTable> frameTables_;
   std::vector<BodyTable> bodyTables_;
 };
@@ -526,7 +570,7 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
     case TableKind::kParameter: {
       Parameter blend;
       for (long long f = first; f <= last; ++f) {
-        const Parameter* pose = o->sampler->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
+        const Parameter* pose = o->sampler()->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
         // An empty track leaves the parameter the motion has.
         if (pose == nullptr) pose = &o->motion.parameter;
         text.append("\r\n  ");
@@ -571,8 +615,8 @@ FrameTablesWritten MotionFileWriter::writeTables(const FrameBlockMakers& makers)
       *this, makers);
 }
 
-FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& makers) {
-  // Include lines: one per mecha file with units.
+void MotionFileWriter::writeIncludes() {
+  // One line per mecha file with units.
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (isCameraOrTarget(o) || !hasUnits(*o)) continue;
     bool included = false;
@@ -582,12 +626,20 @@ FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& make
     }
     if (!included) out_.print("#include \"%s\"\n", relativePath(*o->mecha).c_str());
   }
+}
 
-  // Every table planned, the samplers measuring the paths, before any row is made.
+void MotionFileWriter::starting() {
+  writeHeader();
+  if (arrayBody_) writeIncludes();
+}
+
+FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& makers) {
+  arrayBody_ = true;
+  // Every table planned and every path measured before any row is made.
   cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k).measurePath();
   }
   if (camera_.data || camera_.target->data) {
     addTable(TableKind::kCamera, nullptr, camera_.firstFrame, camera_.lastFrame, kRowsPerBlock);
@@ -625,7 +677,7 @@ FrameTablesWritten MotionFileWriter::writeFrameByFrameBody(const FrameBlockMaker
   cameraRows_.emplace(camera_);
   int k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
-    if (o != &camera_) objectRows_.emplace_back(*o, ++k);
+    if (o != &camera_) objectRows_.emplace_back(*o, ++k).measurePath();
   }
   // A frame holds a row for the camera and one for each object.
   addTable(TableKind::kFrames, nullptr, 1, count_, std::max<long long>(1, kRowsPerBlock / (k + 1)));
@@ -786,9 +838,8 @@ MotionWriteResult writeOpened(TextWriter& out, Scene& scene, const ConversionSet
   makers.pool = options.pool;
   if (options.probe != nullptr) makers.failAtBlock = options.probe->failAtBlock;
   MotionFileWriter writer(out, scene, settings);
-  writer.writeHeader();
-  // After a failed write the body makes no rows, but leaves the motions as a
-  // whole one would.
+  // The header comes with the body's tables. After a failed write the body
+  // makes no rows, but leaves the motions as a whole one would.
   FrameTablesWritten body = arrayBody ? writer.writeArrayBody(makers) : writer.writeFrameByFrameBody(makers);
   if (options.probe != nullptr) options.probe->helpers = body.helpers;
   if (out.failed() || body.failure) return failure(out.failed() ? out.errorNumber() : errorNumberOf(body.failure));

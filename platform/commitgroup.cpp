@@ -2,6 +2,7 @@
 #include "platform/commitgroup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,6 +94,14 @@ bool CommitGroup::copy(std::string_view source, std::string_view target, FailedC
     if (member->descriptor < 0) {
       member->noteCopyFailure(errno);
       member->temporaryHost.clear();
+    } else {
+      // Its bytes start on their way to the disk now, while the next members
+      // are made, so that the commit's sync has mostly the folder's entries
+      // left to wait for.
+      struct stat copied;
+      if (host::fstat(member->descriptor, &copied) == 0 && copied.st_size > 0) {
+        startWriteBack(member->descriptor, 0, static_cast<unsigned long long>(copied.st_size));
+      }
     }
   }
   const int error = member->errorNumber;

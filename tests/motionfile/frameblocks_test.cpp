@@ -146,6 +146,55 @@ TEST(FrameBlocksTest, AFailedCallStopsTheTablesThereOnEveryNumberOfThreads) {
   }
 }
 
+// A sink that writes a start of its own: recorded as "start", and, given a
+// maker, not ended before that maker has made a block.
+class StartingSink : public RecordingSink {
+ public:
+  StartingSink(long failAt, RecordingMaker* maker) : RecordingSink(failAt), maker_(maker) {}
+
+  void starting() override {
+    calls.push_back("start");
+    if (maker_ == nullptr) return;
+    for (;; std::this_thread::yield()) {
+      std::lock_guard lock(maker_->guard);
+      if (!maker_->made.empty()) return;
+    }
+  }
+
+ private:
+  RecordingMaker* maker_;
+};
+
+// What comes before the tables is written once, before the first opening, on
+// the writing thread while the helpers already make blocks; when it fails,
+// no table is opened and the tables are stopped before the first one.
+TEST(FrameBlocksTest, TheStartIsWrittenBeforeTheTablesWhileTheHelpersMakeTheFirstBlocks) {
+  const std::vector<FrameTable>& tables = kLayouts[4];
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << "threads " << threads);
+    RecordingMaker maker;
+    // With helpers, the start waits for a block that only a helper can make.
+    StartingSink sink(-1, threads > 1 ? &maker : nullptr);
+    FrameTablesWritten written = writeRecorded(tables, maker, sink, {.threads = threads});
+    EXPECT_EQ(written.table, tables.size());
+    std::vector<std::string> expected = expectedCalls(tables);
+    expected.insert(expected.begin(), "start");
+    EXPECT_EQ(sink.calls, expected);
+    EXPECT_EQ(maker.made.size(), blockCount(tables));
+  }
+  for (const auto& layout : kLayouts) {
+    for (int threads : {1, 8}) {
+      RecordingMaker maker;
+      StartingSink sink(0, nullptr);
+      FrameTablesWritten written = writeRecorded(layout, maker, sink, {.threads = threads});
+      EXPECT_EQ(sink.calls, std::vector<std::string>{"start"});
+      EXPECT_EQ(written.table, 0u);
+      EXPECT_EQ(written.frame, layout.empty() ? 0 : layout.front().first - 1);
+      EXPECT_FALSE(written.failure);
+    }
+  }
+}
+
 // Tables around the bound of kMinBlocksForHelpers full blocks: below it no
 // helper is started, whatever the threads asked for, and the calls are the
 // same either side of it.
