@@ -148,12 +148,6 @@ void setObjectFrames(benchmark::State& state, int frames = kFrames) {
   state.counters["peak_KiB"] = static_cast<double>(peakMemoryKiB());
 }
 
-// The writer on `threads` threads (0: as many as the writer chooses).
-class WriterThreads {
- public:
-  explicit WriterThreads(long threads) { setMotionWriterThreads(static_cast<int>(threads)); }
-  ~WriterThreads() { setMotionWriterThreads(0); }
-};
 
 // The bytes of block in one write through the same committing writer; its
 // time in seconds.
@@ -195,13 +189,14 @@ void BM_Evaluate(benchmark::State& state) {
 
 // Arguments: the writer's threads (0: its default) and the frames.
 void BM_WriteMotionFile(benchmark::State& state) {
-  WriterThreads threads(state.range(0));
+  // The writer on this many threads (0: as many as it chooses).
+  const MotionWriteOptions writing{.threads = static_cast<int>(state.range(0))};
   const int frames = static_cast<int>(state.range(1));
   const std::string& target = frames == kFrames ? installation().target : installation().longTarget;
   ReadScene read(frames);
   // Streamed output: the first write's growth does not depend on the frames.
   long growth = memoryGrowthKiB([&] {
-    if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
+    if (!WriteMotionFile(*read.scene, installation().conversion, target, writing)) std::abort();
   });
   // A copy of the file for comparing the output of two builds byte by byte.
   if (const char* keep = std::getenv("LADDER_BENCH_OUTPUT"); keep != nullptr && *keep != '\0' && frames == kFrames) {
@@ -213,7 +208,7 @@ void BM_WriteMotionFile(benchmark::State& state) {
   double singleSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!WriteMotionFile(*read.scene, installation().conversion, target)) std::abort();
+    if (!WriteMotionFile(*read.scene, installation().conversion, target, writing)) std::abort();
     writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     state.PauseTiming();

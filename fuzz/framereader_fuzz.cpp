@@ -57,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // helper's blocks and the writing thread's own are in every such write;
   // more helpers would cost a thread start and end each (under the
   // sanitizers more than the reading) and check nothing more.
-  static const bool threads = (setMotionWriterThreads(2), true);
-  (void)threads;
   fuzz::installUserInterface();
   fuzz::resetUserInterface();
   // The sample mechas stay cached from one input to the next (they never
@@ -104,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rows + count < kRowsWorthWriting) {
     bool frameByFrame = data[size - 1] % 2 == 1;
     const std::string& target = frameByFrame ? txt : l2m;
-    bool written = WriteMotionFile(scene, settings, target).written();
+    bool written = WriteMotionFile(scene, settings, target, {.threads = 2}).written();
     if (!namesWritable(objects)) {
       // A name the file would carry with a control character or a double
       // quote would break its lines: such a motion is refused, and the

@@ -789,12 +789,6 @@ MotionWriteResult failure(int errorNumber) {
           platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str())};
 }
 
-// The number setMotionWriterThreads set; 0 for the default.
-int& chosenThreads() {
-  static int threads = 0;
-  return threads;
-}
-
 }  // namespace
 
 bool isWritableName(std::string_view name) {
@@ -805,10 +799,7 @@ bool isWritableName(std::string_view name) {
   return true;
 }
 
-void setMotionWriterThreads(int threads) { chosenThreads() = std::max(threads, 0); }
-
 int motionWriterThreads() {
-  if (chosenThreads() > 0) return chosenThreads();
   if (const char* text = std::getenv("LADDER_THREADS"); text != nullptr && *text != '\0') {
     char* end = nullptr;
     long threads = std::strtol(text, &end, 10);

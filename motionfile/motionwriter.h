@@ -113,11 +113,9 @@ inline constexpr int kMaxWriterThreads = 64;
 // the machine need.
 inline constexpr int kDefaultWriterThreads = 12;
 
-// The threads a write makes its tables on (the writing thread one of them):
-// the number set, else the LADDER_THREADS environment variable when it holds
-// a positive number, else one per processor up to kDefaultWriterThreads. The
-// output is the same for every number. setMotionWriterThreads(0) returns to
-// the default.
-void setMotionWriterThreads(int threads);
+// The threads a write makes its tables on (the writing thread one of them)
+// when its options name none: the LADDER_THREADS environment variable when it
+// holds a positive number, else one per processor up to kDefaultWriterThreads.
+// The output is the same for every number.
 int motionWriterThreads();
 

@@ -119,10 +119,11 @@ class MotionWriterTest : public SceneTest {
   }
 
   // Writes the scene with the light of the test and viewSettings (none: an empty block).
-  MotionWriteResult writeScene(std::string_view name, const ScreenInfo* viewSettings = nullptr) {
+  MotionWriteResult writeScene(std::string_view name, const ScreenInfo* viewSettings = nullptr,
+                               const MotionWriteOptions& options = {}) {
     scene->light = light;
     scene->viewSettings = viewSettings != nullptr ? *viewSettings : ScreenInfo();
-    return WriteMotionFile(*scene, conversionSettings(), temp.file(name));
+    return WriteMotionFile(*scene, conversionSettings(), temp.file(name), options);
   }
 
   // A sample mecha's copy pointed at its L2 file, as the conversion leaves it.
@@ -594,27 +595,23 @@ TEST_F(MotionWriterTest, EveryNumberOfThreadsWritesTheBytesOfOneThread) {
   } bodies[] = {{"OUT.L2M", 0xa49546ef08cfab09ull}, {"OUT.TXT", 0x20fab1a90740b996ull}};
   for (const auto& body : bodies) {
     SCOPED_TRACE(body.name);
-    setMotionWriterThreads(1);
-    ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name)));
+    ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name), {.threads = 1}));
     const std::string one = temp.read(body.name);
     EXPECT_EQ(checksum(one), body.checksum) << std::hex << checksum(one);
     for (int threads : {2, 3, 8}) {
       SCOPED_TRACE(threads);
-      setMotionWriterThreads(threads);
-      ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name)));
+      ASSERT_TRUE(WriteMotionFile(*scene, conversionSettings(), temp.file(body.name), {.threads = threads}));
       EXPECT_TRUE(temp.read(body.name) == one);
     }
   }
-  setMotionWriterThreads(0);
 }
 
-// The number set, else LADDER_THREADS when it is a positive number, else one
-// per processor up to the default's cap.
-TEST(MotionWriterThreadsTest, TheNumberSetComesFirstThenTheEnvironmentThenTheProcessors) {
+// LADDER_THREADS when it is a positive number, else one per processor up to
+// the default's cap (a write given a number in its options takes that one).
+TEST(MotionWriterThreadsTest, TheEnvironmentComesFirstThenTheProcessors) {
   const char* outer = std::getenv("LADDER_THREADS");
   const std::string kept = outer != nullptr ? outer : "";
   ::unsetenv("LADDER_THREADS");
-  setMotionWriterThreads(0);
   const int byDefault = motionWriterThreads();
   EXPECT_GE(byDefault, 1);
   EXPECT_LE(byDefault, kDefaultWriterThreads);
@@ -631,9 +628,6 @@ TEST(MotionWriterThreadsTest, TheNumberSetComesFirstThenTheEnvironmentThenThePro
     SCOPED_TRACE(c.variable);
     ::setenv("LADDER_THREADS", c.variable, 1);
     EXPECT_EQ(motionWriterThreads(), c.threads);
-    setMotionWriterThreads(2);
-    EXPECT_EQ(motionWriterThreads(), 2);
-    setMotionWriterThreads(0);
   }
   if (outer != nullptr) {
     ::setenv("LADDER_THREADS", kept.c_str(), 1);
@@ -649,16 +643,14 @@ TEST_F(MotionWriterTest, AFailedWriteStopsTheTablesThereOnEveryNumberOfThreads) 
   const long writes = platform::writesCounted();
   for (int threads : {1, 8}) {
     SCOPED_TRACE(threads);
-    setMotionWriterThreads(threads);
     // Halfway through the tables of 20,000 frames: no write is tried after it.
     platform::failWriteAt(writes / 2);
-    EXPECT_FALSE(writeScene("OUT.L2M"));
+    EXPECT_FALSE(writeScene("OUT.L2M", nullptr, {.threads = threads}));
     EXPECT_EQ(platform::writesCounted(), writes / 2);
     // The motion is left at the row whose write failed, in its motion table.
     EXPECT_GT(robo.currentFrame, 0);
     EXPECT_LT(robo.currentFrame, 20000);
   }
-  setMotionWriterThreads(0);
 }
 
 TEST_F(MotionWriterTest, BodiesOfMoreNumbersThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {

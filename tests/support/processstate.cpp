@@ -2,13 +2,11 @@
 #include "tests/support/processstate.h"
 
 #include "app/appstate.h"
-#include "motionfile/motionwriter.h"
 #include "tests/support/platformstate.h"
 
 void resetProcessState() {
   // The progress dialog is destroyed through the backend, so the shell goes
   // while the backend is still installed.
   resetAppState();
-  setMotionWriterThreads(0);
   resetPlatformState();
 }
