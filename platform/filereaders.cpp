@@ -1,6 +1,9 @@
 // The readers of bytes and of text lines.
 #include "platform/filereaders.h"
 
+#include <cerrno>
+
+#include "platform/hostcalls.h"
 #include "platform/hostpath.h"
 #include "platform/regularfile.h"
 #include "platform/sjis.h"
@@ -9,18 +12,27 @@ namespace platform {
 
 bool BinaryFile::open(std::string_view path, FolderListings* listings) {
   close();
-  file_ = detail::openRegularFile(toHostPath(path, listings));
-  return file_ != nullptr;
+  descriptor_ = detail::openRegularDescriptor(toHostPath(path, listings));
+  return descriptor_ >= 0;
 }
 
 std::size_t BinaryFile::read(void* buffer, std::size_t size) {
-  if (!file_) return 0;
-  return std::fread(buffer, 1, size, file_);
+  if (descriptor_ < 0) return 0;
+  // As a stream reads: on until `size` bytes, the end or an error.
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t count = host::read(descriptor_, bytes + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  return done;
 }
 
 void BinaryFile::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (descriptor_ >= 0) host::close(descriptor_);
+  descriptor_ = -1;
 }
 
 bool TextReader::open(std::string_view path, FolderListings* listings) {
