@@ -10,9 +10,27 @@
 
 namespace platform {
 
+namespace {
+
+// A read-only descriptor of the regular file a program path names. Nearly
+// every path a reader is given was just found and is spelled as its file
+// exists: that one opens at once and is checked on the open descriptor, with
+// no lookup before. Any other is resolved first (toHostPath) and opened as
+// resolved, so what fails fails as the resolved path does, with its errno.
+int openForReading(std::string_view path, FolderListings* listings) {
+  std::string host = toUtf8(displayPath(path));
+  if (!host.empty()) {
+    int descriptor = detail::openRegularDescriptor(host);
+    if (descriptor >= 0) return descriptor;
+  }
+  return detail::openRegularDescriptor(toHostPath(path, listings));
+}
+
+}  // namespace
+
 bool BinaryFile::open(std::string_view path, FolderListings* listings) {
   close();
-  descriptor_ = detail::openRegularDescriptor(toHostPath(path, listings));
+  descriptor_ = openForReading(path, listings);
   return descriptor_ >= 0;
 }
 
@@ -37,8 +55,15 @@ void BinaryFile::close() {
 
 bool TextReader::open(std::string_view path, FolderListings* listings) {
   close();
-  file_ = detail::openRegularFile(toHostPath(path, listings));
-  if (!file_) return false;
+  int descriptor = openForReading(path, listings);
+  if (descriptor < 0) return false;
+  file_ = host::fdopen(descriptor, "rb");
+  if (!file_) {
+    int saved = errno;
+    host::close(descriptor);
+    errno = saved;
+    return false;
+  }
   return true;
 }
 
