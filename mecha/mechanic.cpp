@@ -117,6 +117,13 @@ Mechanic::Mechanic(const Mechanic& source)
   if (current) {
     for (const auto& [part, copy] : copies) {
       if (copy->shape() == nullptr) continue;
+      // A part copy has taken its source's vertices already wherever their
+      // counts agree with its shape's (Parts::copyOf).
+      if (copy->transformedX.size() == part->transformedX.size() &&
+          copy->transformedY.size() == part->transformedY.size() &&
+          copy->transformedZ.size() == part->transformedZ.size()) {
+        continue;
+      }
       copy->transformedX = part->transformedX;
       copy->transformedY = part->transformedY;
       copy->transformedZ = part->transformedZ;

@@ -66,7 +66,19 @@ Parts::Parts(const Parts& source) {
   box = source.box;
   shape_ = Ref<Object>::adopt(source.shape_->cloneForPart());
   const Wireframe& wireframe = shape_->wireframe();
-  allocateDisplayArrays(wireframe.vertexCount());
+  std::size_t count = wireframe.vertexCount() > 0 ? static_cast<std::size_t>(wireframe.vertexCount()) : 0;
+  if (source.transformedX.size() == count && source.transformedY.size() == count &&
+      source.transformedZ.size() == count) {
+    // The copy stands where its source stands: its transformed vertices are
+    // the source's, or are all mapped again when the owner rebuilds its
+    // wireframe. Only the screen arrays start empty.
+    transformedX = source.transformedX;
+    transformedY = source.transformedY;
+    transformedZ = source.transformedZ;
+    for (auto* array : {&screenX, &screenY, &depth}) array->assign(count, 0);
+  } else {
+    allocateDisplayArrays(wireframe.vertexCount());
+  }
   triangleCount = wireframe.triangleCount;
 }
 

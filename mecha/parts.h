@@ -24,6 +24,8 @@ class Parts {
   // The copy for a copied mecha: a plain shape is shared, a unit copied deeply
   // (Object::cloneForPart). The parent link is copied unchanged; the owner
   // remaps it. A source without shape gives a part at the origin with scale 1.
+  // The transformed vertices are the source's when there are as many as the
+  // copied shape has, else zero like the screen arrays.
   static Parts* copyOf(const Parts& source);
   // Releases every part of the list starting at first.
   static void releaseList(Parts* first);

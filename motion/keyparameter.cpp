@@ -88,9 +88,10 @@ void KeyParameter::insertAt(int32_t index, double t, const Parameter& value) {
 
 void KeyParameter::reserve(int32_t n) {
   if (capacity_ >= n) return;
-  std::vector<Parameter> grown(n);
-  for (int32_t i = 0; i < count_; ++i) grown[i] = std::move(values_[i]);
-  values_ = std::move(grown);
+  // The track holds exactly n slots from here on; the vectors keep room to
+  // grow in steps, so adding keys one by one moves each value a few times
+  // rather than once per key added. Slots past count stay default-constructed.
+  values_.resize(n);
   times_.resize(n);
   capacity_ = n;
 }

@@ -28,13 +28,15 @@ class BinaryFile {
 
   // `listings` as for toHostPath.
   bool open(std::string_view path, FolderListings* listings = nullptr);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return descriptor_ >= 0; }
   // Reads up to `size` bytes; returns the count read (0 at the end or on error).
   std::size_t read(void* buffer, std::size_t size);
   void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  // The readers take whole blocks of their own, so the bytes go straight from
+  // the descriptor into them, without a stream's buffer in between.
+  int descriptor_ = -1;
 };
 
 // Reading text lines; a carriage return before a line feed is dropped. Only

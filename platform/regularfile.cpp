@@ -68,7 +68,10 @@ int openRegularDescriptor(const std::string& host) {
     errno = refused;
     return -1;
   }
-  host::fcntl(fd, F_SETFL, host::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
+  // The descriptor was opened read-only with no status flag but O_NONBLOCK
+  // (O_CLOEXEC is a descriptor flag), so clearing every status flag clears
+  // just that one without asking for the others first.
+  host::fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
