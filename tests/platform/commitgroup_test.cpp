@@ -210,7 +210,7 @@ TEST_F(CommitGroupTest, ACopyLeftOutOnFailureLeavesTheRestToCommit) {
     platform::CommitGroup group;
     fill(group);
     errno = 0;
-    EXPECT_FALSE(group.copy(temp.path() + "missing", temp.path() + "L2\X.L2P", failed));
+    EXPECT_FALSE(group.copy(temp.path() + "missing", temp.path() + "L2\\X.L2P", failed));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(group.size(), targets.size() + (leftOut ? 0 : 1));
     EXPECT_EQ(group.commit(), leftOut);
