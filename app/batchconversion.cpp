@@ -339,6 +339,24 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   const auto seconds = [](std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
+  // Hands the rest of file index to a task of the pool: its writing (told to
+  // the file's own record), its outcome settled, a motion checked.
+  const auto write = [&](std::size_t index, std::function<void(ConversionPrompts&)> rest) {
+    InFlight& file = files[index];
+    file.prompts = std::make_unique<RecordedWrites>(answers, records[index]);
+    std::lock_guard lock(mutex);
+    ++running;
+    file.writing = true;
+    writers->run([&, index, rest = std::move(rest)] {
+      FileOutcome& outcome = summary.files[index];
+      InFlight& written = files[index];
+      rest(*written.prompts);
+      settle(outcome, outcome.target, records[index], answers, run.listings());
+      if (!outcome.design) verify(outcome, index);
+      outcome.seconds = seconds(written.start);
+      markDone(index);
+    });
+  };
 
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const std::string& source = sources[index];
@@ -370,17 +388,8 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
       settle(outcome, outcome.target, record, answers, run.listings());
     } else if (outcome.design) {
       if (!PrepareMechaCopy(run, outcome.target, source)) {
-        file.prompts = std::make_unique<RecordedWrites>(answers, record);
-        std::lock_guard lock(mutex);
-        ++running;
-        file.writing = true;
-        writers->run([&, index] {
-          FileOutcome& copied = summary.files[index];
-          InFlight& design = files[index];
-          FinishMechaCopy(run, *design.prompts, copied.target, copied.source);
-          settle(copied, copied.target, records[index], answers, run.listings());
-          copied.seconds = seconds(design.start);
-          markDone(index);
+        write(index, [&, index](ConversionPrompts& prompts) {
+          FinishMechaCopy(run, prompts, summary.files[index].target, summary.files[index].source);
         });
         continue;
       }
@@ -392,18 +401,8 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     } else {
       file.prepared = PrepareMotionConversion(run, outcome.target, source);
       if (!file.prepared->outcome) {
-        file.prompts = std::make_unique<RecordedWrites>(answers, record);
-        std::lock_guard lock(mutex);
-        ++running;
-        file.writing = true;
-        writers->run([&, index] {
-          FileOutcome& written = summary.files[index];
-          InFlight& motion = files[index];
-          FinishMotionConversion(run.conversion(), run.writing(), *motion.prompts, *motion.prepared);
-          settle(written, written.target, records[index], answers, run.listings());
-          verify(written, index);
-          written.seconds = seconds(motion.start);
-          markDone(index);
+        write(index, [&, index](ConversionPrompts& prompts) {
+          FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
         });
         continue;
       }

@@ -234,20 +234,11 @@ void TextWriter::print(const char* format, ...) {
 bool TextWriter::commit() {
   if (descriptor_ < 0) return false;
   flush();
-  if (!failed_ && host::fsync(descriptor_) != 0) fail(errno);
-  if (host::close(descriptor_) != 0) fail(errno);
-  descriptor_ = -1;
-  if (!failed_ && host::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
-  if (failed_) {
-    detail::removeTemporary(temporaryPath_);
-  } else {
-    detail::releasePending(temporaryPath_);
-  }
-  if (listings_) {
-    listings_->entryRemoved(temporaryPath_);
-    if (!failed_) listings_->entryAdded(targetPath_);
-  }
-  temporaryPath_.clear();
+  // A file committed alone counts no fault at its sync and rename: those are
+  // the steps of a group's commit.
+  syncTemporary(CommitStep::kUncounted);
+  closeTemporary();
+  renameOverTarget(CommitStep::kUncounted);
   return !failed_;
 }
 
@@ -259,9 +250,9 @@ void TextWriter::finishWriting() {
   flush();
 }
 
-void TextWriter::syncTemporary() {
+void TextWriter::syncTemporary(CommitStep step) {
   if (failed_) return;
-  if (detail::injectedWriteFault() || host::fsync(descriptor_) != 0) fail(errno);
+  if ((step == CommitStep::kCounted && detail::injectedWriteFault()) || host::fsync(descriptor_) != 0) fail(errno);
 }
 
 void TextWriter::closeTemporary() {
@@ -270,9 +261,10 @@ void TextWriter::closeTemporary() {
   descriptor_ = -1;
 }
 
-void TextWriter::renameOverTarget() {
+void TextWriter::renameOverTarget(CommitStep step) {
   if (temporaryPath_.empty()) return;
-  if (!failed_ && (detail::injectedWriteFault() || host::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)) {
+  if (!failed_ && ((step == CommitStep::kCounted && detail::injectedWriteFault()) ||
+                   host::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)) {
     fail(errno);
   }
   if (failed_) {

@@ -62,10 +62,12 @@ class TextWriter {
   // The commit in its steps, for a CommitGroup; each notes its failure, and
   // none does anything after one. The buffer written out, the temporary file
   // synced, closed, and renamed over the target (or removed, after a failure).
+  // A group's steps count as places a fault may be injected (failWriteAt).
+  enum class CommitStep { kCounted, kUncounted };
   void finishWriting();
-  void syncTemporary();
+  void syncTemporary(CommitStep step = CommitStep::kCounted);
   void closeTemporary();
-  void renameOverTarget();
+  void renameOverTarget(CommitStep step = CommitStep::kCounted);
 
   void fail(int errorNumber);
   // One logical write: a piece of text as it reaches the file.
