@@ -255,11 +255,12 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
 
   // Everything that depends on the files before it (the overwrite answers,
   // the mechas read through the run's caches, the mechas copied) is done here
-  // in the files' order; the writing of a motion's L2 file then runs on a
-  // thread of its own while the next files are prepared, at most `jobs` at
-  // once. A motion's check waits for every file before it, as it would in
-  // order, and the files are finished (counted, told) in their order: every
-  // byte written and every outcome are those of one file after another.
+  // in the files' order; the copy of a design or the writing of a motion's L2
+  // file then runs as a task of the pool while the next files are prepared,
+  // at most `jobs` files at once (with one job, here and now). A motion's
+  // check waits for every file before it, as it would in order, and the files
+  // are finished (counted, told) in their order: every byte written and every
+  // outcome are those of one file after another.
   const std::size_t jobs = options.dryRun ? 1 : std::max<std::size_t>(options.jobs, 1);
   // The motions written at once and the rows of each share one pool of a
   // thread per processor: each motion is written by a task of the pool, and
@@ -284,7 +285,7 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   if (pool) writers.emplace(*pool);
   std::mutex mutex;
   std::condition_variable changed;
-  std::size_t running = 0;   // writers not yet done, under the lock
+  std::size_t running = 0;   // files the pool's tasks have not done, under the lock
   std::size_t finished = 0;  // files finished in order
 
   const auto count = [&](FileOutcome& outcome) {
@@ -339,15 +340,13 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   const auto seconds = [](std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  // Hands the rest of file index to a task of the pool: its writing (told to
-  // the file's own record), its outcome settled, a motion checked.
+  // The rest of file index, once what depends on the files before it is
+  // decided: its writing (told to the file's own record), its outcome
+  // settled, a motion written checked. A task of the pool when there is one.
   const auto write = [&](std::size_t index, std::function<void(ConversionPrompts&)> rest) {
     InFlight& file = files[index];
     file.prompts = std::make_unique<RecordedWrites>(answers, records[index]);
-    std::lock_guard lock(mutex);
-    ++running;
-    file.writing = true;
-    writers->run([&, index, rest = std::move(rest)] {
+    auto task = [&, index, rest = std::move(rest)] {
       FileOutcome& outcome = summary.files[index];
       InFlight& written = files[index];
       rest(*written.prompts);
@@ -355,7 +354,12 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
       if (!outcome.design) verify(outcome, index);
       outcome.seconds = seconds(written.start);
       markDone(index);
-    });
+    };
+    if (!writers) return task();
+    std::lock_guard lock(mutex);
+    ++running;
+    file.writing = true;
+    writers->run(std::move(task));
   };
 
   for (std::size_t index = 0; index < sources.size(); ++index) {
@@ -383,9 +387,6 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     answers.begin(outcome, record);
     if (options.dryRun) {
       plan(run, outcome, record, answers);
-    } else if (outcome.design && jobs == 1) {
-      CopyMechaFile(run, outcome.target, source);
-      settle(outcome, outcome.target, record, answers, run.listings());
     } else if (outcome.design) {
       if (!PrepareMechaCopy(run, outcome.target, source)) {
         write(index, [&, index](ConversionPrompts& prompts) {
@@ -394,10 +395,6 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
         continue;
       }
       settle(outcome, outcome.target, record, answers, run.listings());
-    } else if (jobs == 1) {
-      ConvertMotionFile(run, outcome.target, source);
-      settle(outcome, outcome.target, record, answers, run.listings());
-      verify(outcome, index);
     } else {
       file.prepared = PrepareMotionConversion(run, outcome.target, source);
       if (!file.prepared->outcome) {

@@ -169,11 +169,7 @@ bool CommitGroup::commit() {
       fail(errno);
       break;
     }
-    detail::releasePending(member->temporaryHost);
-    if (listings_) {
-      listings_->entryRemoved(member->temporaryHost);
-      listings_->entryAdded(member->targetHost);
-    }
+    detail::renamedTemporary(member->temporaryHost, member->targetHost, listings_);
     member->temporaryHost.clear();
     folders.push_back(detail::hostFolderOf(member->targetHost));
     ++renamed_;
@@ -200,8 +196,7 @@ void CommitGroup::abandon() {
     if (member->descriptor >= 0) host::close(member->descriptor);
     member->descriptor = -1;
     if (member->temporaryHost.empty()) continue;
-    detail::removeTemporary(member->temporaryHost);
-    if (listings_) listings_->entryRemoved(member->temporaryHost);
+    detail::removeTemporary(member->temporaryHost, listings_);
     member->temporaryHost.clear();
   }
 }

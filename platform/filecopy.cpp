@@ -82,8 +82,7 @@ int copyToTemporary(std::string_view source, std::string_view target, FolderList
   host::close(in);
   if (ok) return out;
   host::close(out);
-  removeTemporary(temporaryHost);
-  if (listings) listings->entryRemoved(temporaryHost);
+  removeTemporary(temporaryHost, listings);
   errno = saved;
   return -1;
 }
@@ -101,15 +100,11 @@ bool copyFile(std::string_view source, std::string_view target, FolderListings* 
   if (host::close(out) != 0 && ok) ok = false, saved = errno;
   if (ok && host::rename(temporaryHost.c_str(), targetHost.c_str()) != 0) ok = false, saved = errno;
   if (ok) {
-    detail::releasePending(temporaryHost);
+    detail::renamedTemporary(temporaryHost, targetHost, listings);
   } else {
-    detail::removeTemporary(temporaryHost);
+    detail::removeTemporary(temporaryHost, listings);
+    errno = saved;
   }
-  if (listings) {
-    listings->entryRemoved(temporaryHost);
-    if (ok) listings->entryAdded(targetHost);
-  }
-  if (!ok) errno = saved;
   return ok;
 }
 

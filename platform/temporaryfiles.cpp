@@ -97,10 +97,17 @@ void releasePending(const std::string& host) {
   }
 }
 
-// Removes the temporary file and frees its slot.
-void removeTemporary(const std::string& host) {
+void removeTemporary(const std::string& host, FolderListings* listings) {
   host::unlink(host.c_str());
   releasePending(host);
+  if (listings) listings->entryRemoved(host);
+}
+
+void renamedTemporary(const std::string& temporaryHost, const std::string& targetHost, FolderListings* listings) {
+  releasePending(temporaryHost);
+  if (!listings) return;
+  listings->entryRemoved(temporaryHost);
+  listings->entryAdded(targetHost);
 }
 
 namespace {

@@ -21,7 +21,11 @@ int createTemporaryBeside(const std::string& targetHost, std::string& temporaryH
                           FolderListings* listings = nullptr);
 // The temporary file is renamed: it is no longer removed on a signal.
 void releasePending(const std::string& host);
-// Removes the temporary file and ends its listing.
-void removeTemporary(const std::string& host);
+// Removes the temporary file, ends its listing for the signal handler and
+// takes it out of `listings`, when given.
+void removeTemporary(const std::string& host, FolderListings* listings = nullptr);
+// The temporary file was renamed over targetHost: it is no longer removed on
+// a signal, and `listings` (when given) see the target in its place.
+void renamedTemporary(const std::string& temporaryHost, const std::string& targetHost, FolderListings* listings);
 
 }  // namespace platform::detail

@@ -268,13 +268,9 @@ void TextWriter::renameOverTarget(CommitStep step) {
     fail(errno);
   }
   if (failed_) {
-    detail::removeTemporary(temporaryPath_);
+    detail::removeTemporary(temporaryPath_, listings_);
   } else {
-    detail::releasePending(temporaryPath_);
-  }
-  if (listings_) {
-    listings_->entryRemoved(temporaryPath_);
-    if (!failed_) listings_->entryAdded(targetPath_);
+    detail::renamedTemporary(temporaryPath_, targetPath_, listings_);
   }
   temporaryPath_.clear();
 }
@@ -283,10 +279,7 @@ void TextWriter::abandon() {
   if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;
   buffered_ = 0;
-  if (!temporaryPath_.empty()) {
-    detail::removeTemporary(temporaryPath_);
-    if (listings_) listings_->entryRemoved(temporaryPath_);
-  }
+  if (!temporaryPath_.empty()) detail::removeTemporary(temporaryPath_, listings_);
   temporaryPath_.clear();
 }
 
