@@ -28,10 +28,16 @@
 namespace {
 
 // Tells the user of what went wrong; the outcome says the same.
-ConversionOutcome showFailure(ConversionContext& run, ConversionResult result, const std::string& text,
+ConversionOutcome showFailure(ConversionPrompts& prompts, ConversionResult result, const std::string& text,
                               int systemError = 0) {
-  run.prompts().reportFailure(text);
+  prompts.reportFailure(text);
   return {result, text, systemError};
+}
+
+// The motion could not be written: the writer's text for the error.
+ConversionOutcome showWriteFailure(ConversionPrompts& prompts, int errorNumber) {
+  const MotionWriteResult failed = MotionWriteFailure(errorNumber);
+  return showFailure(prompts, ConversionResult::kFailed, failed.error, failed.errorNumber);
 }
 
 // Points an object's own mecha copy at its L2 file. A target longer than a
@@ -144,10 +150,8 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
   int refusal = TargetRefusal(targetPath, run.settings().MotionDir);
   if (refusal == 0) refusal = CreateTargetFolder(targetPath, &run.listings());
   if (refusal != 0) {
-    return ended(showFailure(run, ConversionResult::kRefused,
-                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
-                                            platform::errorText(refusal).c_str()),
-                       refusal));
+    const MotionWriteResult refused = MotionWriteFailure(refusal);
+    return ended(showFailure(run.prompts(), ConversionResult::kRefused, refused.error, refusal));
   }
 
   if (platform::fileExists(targetPath, &run.listings())) {
@@ -163,7 +167,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
     const char* format = read.memoryRefused
                              ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
                              : "モーションファイル %s を読み込めませんでした";
-    return ended(showFailure(run, ConversionResult::kRefused,
+    return ended(showFailure(run.prompts(), ConversionResult::kRefused,
                              platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()),
                              read.memoryRefused ? ENOMEM : 0));
   }
@@ -171,7 +175,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
 
   // A name that would break the L2 file's lines: nothing is copied or written.
   if (const Mechanic* unwritable = unwritableMecha(run, scene.objects())) {
-    return ended(showFailure(run, ConversionResult::kFailed,
+    return ended(showFailure(run.prompts(), ConversionResult::kFailed,
                              platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
                                                   visibleName(platform::displayPath(unwritable->fileName())).c_str()),
                              EINVAL));
@@ -188,16 +192,12 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   Scene& scene = *prepared.scene;
   const std::string& targetPath = prepared.target;
   const std::string& sourcePath = prepared.source;
-  const auto showFailure = [&prompts](ConversionResult result, const std::string& text, int systemError) {
-    prompts.reportFailure(text);
-    return ConversionOutcome{result, text, systemError};
-  };
   // The motion and its thumbnail go to the disk together.
   platform::CommitGroup files(writing.listings);
   platform::TextWriter& motion = files.write(targetPath);
   if (const MotionWriteResult written = WriteMotionInto(motion, scene, settings, targetPath, writing); !written) {
     files.abandon();
-    return showFailure(ConversionResult::kFailed, written.error, written.errorNumber);
+    return showFailure(prompts, ConversionResult::kFailed, written.error, written.errorNumber);
   }
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).
@@ -209,27 +209,15 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
     if (platform::fileExists(sourceThumbnail, writing.listings)) thumbnailError = errorNumber;
   }
   files.commit();
-  if (files.renamed() == 0) {
-    const int errorNumber = files.errorNumber();
-    return showFailure(ConversionResult::kFailed,
-                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
-                                            platform::errorText(errorNumber).c_str()),
-                       errorNumber);
-  }
+  if (files.renamed() == 0) return showWriteFailure(prompts, files.errorNumber());
   prompts.written(ConvertedFile::kMotion, targetPath);
   // Every file renamed but a folder's sync failed: the motion is there, but
   // not sure to outlast a power cut.
-  if (files.errorNumber() != 0 && files.renamed() == files.size()) {
-    const int errorNumber = files.errorNumber();
-    return showFailure(ConversionResult::kFailed,
-                       platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"),
-                                            platform::errorText(errorNumber).c_str()),
-                       errorNumber);
-  }
+  if (files.errorNumber() != 0 && files.renamed() == files.size()) return showWriteFailure(prompts, files.errorNumber());
   // The thumbnail the commit could not rename is as it was.
   if (thumbnailError == 0 && files.errorNumber() != 0) thumbnailError = files.errorNumber();
   if (thumbnailError != 0) {
-    return showFailure(ConversionResult::kWritten,
+    return showFailure(prompts, ConversionResult::kWritten,
                        platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
                                             platform::displayPath(targetThumbnail).c_str(),
                                             platform::errorText(thumbnailError).c_str()),

@@ -781,15 +781,17 @@ int errorNumberOf(const std::exception_ptr& failure) {
   }
 }
 
-MotionWriteResult failure(int errorNumber) {
+MotionWriteResult failure(int errorNumber) { return MotionWriteFailure(errorNumber); }
+
+}  // namespace
+
+MotionWriteResult MotionWriteFailure(int errorNumber) {
   // A failure always carries an error: a result of 0 would read as written.
   if (errorNumber == 0) errorNumber = EIO;
   std::string reason = platform::errorText(errorNumber);
   return {errorNumber,
           platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str())};
 }
-
-}  // namespace
 
 bool isWritableName(std::string_view name) {
   for (char ch : name) {

@@ -53,6 +53,9 @@ struct MotionWriteResult {
   bool written() const { return errorNumber == 0; }
   explicit operator bool() const { return written(); }
 };
+// The result of a write that failed with errorNumber (EIO for 0), its text
+// as above; also what a conversion tells of a motion it could not write.
+MotionWriteResult MotionWriteFailure(int errorNumber);
 
 // For tests only: a write's seams that no program sets.
 struct MotionWriteProbe {
