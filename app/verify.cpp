@@ -101,7 +101,7 @@ class MotionFileCheck {
   // run is the check's own: it asks nothing, and its caches see nothing the
   // conversions read.
   MotionFileCheck(std::string_view fileName, const ConversionContext& run)
-      : fileName_(fileName), run_(run), settings_(run.conversion()) {}
+      : fileName_(fileName), run_(run) {}
 
   VerifyOutcome run() {
     const std::optional<std::string> bytes = readBytes(fileName_, &run_.listings());
@@ -154,8 +154,9 @@ class MotionFileCheck {
   bool l2MechaExists(const std::string& name) const {
     platform::FolderListings* listings = &run_.listings();
     if (IsAbsolutePath(name)) return platform::fileExists(name, listings);
-    return platform::fileExists(settings_.MechaDir + name, listings) ||
-           platform::fileExists(settings_.ConnectionDir + name, listings);
+    const ConversionSettings& settings = run_.conversion();
+    return platform::fileExists(settings.MechaDir + name, listings) ||
+           platform::fileExists(settings.ConnectionDir + name, listings);
   }
 
   // The table opened by line ("#init \d3[]={..."): its kind, index and numbers
@@ -273,7 +274,6 @@ class MotionFileCheck {
 
   std::string fileName_;
   const ConversionContext& run_;
-  const ConversionSettings& settings_;
   std::string text_;
   std::int32_t count_ = -1;
   const CameraMotion* camera_ = nullptr;
@@ -372,15 +372,13 @@ std::string scratchFileName() {
 
 // Converts source as the motion conversion would (mechas pointed at their L2
 // copies) into a scratch file and compares the headers line by line.
-VerifyOutcome compareWithSource(const ConversionContext& run, std::string_view l2Motion, std::string_view source) {
+// The check's run has read nothing into its caches: the L1 source resolves
+// the names along other folders than its L2 copy did.
+VerifyOutcome compareWithSource(ConversionContext& run, std::string_view l2Motion, std::string_view source) {
   const std::string scratch = scratchFileName();
   {
-    // Caches of its own: the L1 source resolves the names along other folders
-    // than its L2 copy did.
-    ModelStore models;
-    models.shapes.useListings(&run.listings());
     SceneFile scene;
-    if (scene.read(source, run.l1SearchPath(), models) < 0) {
+    if (scene.read(source, run.l1SearchPath(), run.models()) < 0) {
       return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
                                                        std::string(source).c_str())};
     }
@@ -429,7 +427,7 @@ VerifyOutcome VerifyMotionFile(const ToolsetSettings& settings, const L1Installa
   // The check's own run: nothing it reads reaches the caller's caches, and
   // nothing is asked.
   NoPrompts prompts;
-  const ConversionContext run(settings, l1, prompts, nullptr);
+  ConversionContext run(settings, l1, prompts, nullptr);
   const VerifyOutcome outcome = MotionFileCheck(l2Motion, run).run();
   if (!outcome.passed || !source) return outcome;
   return compareWithSource(run, l2Motion, *source);
