@@ -13,6 +13,8 @@
 
 #include "app/about.h"
 #include "app/batchconversion.h"
+#include "app/batchreport.h"
+#include "app/batchterminal.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -40,126 +42,6 @@ std::string folderOf(const std::string& path) {
 std::string withBackslash(std::string folder) {
   if (!EndsWithBackslash(folder)) folder += '\\';
   return folder;
-}
-
-std::string resultName(FileResult result) {
-  switch (result) {
-    case FileResult::kConverted: return "converted";
-    case FileResult::kSkipped: return "skipped";
-    case FileResult::kFailed: return "failed";
-  }
-  return "failed";
-}
-
-std::string formatSeconds(double seconds) {
-  const long long whole = static_cast<long long>(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
-  return text;
-}
-
-// Progress on standard error: one line that rewrites itself on a terminal,
-// one plain line per file elsewhere.
-class ProgressLines {
- public:
-  ProgressLines(std::ostream& err, bool terminal, const char* verb) : err_(err), terminal_(terminal), verb_(verb) {}
-
-  BatchProgress callbacks() {
-    BatchProgress progress;
-    progress.starting = [this](std::size_t done, std::size_t total, const std::string& source) {
-      if (!terminal_) return;
-      err_ << "\r\x1b[K[" << done << "/" << total << "] " << formatSeconds(elapsed()) << " "
-           << hostPath(source) << std::flush;
-    };
-    progress.finished = [this](std::size_t done, std::size_t total, const FileOutcome& outcome) {
-      if (terminal_) {
-        if (done == total) err_ << "\r\x1b[K" << std::flush;
-        return;
-      }
-      err_ << "[" << done << "/" << total << "] " << (verb_ != nullptr ? verb_ : resultName(outcome.result).c_str())
-           << " " << hostPath(outcome.source) << "\n" << std::flush;
-    };
-    return progress;
-  }
-
- private:
-  double elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
-  std::ostream& err_;
-  bool terminal_;
-  const char* verb_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-void printSummary(const BatchSummary& summary, bool dryRun, std::ostream& out) {
-  if (dryRun) {
-    for (const FileOutcome& file : summary.files) {
-      for (const std::string& target : file.targets)
-        out << "would write " << hostPath(target) << "\n";
-    }
-  }
-  out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
-  out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
-  out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";
-  for (const FileOutcome& file : summary.files) {
-    if (file.verified && file.verified->passed) out << "verified " << hostPath(file.target) << "\n";
-    for (const std::string& reason : file.reasons)
-      out << resultName(file.result) << " " << hostPath(file.source) << ": " << TerminalText(reason) << "\n";
-    for (const std::string& note : file.notes) out << "note " << hostPath(file.source) << ": " << TerminalText(note) << "\n";
-  }
-}
-
-nlohmann::json reportOf(const BatchSummary& summary, bool dryRun) {
-  nlohmann::json files = nlohmann::json::array();
-  for (const FileOutcome& file : summary.files) {
-    nlohmann::json targets = nlohmann::json::array();
-    for (const std::string& target : file.targets) targets.push_back(hostPath(target));
-    std::string reason;
-    for (const std::string& line : file.reasons) reason += (reason.empty() ? "" : "\n") + TerminalText(line);
-    nlohmann::json notes = nlohmann::json::array();
-    for (const std::string& note : file.notes) notes.push_back(TerminalText(note));
-    nlohmann::json entry = {{"source", hostPath(file.source)},
-                            {"kind", file.design ? "design" : "motion"},
-                            {"targets", targets},
-                            {"outcome", resultName(file.result)},
-                            {"reason", reason},
-                            {"notes", notes},
-                            {"bytes_written", file.bytesWritten},
-                            {"seconds", file.seconds}};
-    if (file.verified) {
-      entry["verify"] = {{"passed", file.verified->passed}, {"reason", TerminalText(file.verified->reason)}};
-    }
-    files.push_back(entry);
-  }
-  return {{"dry_run", dryRun},
-          {"converted", summary.converted},
-          {"skipped", summary.skipped},
-          {"failed", summary.failed},
-          {"files", files}};
-}
-
-// Writes the report beside its final name and renames it there once complete.
-bool writeReport(const std::string& fileName, const nlohmann::json& report, std::ostream& err) {
-  const std::string temporary = fileName + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    // Bytes of a name that are no Shift-JIS reach the report as U+FFFD.
-    file << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
-      err << "ladder: the report " << fileName << " cannot be written\n";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    err << "ladder: the report " << fileName << " cannot be written\n";
-    return false;
-  }
-  return true;
 }
 
 // The options both subcommands share.
@@ -231,8 +113,8 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
   const BatchSummary summary =
       RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
-  printSummary(summary, options.dryRun, out);
-  if (options.report && !writeReport(*options.report, reportOf(summary, options.dryRun), err)) return 1;
+  PrintSummary(summary, options.dryRun, out);
+  if (options.report && !WriteReport(*options.report, ReportOf(summary, options.dryRun), err)) return 1;
   return summary.failed == 0 ? 0 : 1;
 }
 
