@@ -38,6 +38,9 @@ struct FileOutcome {
   FileResult result = FileResult::kConverted;
   // Why the file was not converted; empty when it was.
   std::vector<std::string> reasons;
+  // The result for scripts, stable across versions and languages
+  // ("converted", "skipped-existing", "missing-mecha", "write-failed", ...).
+  std::string code;
   // Files the search path did not find (the object is written without them) and
   // existing L2 mechas the motion refers to as they are.
   std::vector<std::string> notes;
