@@ -15,6 +15,7 @@
 #include "app/batchconversion.h"
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
+#include "app/commandlinehelp.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -44,6 +45,22 @@ std::string withBackslash(std::string folder) {
   return folder;
 }
 
+// How much a subcommand says.
+struct OutputOptions {
+  bool quiet = false;
+  bool verbose = false;
+
+  // writes: the subcommand writes files, which --verbose names.
+  void addTo(CLI::App& command, bool writes) {
+    CLI::Option* quietOption = command.add_flag("-q,--quiet", quiet, "Print only the files that fail");
+    if (writes) {
+      command.add_flag("-v,--verbose", verbose, "Also print each file as it is done, and each file it wrote")
+          ->excludes(quietOption);
+    }
+  }
+  Verbosity verbosity() const { return quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal; }
+};
+
 // The options both subcommands share.
 struct InstallationOptions {
   std::optional<std::string> l1Dir;
@@ -52,14 +69,15 @@ struct InstallationOptions {
   void addTo(CLI::App& command) {
     command.add_option("--l1", l1Dir, "The KIRO-L1 installation (default: L1Dir of rezir2.ini)")->type_name("DIR");
     command.add_option("--l2", l2Dir,
-                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for the "
-                       "installed program, the folder it remembers)")
+                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for "
+                       "the installed program, the folder it remembers)")
         ->type_name("DIR");
   }
 };
 
 struct ConvertOptions {
   InstallationOptions installations;
+  OutputOptions output;
   std::vector<std::string> files;
   bool all = false;
   bool dryRun = false;
@@ -72,6 +90,7 @@ struct ConvertOptions {
 
 struct VerifyOptions {
   InstallationOptions installations;
+  OutputOptions output;
   std::vector<std::string> files;
   std::optional<std::string> source;
 };
@@ -110,10 +129,15 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   batch.dryRun = options.dryRun;
   batch.verify = options.verify;
   batch.jobs = options.jobs;
-  ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
+  ProgressStyle style;
+  style.rewrite = platform::rewritesLines(stderr);
+  style.columns = platform::terminalColumns(stderr);
+  style.verbosity = options.output.verbosity();
+  style.verb = options.dryRun ? "planned" : nullptr;
+  ProgressLines progress(err, style);
   const BatchSummary summary =
       RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
-  PrintSummary(summary, options.dryRun, out);
+  PrintSummary(summary, options.dryRun, options.output.verbosity(), out, err);
   if (options.report && !WriteReport(*options.report, ReportOf(summary, options.dryRun), err)) return 1;
   return summary.failed == 0 ? 0 : 1;
 }
@@ -136,10 +160,10 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
     const std::string file = ProgramPathOfArgument(argument);
     const VerifyOutcome outcome = VerifyMotionFile(installations.settings, installations.l1, file, source);
     if (outcome.passed) {
-      out << "passed " << hostPath(file) << "\n";
+      if (!options.output.quiet) out << "passed " << EscapeControls(hostPath(file)) << "\n";
     } else {
       ++failed;
-      out << "failed " << hostPath(file) << ": " << TerminalText(outcome.reason) << "\n";
+      out << "failed " << EscapeControls(hostPath(file)) << ": " << EscapeControls(TerminalText(outcome.reason)) << "\n";
     }
   }
   return failed == 0 ? 0 : 1;
@@ -147,7 +171,10 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
 
 std::string versionText() {
   const ProjectRCVersion version(nullptr);
-  return "ladder " + version.QueryProductVersion().value_or("(unknown version)");
+  std::string text = "ladder " + version.QueryProductVersion().value_or("(unknown version)") + "\n";
+  if (const std::optional<std::string> copyright = version.QueryCopyright()) text += *copyright + "\n";
+  // No licence is granted with the program: the line says so rather than name one.
+  return text + "All rights reserved. There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace
@@ -221,6 +248,8 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
+  // Set before the subcommands are added: they take it from the program.
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "Print this help and exit");
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
@@ -237,16 +266,25 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   convertCommand->add_option("FILE", convert.files, "L1 designs and motions to convert")->type_name("");
   convertCommand->add_flag("--all", convert.all, "Convert every design of the L1 mecha folder, then every motion of the L1 motion folder");
   convertCommand->add_flag("--dry-run", convert.dryRun, "List what would be written where, and write nothing");
-  convertCommand->add_option("--overwrite", convert.overwrite, "Existing L2 files: keep them (never) or replace them (always)")
+  convertCommand->add_option("--overwrite", convert.overwrite,
+                             "Existing L2 files: keep them (WHEN is never, the default) or replace them (always)")
       ->check(CLI::IsMember({"never", "always"}))
-      ->type_name("never|always")
-      ->default_str("never");
+      ->type_name("WHEN");
   convertCommand->add_flag("--verify", convert.verify, "Verify every motion written against its source");
   convertCommand->add_option("-j,--jobs", convert.jobs, "Convert N files at once (default: one per processor)")
       ->type_name("N")
       ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
   convertCommand->add_option("--report", convert.report, "Also write the outcome of every file as JSON")->type_name("FILE");
   convert.installations.addTo(*convertCommand);
+  convert.output.addTo(*convertCommand, true);
+  convertCommand->footer(
+      "  ladder convert --all --dry-run      show what would be written where\n"
+      "  ladder convert --all --report=report.json\n"
+      "                                      convert every file, and say how in JSON\n"
+      "  ladder convert ../VIREV1/motion/SCENE.FRM\n"
+      "                                      convert a motion and the mechas it uses\n"
+      "  ladder convert --overwrite=always --verify --all\n"
+      "                                      convert everything again, and check it\n");
 
   VerifyOptions verify;
   CLI::App* verifyCommand = app.add_subcommand("verify", "Check that L2 motion files are complete and refer to L2 mechas that exist");
@@ -254,6 +292,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   verifyCommand->add_option("--source", verify.source, "Also check that the header describes the motion of this L1 file")
       ->type_name("FILE.FRM");
   verify.installations.addTo(*verifyCommand);
+  verify.output.addTo(*verifyCommand, false);
+  verifyCommand->footer(
+      "  ladder verify motion/*.L2M          check every motion of the L2 folder\n"
+      "  ladder verify --source=../VIREV1/motion/SCENE.FRM motion/SCENE.L2M\n"
+      "                                      check a motion against its L1 source\n");
+  app.footer(
+      "  ladder                              open the dialog\n"
+      "  ladder --l2=$HOME/KIRO-L2           open the dialog on that installation\n"
+      "  ladder convert --all                convert the whole KIRO-L1 installation\n");
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
@@ -267,7 +314,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitUsage;
   }
   if (version) {
-    out << versionText() << "\n";
+    out << versionText();
     return 0;
   }
   // --l2 before the subcommand serves it as well.

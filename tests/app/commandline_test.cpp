@@ -38,10 +38,10 @@ struct ArgumentCase {
 
 TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
   const ArgumentCase cases[] = {
-      {"--help", 0, "Usage: ladder [OPTIONS] [SUBCOMMAND]", ""},
+      {"--help", 0, "Usage: ladder [OPTION]... [COMMAND]\n", ""},
       {"--version", 0, "ladder 1.5.819\n", ""},
-      {"convert --help", 0, "Usage: ladder convert [OPTIONS] [FILE...]", ""},
-      {"verify --help", 0, "Usage: ladder verify [OPTIONS] FILE.L2M...", ""},
+      {"convert --help", 0, "Usage: ladder convert [OPTION]... [FILE]...\n", ""},
+      {"verify --help", 0, "Usage: ladder verify [OPTION]... FILE.L2M...\n", ""},
       {"--frobnicate", 2, "", "Run with --help for more information."},
       {"frobnicate", 2, "", "frobnicate"},
       {"convert", 2, "", "convert needs FILE... or --all"},
@@ -119,8 +119,9 @@ TEST_F(CommandLineTest, OnATerminalTheProgressLineRewritesItself) {
                               (sample.root / "out.txt").string() + "' < /dev/null > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string shown = contents(sample.root / "out.txt");
-  // Files done of all, the time since the start (mm:ss), the current file.
-  const std::size_t line = shown.find("\r\x1b[K[3/4] ");
+  // The number of the file being converted of all, the time since the start
+  // (mm:ss), the file.
+  const std::size_t line = shown.find("\r\x1b[K[4/4] ");
   ASSERT_NE(line, std::string::npos) << shown;
   const std::string rest = shown.substr(line + 10);
   EXPECT_EQ(rest.find(' '), 5u) << rest;
