@@ -220,7 +220,8 @@ void PrintSummary(const BatchSummary& summary, bool dryRun, Verbosity verbosity,
     for (const std::string& reason : file.reasons)
       reasons << ResultName(file.result) << " " << shownPath(file.source) << ": " << shownText(reason) << "\n";
     if (quiet) continue;
-    for (const std::string& note : file.notes) out << "note " << shownPath(file.source) << ": " << shownText(note) << "\n";
+    for (const std::string& note : file.notes)
+      out << "note " << shownPath(file.source) << ": " << shownText(note) << "\n";
   }
   out << std::flush;
   err << std::flush;
@@ -247,8 +248,8 @@ BatchProgress ProgressLines::callbacks() {
     }
     if (style_.rewrite) err_ << "\r\x1b[K";
     // Files finish in their order: done is the number of this one.
-    err_ << "[" << done << "/" << total << "] " << (style_.verb != nullptr ? style_.verb : ResultName(outcome.result).c_str())
-         << " " << shownPath(outcome.source) << "\n";
+    const std::string verb = style_.verb != nullptr ? style_.verb : ResultName(outcome.result);
+    err_ << "[" << done << "/" << total << "] " << verb << " " << shownPath(outcome.source) << "\n";
     if (verbose && style_.verb == nullptr) {
       for (const std::string& target : outcome.targets) err_ << "wrote " << shownPath(target) << "\n";
     }

@@ -69,8 +69,8 @@ struct InstallationOptions {
   void addTo(CLI::App& command) {
     command.add_option("--l1", l1Dir, "The KIRO-L1 installation (default: L1Dir of rezir2.ini)")->type_name("DIR");
     command.add_option("--l2", l2Dir,
-                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for "
-                       "the installed program, the folder it remembers)")
+                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for the "
+                       "installed program, the folder it remembers)")
         ->type_name("DIR");
   }
 };
@@ -163,7 +163,8 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
       if (!options.output.quiet) out << "passed " << EscapeControls(hostPath(file)) << "\n";
     } else {
       ++failed;
-      out << "failed " << EscapeControls(hostPath(file)) << ": " << EscapeControls(TerminalText(outcome.reason)) << "\n";
+      out << "failed " << EscapeControls(hostPath(file)) << ": " << EscapeControls(TerminalText(outcome.reason))
+          << "\n";
     }
   }
   return failed == 0 ? 0 : 1;

@@ -69,17 +69,17 @@ constexpr const char* kExitStatus =
 
 std::string environment() {
   return "Environment:\n" +
-         entry("  LADDER_THREADS", "threads writing the rows of one motion, 1 to " + std::to_string(kMaxWriterThreads) +
-                                      " (default: one per processor, at most " +
-                                      std::to_string(kDefaultWriterThreads) + ")",
+         entry("  LADDER_THREADS",
+               "threads writing the rows of one motion, 1 to " + std::to_string(kMaxWriterThreads) +
+                   " (default: one per processor, at most " + std::to_string(kDefaultWriterThreads) + ")",
                kEnvironmentColumn) +
          "\n"
-    "  XDG_CONFIG_HOME  the folder of ladder/ladder.ini, where the installed\n"
-    "                   program remembers its KIRO-L2 folder (default: ~/.config)\n"
-    "  TMPDIR           the folder of verify --source's own conversion (default:\n"
-    "                   /tmp)\n"
-    "  TERM, COLUMNS    the progress line is redrawn in place unless TERM is dumb,\n"
-    "                   and fits the terminal's width, else COLUMNS\n";
+         "  XDG_CONFIG_HOME  the folder of ladder/ladder.ini, where the installed\n"
+         "                   program remembers its KIRO-L2 folder (default: ~/.config)\n"
+         "  TMPDIR           the folder of verify --source's own conversion (default:\n"
+         "                   /tmp)\n"
+         "  TERM, COLUMNS    the progress line is redrawn in place unless TERM is dumb,\n"
+         "                   and fits the terminal's width, else COLUMNS\n";
 }
 
 std::string usage(const CLI::App* command, const std::string& name) {
@@ -142,7 +142,8 @@ std::string HelpFormatter::make_help(const CLI::App* command, std::string name, 
 
   std::vector<const CLI::Option*> options = command->get_options(
       [](const CLI::Option* option) { return !option->get_positional() && !option->get_group().empty(); });
-  std::stable_partition(options.begin(), options.end(), [](const CLI::Option* option) { return !isHelpOrVersion(option); });
+  std::stable_partition(options.begin(), options.end(),
+                        [](const CLI::Option* option) { return !isHelpOrVersion(option); });
   help += "\nOptions:\n";
   for (const CLI::Option* option : options) help += entry(optionForms(option), option->get_description()) + "\n";
 
