@@ -311,7 +311,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     out << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "ladder: " << error.what() << "\nRun with --help for more information.\n";
+    err << "ladder: " << EscapeControls(error.what()) << "\nRun with --help for more information.\n";
     return kExitUsage;
   }
   if (version) {

@@ -278,6 +278,11 @@ TEST_F(TerminalTest, ANameCannotForgeALineOrReachTheTerminalAsItIs) {
   EXPECT_EQ(std::count(sample.err.begin(), sample.err.end(), '\n'), 8) << sample.err;
   EXPECT_EQ(sample.err.find('\x1b'), std::string::npos) << sample.err;
   EXPECT_EQ(sample.out, "converted 6\nskipped   0\nfailed    1\n");
+
+  // An argument the parser refuses is named escaped as well.
+  ASSERT_EQ(sample.run("convert --all --overwrite=\"$(printf 'x\\033[2J')\""), 2);
+  EXPECT_TRUE(contains(sample.err, "x\\x1b[2J")) << sample.err;
+  EXPECT_EQ(sample.err.find('\x1b'), std::string::npos) << sample.err;
 }
 
 struct VerbosityCase {
