@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/commandline.h"
+#include "app/dryrun.h"
 #include "platform/hostpath.h"
 
 std::string ResultName(FileResult result) {
@@ -24,12 +25,7 @@ std::string FormatSeconds(double seconds) {
 }
 
 void PrintSummary(const BatchSummary& summary, bool dryRun, std::ostream& out) {
-  if (dryRun) {
-    for (const FileOutcome& file : summary.files) {
-      for (const std::string& target : file.targets)
-        out << "would write " << platform::toHostPath(target) << "\n";
-    }
-  }
+  if (dryRun) PrintDryRun(summary, out);
   out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
   out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
   out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";

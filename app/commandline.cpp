@@ -15,6 +15,7 @@
 #include "app/batchconversion.h"
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
+#include "app/info.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -110,7 +111,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   batch.dryRun = options.dryRun;
   batch.verify = options.verify;
   batch.jobs = options.jobs;
-  ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
+  ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "checked" : nullptr);
   const BatchSummary summary =
       RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
   PrintSummary(summary, options.dryRun, out);
@@ -255,6 +256,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       ->type_name("FILE.FRM");
   verify.installations.addTo(*verifyCommand);
 
+  InstallationOptions infoInstallations;
+  InfoOptions info;
+  CLI::App* infoCommand = app.add_subcommand("info", "Tell what L1 motions and designs and L2 motions hold, converting nothing");
+  infoCommand->add_option("FILE", info.files, "L1 motions (*.FRM), designs (*.FSC) and L2 motions (*.L2M)")->type_name("");
+  infoCommand->add_flag("--json", info.json, "Tell it as JSON");
+  infoInstallations.addTo(*infoCommand);
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
     app.parse(reversed);
@@ -275,6 +283,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (!verify.installations.l2Dir) verify.installations.l2Dir = dialogL2Dir;
   if (convertCommand->parsed()) return runConvert(convert, out, err);
   if (verifyCommand->parsed()) return runVerify(verify, out, err);
+  if (infoCommand->parsed()) {
+    info.l1Dir = infoInstallations.l1Dir;
+    info.l2Dir = infoInstallations.l2Dir ? infoInstallations.l2Dir : dialogL2Dir;
+    return RunInfo(info, out, err);
+  }
   if (!dialogL2Dir) {
     out << app.help();
     return 0;
