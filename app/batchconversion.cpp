@@ -216,29 +216,38 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
     outcome.targets.push_back(file);
     if (platform::fileExists(ThumbnailPath(source), &run.listings())) outcome.targets.push_back(ThumbnailPath(file));
   };
+  // A mecha's copy that would fail, as the copy tells it.
+  const auto copyFails = [&](const std::string& file, const char* code, int errorNumber) {
+    outcome.result = FileResult::kFailed;
+    outcome.code = code;
+    outcome.reasons.push_back(platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
+                                                   platform::displayPath(file).c_str(),
+                                                   platform::errorText(errorNumber).c_str()));
+  };
   if (outcome.design) {
-    if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0) {
-      outcome.result = FileResult::kFailed;
-      outcome.code = "refused-target";
-      outcome.reasons.push_back(platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
-                                                     platform::displayPath(target).c_str(),
-                                                     platform::errorText(refusal).c_str()));
-      return;
-    }
+    if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0)
+      return copyFails(target, "refused-target", refusal);
     if (!wouldWrite(target, kind)) {
       keptAsItWas(outcome, kind, target);
       outcome.code = "skipped-existing";
       return;
     }
+    if (!platform::fileExists(outcome.source, &run.listings())) return copyFails(target, "missing-file", ENOENT);
     written(target, outcome.source, kind);
     outcome.code = "converted";
     return;
   }
 
   std::vector<std::pair<std::string, std::string>> mechas;  // target, source
+  std::vector<std::pair<std::string, int>> refusedMechas;    // target, why
   const MotionRehearsal rehearsal =
       RehearseMotionConversion(run, target, outcome.source, [&](const std::string& mechaTarget, const std::string& mecha) {
-        if (wouldWrite(mechaTarget, ConvertedFile::kMecha)) mechas.emplace_back(mechaTarget, mecha);
+        // A refused copy fails the file; the motion is still written.
+        if (const int refusal = TargetRefusal(mechaTarget, run.settings().MechaDir); refusal != 0) {
+          refusedMechas.emplace_back(mechaTarget, refusal);
+        } else if (wouldWrite(mechaTarget, ConvertedFile::kMecha)) {
+          mechas.emplace_back(mechaTarget, mecha);
+        }
       });
   if (rehearsal.reachedReading) {
     outcome.dryRun = DryRunDetails{rehearsal.read,          rehearsal.objects,       rehearsal.lastFrame,
@@ -253,12 +262,14 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
   // The mechas are copied before the motion is written, also when the writer
   // then refuses it.
   for (const auto& [mechaTarget, mecha] : mechas) written(mechaTarget, mecha, ConvertedFile::kMecha);
+  for (const auto& [mechaTarget, refusal] : refusedMechas) copyFails(mechaTarget, "refused-target", refusal);
   if (rehearsal.outcome) {
     outcome.result = FileResult::kFailed;
     outcome.code = failureCode(rehearsal);
     outcome.reasons.push_back(rehearsal.outcome->reason);
     return;
   }
+  if (!refusedMechas.empty()) return;
   outcome.code = !rehearsal.missingMechas.empty()                                        ? "missing-mecha"
                  : !rehearsal.missingShapes.empty() || !rehearsal.missingUnits.empty() ? "missing-part"
                                                                                         : "converted";

@@ -2,6 +2,7 @@
 // converting them.
 #include "app/info.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -163,7 +164,7 @@ Described describeDesign(ConversionContext& run, const std::string& file) {
   MissingFiles missing(run.models().mechas, nullptr);
   Path searchPath = run.l1SearchPath();
   searchPath.useQuestions(&missing);
-  const Ref<Mechanic> mecha = platform::isDirectory(file) ? Ref<Mechanic>() : loadMecha(file, searchPath, run.models());
+  const Ref<Mechanic> mecha = loadMecha(file, searchPath, run.models());
   if (!mecha) {
     described.problem = run.models().memory.refused() ? "it needs more memory than a conversion may take"
                                                       : "it cannot be read as a design";
@@ -217,7 +218,7 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 
 Described describeL2Motion(ConversionContext& run, const std::string& file) {
   Described described;
-  const std::optional<std::string> header = platform::isDirectory(file) ? std::nullopt : readL2Header(file, &run.listings());
+  const std::optional<std::string> header = readL2Header(file, &run.listings());
   if (!header || !startsWith(*header, "/*\t\t\t\t\t\t\tZoetrix")) {
     described.problem = "it does not begin with an L2 motion header that ends";
     return described;
@@ -310,8 +311,10 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     Unasked prompts;
     ConversionContext run(installations.settings, installations.l1, prompts, nullptr);
     Described described;
-    if (!platform::fileExists(file, &run.listings())) {
-      described.problem = "no such file";
+    // What keeps the file from being opened (missing, a folder, a device, too
+    // large, not readable), in the system's words.
+    if (platform::BinaryFile probe(file, &run.listings()); !probe.isOpen()) {
+      described.problem = platform::toUtf8(platform::errorText(errno));
     } else if (hasExtension(file, ".FRM")) {
       described = describeMotion(run, file);
     } else if (hasExtension(file, ".FSC")) {

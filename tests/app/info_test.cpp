@@ -87,7 +87,7 @@ TEST_F(InfoTest, EachKindOfFileIsToldWithWhatItsReadingFoundAndMissed) {
       {"info --l1 ../NOWHERE motion/SCENE.L2M", 0, {"L2 motion, frames 1 to 60"}, ""},
       // A file that cannot be read fails alone: the others are told of.
       {"info nothere.FRM motion/BROKEN.L2M ../VIREV1/mecha/ARM.FSC", 1, {"@/VIREV1/mecha/ARM.FSC: L1 design"},
-       "nothere.FRM: cannot be read: no such file\n"},
+       "nothere.FRM: cannot be read: No such file or directory\n"},
       {"info motion/BROKEN.L2M", 1, {}, "BROKEN.L2M: cannot be read: it does not begin with an L2 motion header"},
       {"info ../VIREV1/motion", 2, {}, "is neither a motion"},
       {"info", 2, {}, "info needs FILE..."},
