@@ -53,9 +53,10 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
 
 // The conversion rehearsed, for a dry run: what ConvertMotionFile would come
 // to, found as it finds it (the target's refusals, the overwrite question put
-// to the run's prompts, the frame file read along the run's search path and
-// into its caches, the names and ranges the writer refuses), with nothing
-// asked of the user, and no folder made nor file copied or written. Each
+// to the run's prompts, which a batch answers by its policy, the frame file
+// read along the run's search path and into its caches, the names and ranges
+// the writer refuses). A missing file is told to the run's questions but
+// never asked for, and no folder is made nor file copied or written. Each
 // mecha the conversion would copy is given to copyMecha (its L2 target and
 // its file); a failure is carried in the outcome, never reported.
 struct MotionRehearsal {

@@ -46,7 +46,8 @@ bool isWritableName(std::string_view name);
 
 // What a write came to: written, or the error number (EINVAL, EFBIG or the
 // system's) and the text to show, "モーションファイルの保存に失敗しました : "
-// and the system's text for the error (Shift-JIS).
+// and the system's text for the error (Shift-JIS); for a range past
+// kMaxWrittenFrames, the frame count and the bound in place of the system's text.
 struct MotionWriteResult {
   int errorNumber = 0;
   std::string error;  // empty when written
