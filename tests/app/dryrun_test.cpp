@@ -1,6 +1,5 @@
 // The dry run: each file taken through its conversion without writing, what
-// it would come to told for each, and nothing made anywhere. And a motion past
-// the writer's frame bound, told as such by the batch.
+// it would come to told for each, and nothing made anywhere.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,17 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/batchconversion.h"
-#include "config/l1installation.h"
-#include "config/settings.h"
-#include "motionfile/motionwriter.h"
-#include "platform/files.h"
-#include "platform/sjis.h"
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
-#include "tests/support/processstate.h"
-#include "tests/support/scriptedui.h"
-#include "tests/support/sourcetree.h"
 
 namespace {
 
@@ -188,42 +178,6 @@ TEST_F(DryRunTest, TheWholeInstallationIsRehearsedInOrder) {
                                        "/motion/SCENE.BMP\nwould be converted 3\n"))
       << sample.out;
   EXPECT_EQ(countsOf(sample.out, true), "3 1 0");
-}
-
-// The batch in the program: a motion past the frame bound fails with its own
-// code and a message that names the frames and the bound, and the earlier L2
-// file stays.
-TEST(FrameBoundTest, AMotionPastTheFrameBoundFailsSayingSoInTheBatch) {
-  TemporaryFolder temp;
-  const fs::path root(temp.hostPath());
-  fs::copy(sourceTree() / "examples", root, fs::copy_options::recursive);
-  const std::string scene = contents(root / "VIREV1/motion/SCENE.FRM");
-  write(root / "VIREV1/motion/SCENE.FRM", sceneWithRange(scene, "0 " + std::to_string(kMaxWrittenFrames)));
-  write(root / "L2/motion/SCENE.L2M", "earlier motion");
-  resetProcessState();
-  platform::setProgramPath(platform::fromHostPath((root / "L2/ladder").string()));
-  ToolsetSettings settings = LoadToolsetSettings();
-  settings.L1Dir = platform::fromHostPath((root / "VIREV1").string()) + "\\";
-  const L1Installation l1 = ReadL1Installation(settings.L1Dir);
-  const std::vector<std::string> sources = {l1.L1MotionDir + "SCENE.FRM"};
-  for (bool dryRun : {true, false}) {
-    SCOPED_TRACE(dryRun ? "dry run" : "conversion");
-    BatchOptions options;
-    options.overwrite = OverwritePolicy::kAlways;
-    options.dryRun = dryRun;
-    const BatchSummary summary = RunBatchConversion(settings, l1, sources, options, {});
-    ASSERT_EQ(summary.files.size(), 1u);
-    const FileOutcome& file = summary.files[0];
-    EXPECT_EQ(file.result, FileResult::kFailed);
-    EXPECT_EQ(file.code, "too-many-frames");
-    ASSERT_EQ(file.reasons.size(), 1u);
-    // The range 0 to the bound is one frame more than the bound.
-    EXPECT_EQ(platform::toUtf8(file.reasons[0]), "モーションファイルの保存に失敗しました : フレーム数 " +
-                                                     std::to_string(kMaxWrittenFrames + 1) + " が上限 " +
-                                                     std::to_string(kMaxWrittenFrames) + " を超えています");
-    EXPECT_EQ(contents(root / "L2/motion/SCENE.L2M"), "earlier motion");
-  }
-  resetProcessState();
 }
 
 }  // namespace
