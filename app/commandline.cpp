@@ -260,7 +260,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Tell what L1 motions and designs and L2 motions hold, converting nothing");
   infoCommand->add_option("FILE", info.files, "L1 motions (*.FRM), designs (*.FSC) and L2 motions (*.L2M)")->type_name("");
-  infoCommand->add_flag("--json", info.json, "Tell it as JSON");
+  infoCommand->add_flag("--json", info.json, "Print one JSON document, for scripts");
   infoInstallations.addTo(*infoCommand);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
