@@ -103,7 +103,9 @@ TEST_F(InfoTest, EachKindOfFileIsToldWithWhatItsReadingFoundAndMissed) {
       EXPECT_TRUE(contains(sample.out, line)) << line << " in\n" << sample.out;
     }
     EXPECT_TRUE(contains(sample.err, c.inErr)) << sample.err;
-    if (c.status == 0) EXPECT_EQ(sample.err, "");
+    if (c.status == 0) {
+      EXPECT_EQ(sample.err, "");
+    }
   }
   EXPECT_EQ(everythingBelow(sample.root), before) << "nothing may be written";
 }
