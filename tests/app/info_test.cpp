@@ -45,6 +45,9 @@ class InfoTest : public ::testing::Test {
     write(sample.root / "VIREV1/motion/GAPS.FRM",
           replaced(replaced(scene, "Mechanic: ARM.FSC", "Mechanic: GONE.FSC"), "Mechanic: vehicles\\CAR.FSC",
                    "Mechanic: NONE"));
+    // A mecha found in L2 only.
+    write(sample.root / "VIREV1/motion/FROML2.FRM", replaced(scene, "Mechanic: ARM.FSC", "Mechanic: ONLYL2.L2P"));
+    fs::copy_file(sample.root / "VIREV1/mecha/ARM.FSC", sample.root / "L2/mecha/ONLYL2.L2P");
     const std::string design = contents(sample.root / "VIREV1/mecha/ROBO.FSC");
     write(sample.root / "VIREV1/mecha/HOLES.FSC",
           replaced(replaced(design, "obj body (: BODY.SUF", "obj body (: NOBODY.SUF"), "/* ARM.FSC */", "/* NOARM.FSC */"));
@@ -72,6 +75,10 @@ TEST_F(InfoTest, EachKindOfFileIsToldWithWhatItsReadingFoundAndMissed) {
        ""},
       {"info ../VIREV1/motion/GAPS.FRM", 0,
        {"  object 2: NONE, frames 0 to 60: no mecha\n", "  object 3: GONE.FSC, frames 10 to 50: missing\n"}, ""},
+      {"info ../VIREV1/motion/FROML2.FRM", 0,
+       {"  object 1: ROBO.FSC, frames 0 to 60: @/VIREV1/mecha/ROBO.FSC (L1)\n",
+        "  object 3: ONLYL2.L2P, frames 10 to 50: @/L2/mecha/ONLYL2.L2P (L2)\n"},
+       ""},
       {"info ../VIREV1/mecha/ROBO.FSC", 0,
        {"@/VIREV1/mecha/ROBO.FSC: L1 design, 4 parts\n", "  shape body: @/VIREV1/mecha/BODY.SUF\n",
         "  unit @/VIREV1/mecha/ARM.FSC (L1)\n"},
