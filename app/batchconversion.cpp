@@ -2,6 +2,7 @@
 #include "app/batchconversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -57,6 +58,9 @@ struct FileRecord {
   std::vector<std::string> skipped;
   std::vector<std::string> written;
   std::vector<std::string> failures;
+  // The code of a failure its step knew better than the texts tell (a motion
+  // past the frame bound); empty for the others.
+  std::string failureCode;
 
   bool wasWritten(std::string_view target) const { return contains(written, target); }
   bool wasSkipped(std::string_view target) const { return contains(skipped, target); }
@@ -162,6 +166,7 @@ void settle(FileOutcome& outcome, const std::string& target, const FileRecord& r
   if (!record.failures.empty()) {
     outcome.result = FileResult::kFailed;
     outcome.reasons = record.failures;
+    if (!record.failureCode.empty()) outcome.code = record.failureCode;
   } else if (record.wasWritten(target)) {
     outcome.result = FileResult::kConverted;
   } else if (record.wasSkipped(target)) {
@@ -176,35 +181,98 @@ void settle(FileOutcome& outcome, const std::string& target, const FileRecord& r
   }
 }
 
-// A dry run: what would be written where, read without writing anything.
+// The code of a failure found in a dry run.
+const char* failureCode(const MotionRehearsal& rehearsal) {
+  const ConversionOutcome& ended = *rehearsal.outcome;
+  if (ended.frames > 0) return "too-many-frames";
+  if (!rehearsal.reachedReading) return "refused-target";
+  if (!rehearsal.read) return "read-failed";
+  return ended.systemError == EINVAL ? "refused-name" : "too-large";
+}
+
+// A dry run: the file is taken through the steps of its conversion as far as
+// they go without writing (the overwrite answers, the frame file and its
+// mechas read through the run's caches), and what would be written where is
+// recorded as if it had been. Nothing is made, copied or written.
 void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
-  const auto consider = [&](const std::string& target, const std::string& source, ConvertedFile kind) {
-    if (answers.dealtWith(target)) return true;
-    if (platform::fileExists(target, &run.listings()) && answers.askOverwrite(kind, target, {}) != platform::kIdYes)
-      return false;
-    answers.noteWritten(record, kind, target);
-    outcome.targets.push_back(target);
-    if (platform::fileExists(ThumbnailPath(source), &run.listings())) outcome.targets.push_back(ThumbnailPath(target));
-    return true;
+  const std::string& target = outcome.target;
+  const ConvertedFile kind = outcome.design ? ConvertedFile::kMecha : ConvertedFile::kMotion;
+  // A target written or kept earlier in the run is kept, as the conversion
+  // keeps it.
+  if (answers.dealtWith(target)) {
+    outcome.result = FileResult::kSkipped;
+    outcome.code = "converted-earlier";
+    outcome.reasons.push_back(platform::formatText("%s was converted earlier in this run", target.c_str()));
+    return;
+  }
+  // Whether target would be written: not when it exists and the policy keeps it.
+  const auto wouldWrite = [&](const std::string& file, ConvertedFile fileKind) {
+    if (answers.dealtWith(file)) return false;
+    const std::string question;  // nobody reads it: the policy answers
+    return !platform::fileExists(file, &run.listings()) || answers.askOverwrite(fileKind, file, question) == platform::kIdYes;
+  };
+  const auto written = [&](const std::string& file, const std::string& source, ConvertedFile fileKind) {
+    answers.noteWritten(record, fileKind, file);
+    outcome.targets.push_back(file);
+    if (platform::fileExists(ThumbnailPath(source), &run.listings())) outcome.targets.push_back(ThumbnailPath(file));
+  };
+  // A mecha's copy that would fail, as the copy tells it.
+  const auto copyFails = [&](const std::string& file, const char* code, int errorNumber) {
+    outcome.result = FileResult::kFailed;
+    outcome.code = code;
+    outcome.reasons.push_back(platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
+                                                   platform::displayPath(file).c_str(),
+                                                   platform::errorText(errorNumber).c_str()));
   };
   if (outcome.design) {
-    const std::string target = MechaTargetPath(run, outcome.source);
-    if (!consider(target, outcome.source, ConvertedFile::kMecha)) keptAsItWas(outcome, ConvertedFile::kMecha, target);
+    if (const int refusal = TargetRefusal(target, run.settings().MechaDir); refusal != 0)
+      return copyFails(target, "refused-target", refusal);
+    if (!wouldWrite(target, kind)) {
+      keptAsItWas(outcome, kind, target);
+      outcome.code = "skipped-existing";
+      return;
+    }
+    if (!platform::fileExists(outcome.source, &run.listings())) return copyFails(target, "missing-file", ENOENT);
+    written(target, outcome.source, kind);
+    outcome.code = "converted";
     return;
   }
-  const std::string target = MotionTargetPath(run, outcome.source);
-  if (!consider(target, outcome.source, ConvertedFile::kMotion)) {
-    keptAsItWas(outcome, ConvertedFile::kMotion, target);
+
+  std::vector<std::pair<std::string, std::string>> mechas;  // target, source
+  std::vector<std::pair<std::string, int>> refusedMechas;    // target, why
+  const MotionRehearsal rehearsal =
+      RehearseMotionConversion(run, target, outcome.source, [&](const std::string& mechaTarget, const std::string& mecha) {
+        // A refused copy fails the file; the motion is still written.
+        if (const int refusal = TargetRefusal(mechaTarget, run.settings().MechaDir); refusal != 0) {
+          refusedMechas.emplace_back(mechaTarget, refusal);
+        } else if (wouldWrite(mechaTarget, ConvertedFile::kMecha)) {
+          mechas.emplace_back(mechaTarget, mecha);
+        }
+      });
+  if (rehearsal.reachedReading) {
+    outcome.dryRun = DryRunDetails{rehearsal.read,          rehearsal.objects,       rehearsal.lastFrame,
+                                   rehearsal.missingMechas, rehearsal.missingShapes, rehearsal.missingUnits};
+  }
+  if (rehearsal.outcome && rehearsal.outcome->result == ConversionResult::kKept) {
+    keptAsItWas(outcome, kind, target);
+    outcome.code = "skipped-existing";
     return;
   }
-  if (!platform::fileExists(outcome.source, &run.listings())) {
+  if (!rehearsal.outcome) written(target, outcome.source, kind);
+  // The mechas are copied before the motion is written, also when the writer
+  // then refuses it.
+  for (const auto& [mechaTarget, mecha] : mechas) written(mechaTarget, mecha, ConvertedFile::kMecha);
+  for (const auto& [mechaTarget, refusal] : refusedMechas) copyFails(mechaTarget, "refused-target", refusal);
+  if (rehearsal.outcome) {
     outcome.result = FileResult::kFailed;
-    outcome.reasons.push_back(platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
-                                                   outcome.source.c_str()));
+    outcome.code = failureCode(rehearsal);
+    outcome.reasons.push_back(rehearsal.outcome->reason);
     return;
   }
-  for (const std::string& mecha : MechaFilesOfMotion(run, outcome.source))
-    consider(MechaTargetPath(run, mecha), mecha, ConvertedFile::kMecha);
+  if (!refusedMechas.empty()) return;
+  outcome.code = !rehearsal.missingMechas.empty()                                        ? "missing-mecha"
+                 : !rehearsal.missingShapes.empty() || !rehearsal.missingUnits.empty() ? "missing-part"
+                                                                                        : "converted";
 }
 
 void listFiles(const std::string& folder, std::string_view extension, std::vector<std::string>& files) {
@@ -399,7 +467,9 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
       file.prepared = PrepareMotionConversion(run, outcome.target, source);
       if (!file.prepared->outcome) {
         write(index, [&, index](ConversionPrompts& prompts) {
-          FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
+          const ConversionOutcome ended =
+              FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
+          if (ended.frames > 0) records[index].failureCode = "too-many-frames";
         });
         continue;
       }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dryrun.h"
 #include "app/verify.h"
 
 struct L1Installation;
@@ -47,6 +48,7 @@ struct FileOutcome {
   long long bytesWritten = 0;
   double seconds = 0;
   std::optional<VerifyOutcome> verified;
+  std::optional<DryRunDetails> dryRun;  // a motion a dry run read or tried to
 };
 
 struct BatchSummary {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commandline.h"
+#include "app/dryrun.h"
 #include "platform/hostpath.h"
 
 namespace {
@@ -202,11 +203,7 @@ std::string FitProgressLine(std::string_view prefix, std::string_view path, std:
 void PrintSummary(const BatchSummary& summary, bool dryRun, Verbosity verbosity, std::ostream& out, std::ostream& err) {
   const bool quiet = verbosity == Verbosity::kQuiet;
   if (!quiet) {
-    if (dryRun) {
-      for (const FileOutcome& file : summary.files) {
-        for (const std::string& target : file.targets) out << "would write " << shownPath(target) << "\n";
-      }
-    }
+    if (dryRun) PrintDryRun(summary, out);
     out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
     out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
     out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";

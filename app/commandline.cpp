@@ -16,6 +16,7 @@
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
 #include "app/commandlinehelp.h"
+#include "app/info.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -133,7 +134,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   style.rewrite = platform::rewritesLines(stderr);
   style.columns = platform::terminalColumns(stderr);
   style.verbosity = options.output.verbosity();
-  style.verb = options.dryRun ? "planned" : nullptr;
+  style.verb = options.dryRun ? "checked" : nullptr;
   ProgressLines progress(err, style);
   const BatchSummary summary =
       RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
@@ -303,6 +304,17 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       "  ladder --l2=$HOME/KIRO-L2           open the dialog on that installation\n"
       "  ladder convert --all                convert the whole KIRO-L1 installation\n");
 
+  InstallationOptions infoInstallations;
+  InfoOptions info;
+  CLI::App* infoCommand = app.add_subcommand("info", "Tell what L1 motions and designs and L2 motions hold, converting nothing");
+  infoCommand->add_option("FILE", info.files, "L1 motions (*.FRM), designs (*.FSC) and L2 motions (*.L2M)")->type_name("");
+  infoCommand->add_flag("--json", info.json, "Print one JSON document, for scripts");
+  infoInstallations.addTo(*infoCommand);
+  infoCommand->footer(
+      "  ladder info ../VIREV1/motion/SCENE.FRM\n"
+      "                                      what a motion shows, and what it misses\n"
+      "  ladder info --json motion/*.L2M     the L2 motions' headers, for scripts\n");
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
     app.parse(reversed);
@@ -323,6 +335,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (!verify.installations.l2Dir) verify.installations.l2Dir = dialogL2Dir;
   if (convertCommand->parsed()) return runConvert(convert, out, err);
   if (verifyCommand->parsed()) return runVerify(verify, out, err);
+  if (infoCommand->parsed()) {
+    info.l1Dir = infoInstallations.l1Dir;
+    info.l2Dir = infoInstallations.l2Dir ? infoInstallations.l2Dir : dialogL2Dir;
+    return RunInfo(info, out, err);
+  }
   if (!dialogL2Dir) {
     out << app.help();
     return 0;

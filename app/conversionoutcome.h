@@ -17,6 +17,9 @@ struct ConversionOutcome {
   std::string reason;
   // The system's error number behind a refusal or failure, 0 when there is none.
   int systemError = 0;
+  // A motion refused for a range past the writer's frame bound: the frames
+  // it asked for; else 0.
+  long long frames = 0;
 
   // Whether the run of conversions this one belongs to goes on: not after the
   // user cancelled, nor after the L2 motion file could not be written.

@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
+#include "app/missingfiles.h"
 #include "app/progress.h"
 #include "mecha/mechanic.h"
 #include "motion/motion.h"
@@ -86,6 +87,37 @@ const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* obje
     if (!isWritableName(recorded) || !isWritableName(MechaTargetPath(run, recorded))) return object->mecha.get();
   }
   return nullptr;
+}
+
+// Why a frame file the reader gave no scene cannot be converted.
+ConversionOutcome unreadable(const FrameFileResult& read, const std::string& sourcePath) {
+  const char* format = read.memoryRefused
+                           ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
+                           : "モーションファイル %s を読み込めませんでした";
+  return {ConversionResult::kRefused,
+          platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()),
+          read.memoryRefused ? ENOMEM : 0};
+}
+
+// Why a mecha that unwritableMecha found keeps the motion from being written.
+ConversionOutcome unwritable(const Mechanic& mecha) {
+  return {ConversionResult::kFailed,
+          platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
+                               visibleName(platform::displayPath(mecha.fileName())).c_str()),
+          EINVAL};
+}
+
+// The outcome of a write the writer refused or failed.
+ConversionOutcome writeFailure(const MotionWriteResult& written) {
+  ConversionOutcome failed{ConversionResult::kFailed, written.error, written.errorNumber};
+  failed.frames = written.frames;
+  return failed;
+}
+
+// Tells the user of an outcome found before anything was written.
+ConversionOutcome shown(ConversionPrompts& prompts, ConversionOutcome outcome) {
+  prompts.reportFailure(outcome.reason);
+  return outcome;
 }
 
 // Converts every mecha file the scene's objects show, each once; every object's
@@ -163,23 +195,12 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
   }
 
   FrameFileResult read = ReadFrameFile(sourcePath, run.l1SearchPath(), run.conversion(), run.models());
-  if (!read.scene) {
-    const char* format = read.memoryRefused
-                             ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
-                             : "モーションファイル %s を読み込めませんでした";
-    return ended(showFailure(run.prompts(), ConversionResult::kRefused,
-                             platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()),
-                             read.memoryRefused ? ENOMEM : 0));
-  }
+  if (!read.scene) return ended(shown(run.prompts(), unreadable(read, sourcePath)));
   Scene& scene = *read.scene;
 
   // A name that would break the L2 file's lines: nothing is copied or written.
-  if (const Mechanic* unwritable = unwritableMecha(run, scene.objects())) {
-    return ended(showFailure(run.prompts(), ConversionResult::kFailed,
-                             platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
-                                                  visibleName(platform::displayPath(unwritable->fileName())).c_str()),
-                             EINVAL));
-  }
+  if (const Mechanic* mecha = unwritableMecha(run, scene.objects()))
+    return ended(shown(run.prompts(), unwritable(*mecha)));
 
   if (!convertMechas(run, scene)) return ended({ConversionResult::kCancelled, {}, 0});
   prepared.scene = std::move(read.scene);
@@ -197,7 +218,7 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   platform::TextWriter& motion = files.write(targetPath);
   if (const MotionWriteResult written = WriteMotionInto(motion, scene, settings, targetPath, writing); !written) {
     files.abandon();
-    return showFailure(prompts, ConversionResult::kFailed, written.error, written.errorNumber);
+    return shown(prompts, writeFailure(written));
   }
   // A missing thumbnail is not reported; one that is there but could not be
   // copied is (the old L2 thumbnail stays whole).
@@ -229,4 +250,60 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
 ConversionOutcome ConvertMotionFile(ConversionContext& run, std::string_view target, std::string_view source) {
   PreparedMotion prepared = PrepareMotionConversion(run, target, source);
   return FinishMotionConversion(run.conversion(), run.writing(), run.prompts(), prepared);
+}
+
+MotionRehearsal RehearseMotionConversion(
+    ConversionContext& run, std::string_view target, std::string_view source,
+    const std::function<void(const std::string& mechaTarget, const std::string& mechaSource)>& copyMecha) {
+  MotionRehearsal rehearsal;
+  const std::string targetPath(target);
+  const std::string sourcePath(source);
+  // The folder the conversion would make is not made: a folder that cannot be
+  // made shows only when it is.
+  if (const int refusal = TargetRefusal(targetPath, run.settings().MotionDir); refusal != 0) {
+    rehearsal.outcome = ConversionOutcome{ConversionResult::kRefused, MotionWriteFailure(refusal).error, refusal};
+    return rehearsal;
+  }
+  if (platform::fileExists(targetPath, &run.listings())) {
+    const std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
+                                                      platform::displayPath(targetPath).c_str());
+    const int answer = run.prompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
+    if (answer == platform::kIdNo) rehearsal.outcome = ConversionOutcome{ConversionResult::kKept, {}, 0};
+    if (answer != platform::kIdNo && answer != platform::kIdYes)
+      rehearsal.outcome = ConversionOutcome{ConversionResult::kCancelled, {}, 0};
+    if (rehearsal.outcome) return rehearsal;
+  }
+
+  rehearsal.reachedReading = true;
+  MissingFiles missing(run.models().mechas, run.questions());
+  Path searchPath = run.l1SearchPath();
+  searchPath.useQuestions(&missing);
+  FrameFileResult read = ReadFrameFile(sourcePath, searchPath, run.conversion(), run.models());
+  rehearsal.missingMechas = missing.mechas;
+  rehearsal.missingShapes = missing.shapes;
+  rehearsal.missingUnits = missing.units;
+  if (!read.scene) {
+    rehearsal.outcome = unreadable(read, sourcePath);
+    return rehearsal;
+  }
+  Scene& scene = *read.scene;
+  rehearsal.read = true;
+  rehearsal.objects = scene.objectCount();
+  rehearsal.lastFrame = read.lastFrame;
+  if (const Mechanic* mecha = unwritableMecha(run, scene.objects())) {
+    rehearsal.outcome = unwritable(*mecha);
+    return rehearsal;
+  }
+  for (Motion* object = scene.objects(); object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    const std::string recorded = object->mecha->fileName();
+    const std::string mechaTarget = MechaTargetPath(run, recorded);
+    if (!mechaDealtWith(scene.objects(), object, mechaTarget)) copyMecha(mechaTarget, recorded);
+    pointAtCopy(*object->mecha, mechaTarget);
+  }
+  // The scene's objects hold copies of the mechas: pointing them at their
+  // copies changes nothing in the run's caches.
+  if (const MotionWriteResult refused = MotionWriteRefusal(scene, run.conversion(), targetPath); !refused)
+    rehearsal.outcome = writeFailure(refused);
+  return rehearsal;
 }

@@ -3,9 +3,12 @@
 // written with the motion's thumbnail beside it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/conversionoutcome.h"
 #include "motionfile/scene.h"
@@ -47,3 +50,28 @@ struct PreparedMotion {
 PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source);
 ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, const MotionWriteOptions& writing,
                                          ConversionPrompts& prompts, PreparedMotion& prepared);
+
+// The conversion rehearsed, for a dry run: what ConvertMotionFile would come
+// to, found as it finds it (the target's refusals, the overwrite question put
+// to the run's prompts, which a batch answers by its policy, the frame file
+// read along the run's search path and into its caches, the names and ranges
+// the writer refuses). A missing file is told to the run's questions but
+// never asked for, and no folder is made nor file copied or written. Each
+// mecha the conversion would copy is given to copyMecha (its L2 target and
+// its file); a failure is carried in the outcome, never reported.
+struct MotionRehearsal {
+  // Set when the conversion would end without writing the motion.
+  std::optional<ConversionOutcome> outcome;
+  bool reachedReading = false;  // the frame file was read, or tried to be
+  bool read = false;            // and could be used
+  int objects = 0;
+  std::int32_t lastFrame = -1;  // the header's
+  // Names the reading could not find: the frame file's mechas, and the shape
+  // and unit files of its mechas' designs (each once).
+  std::vector<std::string> missingMechas;
+  std::vector<std::string> missingShapes;
+  std::vector<std::string> missingUnits;
+};
+MotionRehearsal RehearseMotionConversion(
+    ConversionContext& run, std::string_view target, std::string_view source,
+    const std::function<void(const std::string& mechaTarget, const std::string& mechaSource)>& copyMecha);

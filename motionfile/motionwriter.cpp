@@ -717,23 +717,25 @@ bool wantsArrayBody(std::string_view fileName) {
 
 long long framesOf(const Motion& motion) { return static_cast<long long>(motion.lastFrame) - motion.firstFrame + 1; }
 
-// Whether every frame loop the body would run stays within kMaxWrittenFrames.
-bool rangesWritable(Motion* objects, const CameraMotion& camera, bool arrayBody) {
+// The frames of the longest frame loop the body would run: the frames written
+// out, or the longest table.
+long long longestRange(Motion* objects, const CameraMotion& camera, bool arrayBody) {
   if (!arrayBody) {
     long long count = camera.lastFrame;
     for (const Motion* o = objects; o != nullptr; o = o->next) count = std::max<long long>(count, o->lastFrame);
-    return count <= kMaxWrittenFrames;
+    return count;
   }
-  if ((camera.data || camera.target->data) && framesOf(camera) > kMaxWrittenFrames) return false;
+  long long longest = 0;
+  if (camera.data || camera.target->data) longest = framesOf(camera);
   for (const Motion* o = objects; o != nullptr; o = o->next) {
-    if (o != &camera && o->data && framesOf(*o) > kMaxWrittenFrames) return false;
+    if (o != &camera && o->data) longest = std::max(longest, framesOf(*o));
   }
-  return true;
+  return longest;
 }
 
 // Numbers the body would write: the tables' rows, or every frame written out,
 // counted as the body loops run; the count stops once it passes
-// kMaxWrittenValues. Expects ranges that rangesWritable accepted.
+// kMaxWrittenValues. Expects ranges within kMaxWrittenFrames.
 long long bodyValues(Motion* objects, const CameraMotion& camera, bool arrayBody) {
   long long values = 0;
   if (!arrayBody) {
@@ -793,6 +795,16 @@ MotionWriteResult MotionWriteFailure(int errorNumber) {
           platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str())};
 }
 
+MotionWriteResult MotionFramesRefused(long long frames) {
+  MotionWriteResult refused;
+  refused.errorNumber = EFBIG;
+  refused.frames = frames;
+  refused.error = platform::formatText(
+      platform::sjis("モーションファイルの保存に失敗しました : フレーム数 %lld が上限 %lld を超えています"), frames,
+      kMaxWrittenFrames);
+  return refused;
+}
+
 bool isWritableName(std::string_view name) {
   for (char ch : name) {
     unsigned char byte = static_cast<unsigned char>(ch);
@@ -816,10 +828,9 @@ namespace {
 // The checks made before anything is written: EINVAL or EFBIG, else nothing.
 std::optional<MotionWriteResult> refusal(Scene& scene, const ConversionSettings& settings, bool arrayBody) {
   if (!namesWritable(scene.objects(), settings)) return failure(EINVAL);
-  if (!rangesWritable(scene.objects(), scene.camera(), arrayBody) ||
-      bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) {
-    return failure(EFBIG);
-  }
+  if (const long long frames = longestRange(scene.objects(), scene.camera(), arrayBody); frames > kMaxWrittenFrames)
+    return MotionFramesRefused(frames);
+  if (bodyValues(scene.objects(), scene.camera(), arrayBody) > kMaxWrittenValues) return failure(EFBIG);
   return std::nullopt;
 }
 
@@ -862,4 +873,8 @@ MotionWriteResult WriteMotionInto(TextWriter& out, Scene& scene, const Conversio
   if (std::optional<MotionWriteResult> refused = refusal(scene, settings, arrayBody)) return *refused;
   if (!out.isOpen() || out.failed()) return failure(out.errorNumber());
   return writeOpened(out, scene, settings, arrayBody, options);
+}
+
+MotionWriteResult MotionWriteRefusal(Scene& scene, const ConversionSettings& settings, std::string_view fileName) {
+  return refusal(scene, settings, wantsArrayBody(fileName)).value_or(MotionWriteResult{});
 }

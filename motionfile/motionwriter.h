@@ -26,7 +26,7 @@ inline constexpr std::size_t kMechanicListLineLength = 119;
 // at most this many frames (over nine hours at 30 frames a second). A motion
 // that needs a longer one comes from a damaged or hand-edited file; writing it
 // would take hours and fill the disk, so it is refused before anything is
-// written (the result says EFBIG).
+// written (the result says EFBIG, with the frames asked for).
 inline constexpr long long kMaxWrittenFrames = 1000000;
 // The most numbers the body writes in all, whatever the ranges and the object
 // count: about ten tables of the longest range (some 800 MB of text). Ten
@@ -46,16 +46,27 @@ bool isWritableName(std::string_view name);
 
 // What a write came to: written, or the error number (EINVAL, EFBIG or the
 // system's) and the text to show, "モーションファイルの保存に失敗しました : "
-// and the system's text for the error (Shift-JIS).
+// and the system's text for the error (Shift-JIS); for a range past
+// kMaxWrittenFrames, the frame count and the bound in place of the system's text.
 struct MotionWriteResult {
   int errorNumber = 0;
   std::string error;  // empty when written
+  // Refused for a range past kMaxWrittenFrames: the frames of its longest
+  // frame loop; else 0.
+  long long frames = 0;
   bool written() const { return errorNumber == 0; }
   explicit operator bool() const { return written(); }
 };
 // The result of a write that failed with errorNumber (EIO for 0), its text
 // as above; also what a conversion tells of a motion it could not write.
 MotionWriteResult MotionWriteFailure(int errorNumber);
+// The refusal of a motion whose longest range needs frames frames, more than
+// kMaxWrittenFrames: EFBIG, with a text that names both counts.
+MotionWriteResult MotionFramesRefused(long long frames);
+// What a write of scene to fileName would refuse before writing anything (as
+// WriteMotionFile does), or a written result when it would begin the write.
+// Nothing is evaluated or written.
+MotionWriteResult MotionWriteRefusal(Scene& scene, const ConversionSettings& settings, std::string_view fileName);
 
 // For tests only: a write's seams that no program sets.
 struct MotionWriteProbe {

@@ -90,7 +90,7 @@ TEST_F(HostileConversionTest, FramesAtTheTopOf32BitsConvertAndARangeTooLongToWri
   script.answerMessageBox(platform::kIdOk);
   EXPECT_EQ(convert(frameFile("WHOLE.FRM", "0 2147483647", moving)), ConversionResult::kFailed);
   ASSERT_EQ(messageTexts().size(), 3u);
-  EXPECT_EQ(messageTexts()[2], "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
+  EXPECT_EQ(messageTexts()[2], "モーションファイルの保存に失敗しました : フレーム数 2147483648 が上限 1000000 を超えています");
   EXPECT_EQ(temp.read("L2\\motion\\WHOLE.L2M"), "earlier motion");
 }
 

@@ -139,8 +139,8 @@ TEST_F(HostileFrameTest, FrameNumbersAtTheTopOf32BitsAreReadAndWrittenWithoutOve
   // nothing written, instead of two thousand million frames.
   MotionWriteResult refused = write("TOP.TXT");
   EXPECT_FALSE(refused);
-  EXPECT_EQ(refused.error, std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
-                               platform::errorText(EFBIG));
+  EXPECT_EQ(refused.error, std::string(platform::sjis("モーションファイルの保存に失敗しました : フレーム数 2147483647 "
+                                                     "が上限 1000000 を超えています")));
   EXPECT_FALSE(std::filesystem::exists(platform::toHostPath(temp.file("TOP.TXT"))));
   ASSERT_EQ(read("Frame: 0 2147483647\r\n" + std::string(kCameraAndTarget) + block), INT32_MAX);
   list()[0]->firstFrame = 0;

@@ -549,13 +549,18 @@ TEST_F(MotionWriterTest, AFailedWriteAtAnyPointKeepsTheOldFileAndSaysWhy) {
 TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsWritten) {
   temp.write("OUT.L2M", "old motion");
   temp.write("OUT.TXT", "old motion");
-  const std::string refused = std::string(platform::sjis("モーションファイルの保存に失敗しました : ")) +
-                              platform::errorText(EFBIG);
+  // The text names the frames asked for and the bound.
+  const auto refused = [](const char* frames) {
+    return std::string(platform::sjis("モーションファイルの保存に失敗しました : フレーム数 ")) + frames +
+           platform::sjis(" が上限 1000000 を超えています");
+  };
   // A table over the whole 32-bit range; then a frame-by-frame body up to its top.
   Motion& moving = add(makeRef<Motion>(nullptr, 0, INT32_MAX, straightPath()));
   MotionWriteResult table = writeScene("OUT.L2M");
   EXPECT_FALSE(table);
-  EXPECT_EQ(table.error, refused);
+  EXPECT_EQ(table.errorNumber, EFBIG);
+  EXPECT_EQ(table.frames, 2147483648LL);
+  EXPECT_EQ(table.error, refused("2147483648"));
   EXPECT_EQ(temp.read("OUT.L2M"), "old motion");
   EXPECT_EQ(moving.currentFrame, -1);  // nothing was evaluated
 
@@ -563,13 +568,13 @@ TEST_F(MotionWriterTest, RangesLongerThanCanBeWrittenAreRefusedBeforeAnythingIsW
   EXPECT_NE(write("OUT.L2M").find("#frame(fno, 1, 2147483647)"), std::string::npos);
   MotionWriteResult frames = writeScene("OUT.TXT");
   EXPECT_FALSE(frames);
-  EXPECT_EQ(frames.error, refused);
+  EXPECT_EQ(frames.error, refused("2147483647"));
   EXPECT_EQ(temp.read("OUT.TXT"), "old motion");
 
   // The longest range written, for a table and for the frames of the other body.
   moving.firstFrame = 1;
   moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;
-  EXPECT_FALSE(writeScene("OUT.L2M"));
+  EXPECT_EQ(writeScene("OUT.L2M").error, refused("1000001"));
   moving.lastFrame = static_cast<int32_t>(kMaxWrittenFrames);
   moving.data.reset();  // a still object has no table
   camera->lastFrame = static_cast<int32_t>(kMaxWrittenFrames) + 1;

@@ -1,0 +1,343 @@
+// `ladder info`: frame files, designs and L2 motion files described without
+// converting them.
+#include "app/info.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string_view>
+#include <utility>
+
+#include "app/commandline.h"
+#include "app/conversioncontext.h"
+#include "app/conversionprompts.h"
+#include "app/missingfiles.h"
+#include "config/numbers.h"
+#include "mecha/mechanic.h"
+#include "mecha/parts.h"
+#include "motion/motion.h"
+#include "motionfile/framereader.h"
+#include "platform/files.h"
+#include "platform/hostpath.h"
+#include "platform/sjis.h"
+#include "text/tokenreader.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A reading that asks nothing and is told of no failure: the file is read, not converted.
+class Unasked : public ConversionPrompts {
+ public:
+  int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
+  void reportFailure(const std::string&) override {}
+};
+
+bool hasExtension(std::string_view path, std::string_view extension) {
+  return path.size() > extension.size() &&
+         platform::equalsIgnoreCase(path.substr(path.size() - extension.size()), extension);
+}
+
+// Text for the terminal and for JSON: UTF-8, absolute program paths in host form.
+std::string shown(const std::string& programText) { return TerminalText(programText); }
+std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+
+// Where a mecha file was found: the L1 mecha folder, the L2 one (mechas or
+// connections), or elsewhere.
+std::string placeOf(const ConversionContext& run, const std::string& file) {
+  if (platform::startsWithIgnoreCase(file, run.l1().L1MechaDir)) return "L1";
+  const ToolsetSettings& settings = run.settings();
+  if ((!settings.MechaDir.empty() && platform::startsWithIgnoreCase(file, settings.MechaDir)) ||
+      (!settings.ConnectionDir.empty() && platform::startsWithIgnoreCase(file, settings.ConnectionDir)))
+    return "L2";
+  return "elsewhere";
+}
+
+json missingOf(const MissingFiles& missing) {
+  const auto utf8 = [](const std::vector<std::string>& names) {
+    json list = json::array();
+    for (const std::string& name : names) list.push_back(shown(name));
+    return list;
+  };
+  return {{"mechas", utf8(missing.mechas)}, {"shapes", utf8(missing.shapes)}, {"units", utf8(missing.units)}};
+}
+
+// The header of a frame file as its reader takes it: the "Frame:" range after
+// the two skipped lines, and the name after "Mechanic:" of each motion block
+// (the camera's and the target's first), which the scene keeps only for the
+// mechas it found.
+struct FrameFileHeader {
+  std::int32_t firstFrame = 0;
+  std::int32_t lastFrame = 0;
+  std::vector<std::string> blockNames;
+};
+
+FrameFileHeader readFrameFileHeader(const std::string& fileName, platform::FolderListings* listings) {
+  FrameFileHeader header;
+  TokenReader reader(fileName, listings);
+  if (!reader.isOpen()) return header;
+  char line[1024];
+  reader.readLine(line, sizeof line);
+  reader.readLine(line, sizeof line);
+  // A mecha name may be longer than the header's tokens.
+  char token[kMechaNameLength + 8];
+  const auto next = [&] { return reader.nextToken(token, sizeof token) > 0; };
+  const auto is = [&](std::string_view word) { return std::string_view(token) == word; };
+  if (!next() || !is("Frame:")) return header;
+  if (next()) header.firstFrame = leadingInteger(token);
+  if (next()) header.lastFrame = leadingInteger(token);
+  while (next()) {
+    if (!is("Motion:")) continue;
+    if (!next() || !next()) break;  // the block's number, then "Mechanic:"
+    if (is("Mechanic:") && next()) header.blockNames.emplace_back(token);
+  }
+  return header;
+}
+
+// What one file holds, as text lines and as JSON; false when it cannot be read.
+struct Described {
+  bool read = false;
+  std::string problem;  // why it could not be read (UTF-8)
+  json data;
+  std::vector<std::string> lines;
+};
+
+Described describeMotion(ConversionContext& run, const std::string& file) {
+  Described described;
+  MissingFiles missing(run.models().mechas, nullptr);
+  Path searchPath = run.l1SearchPath();
+  searchPath.useQuestions(&missing);
+  FrameFileResult read = ReadFrameFile(file, searchPath, run.conversion(), run.models());
+  if (!read.scene) {
+    described.problem = read.memoryRefused ? "its mechas need more memory than a conversion may take"
+                                           : "it is no frame file a conversion can use";
+    return described;
+  }
+  const Scene& scene = *read.scene;
+  const FrameFileHeader header = readFrameFileHeader(file, &run.listings());
+  described.read = true;
+  const CameraMotion& camera = scene.camera();
+  json& data = described.data;
+  data["kind"] = "L1 motion";
+  data["frames"] = {{"first", header.firstFrame}, {"last", read.lastFrame}};
+  data["camera"] = {{"first", camera.firstFrame},
+                    {"last", camera.lastFrame},
+                    {"moving", camera.data != nullptr},
+                    {"target_moving", scene.target().data != nullptr}};
+  described.lines.push_back("L1 motion, frames " + std::to_string(header.firstFrame) + " to " +
+                            std::to_string(read.lastFrame) + ", " + std::to_string(scene.objectCount()) + " objects");
+  described.lines.push_back("  camera: frames " + std::to_string(camera.firstFrame) + " to " +
+                            std::to_string(camera.lastFrame) + (camera.data ? ", moving" : ", still") +
+                            "; its target " + (scene.target().data ? "moving" : "still"));
+  json objects = json::array();
+  int number = 0;
+  for (const Motion* object = scene.objects(); object != nullptr; object = object->next) {
+    const std::size_t block = 2 + static_cast<std::size_t>(number++);
+    const std::string named = block < header.blockNames.size() ? header.blockNames[block] : std::string();
+    json entry = {{"mecha", shown(named)}, {"first", object->firstFrame}, {"last", object->lastFrame}};
+    std::string line = "  object " + std::to_string(number) + ": " + shown(named) + ", frames " +
+                       std::to_string(object->firstFrame) + " to " + std::to_string(object->lastFrame);
+    if (object->mecha) {
+      const std::string& found = object->mecha->fileName();
+      entry["found"] = hostPath(found);
+      entry["where"] = placeOf(run, found);
+      line += ": " + hostPath(found) + " (" + placeOf(run, found) + ")";
+    } else {
+      const bool missed = std::find(missing.mechas.begin(), missing.mechas.end(), named) != missing.mechas.end();
+      entry["found"] = nullptr;
+      entry["where"] = missed ? "missing" : "none";
+      line += missed ? ": missing" : ": no mecha";
+    }
+    objects.push_back(std::move(entry));
+    described.lines.push_back(std::move(line));
+  }
+  data["objects"] = std::move(objects);
+  data["missing"] = missingOf(missing);
+  for (const std::string& name : missing.shapes) described.lines.push_back("  missing shape " + shown(name));
+  for (const std::string& name : missing.units) described.lines.push_back("  missing unit " + shown(name));
+  return described;
+}
+
+Described describeDesign(ConversionContext& run, const std::string& file) {
+  Described described;
+  MissingFiles missing(run.models().mechas, nullptr);
+  Path searchPath = run.l1SearchPath();
+  searchPath.useQuestions(&missing);
+  const Ref<Mechanic> mecha = loadMecha(file, searchPath, run.models());
+  if (!mecha) {
+    described.problem = run.models().memory.refused() ? "it needs more memory than a conversion may take"
+                                                      : "it cannot be read as a design";
+    return described;
+  }
+  described.read = true;
+  json parts = json::array();
+  std::vector<std::string> lines;
+  for (const Parts* part = mecha->parts().first(); part != nullptr; part = part->next) {
+    const Object* shape = part->shape();
+    if (shape == nullptr) continue;
+    if (shape->isMechanic()) {
+      const std::string& unit = static_cast<const Mechanic*>(shape)->fileName();
+      parts.push_back({{"unit", hostPath(unit)}, {"where", placeOf(run, unit)}});
+      lines.push_back("  unit " + hostPath(unit) + " (" + placeOf(run, unit) + ")");
+    } else {
+      parts.push_back({{"shape", shown(shape->name())}, {"file", hostPath(shape->sourceFile())}});
+      lines.push_back("  shape " + shown(shape->name()) + ": " + hostPath(shape->sourceFile()));
+    }
+  }
+  described.data = {{"kind", "L1 design"}, {"parts", std::move(parts)}, {"missing", missingOf(missing)}};
+  described.lines.push_back("L1 design, " + std::to_string(lines.size()) + " parts");
+  described.lines.insert(described.lines.end(), lines.begin(), lines.end());
+  for (const std::string& name : missing.shapes) described.lines.push_back("  missing shape " + shown(name));
+  for (const std::string& name : missing.units) described.lines.push_back("  missing unit " + shown(name));
+  return described;
+}
+
+// The header of an L2 motion file, read up to its end ":)*/" and no further;
+// a header longer than this is no header the writer writes.
+constexpr std::size_t kMaxL2HeaderBytes = 64u << 20;
+
+std::optional<std::string> readL2Header(const std::string& file, platform::FolderListings* listings) {
+  platform::BinaryFile in(file, listings);
+  if (!in.isOpen()) return std::nullopt;
+  std::string bytes;
+  char block[65536];
+  for (std::size_t count; (count = in.read(block, sizeof block)) > 0;) {
+    const std::size_t from = bytes.size() < 6 ? 0 : bytes.size() - 6;
+    bytes.append(block, count);
+    if (const std::size_t end = bytes.find("\r\n:)*/", from); end != std::string::npos) {
+      bytes.resize(end + 2);
+      return bytes;
+    }
+    if (bytes.size() > kMaxL2HeaderBytes) break;
+  }
+  return std::nullopt;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+Described describeL2Motion(ConversionContext& run, const std::string& file) {
+  Described described;
+  const std::optional<std::string> header = readL2Header(file, &run.listings());
+  if (!header || !startsWith(*header, "/*\t\t\t\t\t\t\tZoetrix")) {
+    described.problem = "it does not begin with an L2 motion header that ends";
+    return described;
+  }
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < header->size();) {
+    std::size_t end = header->find("\r\n", start);
+    if (end == std::string::npos) end = header->size();
+    lines.push_back(std::string_view(*header).substr(start, end - start));
+    start = end + 2;
+  }
+  if (lines.size() < 3 || !startsWith(lines[2], "Frame: ")) {
+    described.problem = "its header has no frame range";
+    return described;
+  }
+  described.read = true;
+  const std::string frames(lines[2].substr(7));
+  const std::size_t blank = frames.find(' ');
+  const std::int32_t first = leadingInteger(frames);
+  const std::int32_t last = blank == std::string::npos ? first : leadingInteger(frames.substr(blank + 1));
+  const ToolsetSettings& settings = run.settings();
+  json objects = json::array();
+  std::vector<std::string> objectLines;
+  int blocks = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!startsWith(lines[i], "\tMechanic: ")) continue;
+    // The camera's block and the target's come first.
+    if (++blocks <= 2) continue;
+    const std::string name(lines[i].substr(11));
+    json entry = {{"mecha", shown(name)}};
+    std::string line = "  object " + std::to_string(blocks - 2) + ": " + shown(name);
+    if (i + 1 < lines.size() && startsWith(lines[i + 1], "\tFrame: ")) {
+      const std::string range(lines[i + 1].substr(8));
+      const std::size_t space = range.find(' ');
+      entry["first"] = leadingInteger(range);
+      entry["last"] = space == std::string::npos ? 0 : leadingInteger(range.substr(space + 1));
+      line += ", frames " + std::to_string(entry["first"].get<int>()) + " to " + std::to_string(entry["last"].get<int>());
+    }
+    if (name == "NONE") {
+      entry["found"] = nullptr;
+      entry["where"] = "none";
+      line += ": no mecha";
+    } else {
+      // Written relative to the L2 mecha folder, or to the connection folder.
+      const std::string& folder = hasExtension(name, ".L2C") ? settings.ConnectionDir : settings.MechaDir;
+      const std::string path = name.find(':') != std::string::npos || startsWith(name, "\\") ? name : folder + name;
+      const bool found = platform::fileExists(path, &run.listings()) && !platform::isDirectory(path, &run.listings());
+      entry["found"] = found ? json(hostPath(path)) : json(nullptr);
+      entry["where"] = found ? "L2" : "missing";
+      line += found ? ": " + hostPath(path) + " (L2)" : ": missing in L2";
+    }
+    objects.push_back(std::move(entry));
+    objectLines.push_back(std::move(line));
+  }
+  described.data = {{"kind", "L2 motion"}, {"frames", {{"first", first}, {"last", last}}}, {"objects", objects}};
+  described.lines.push_back("L2 motion, frames " + std::to_string(first) + " to " + std::to_string(last) + ", " +
+                            std::to_string(objectLines.size()) + " objects");
+  described.lines.insert(described.lines.end(), objectLines.begin(), objectLines.end());
+  return described;
+}
+
+}  // namespace
+
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.files.empty()) {
+    err << "ladder: info needs FILE...\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  bool needL1 = false;
+  std::vector<std::string> files;
+  for (const std::string& argument : options.files) {
+    const std::string file = ProgramPathOfArgument(argument);
+    if (!hasExtension(file, ".FRM") && !hasExtension(file, ".FSC") && !hasExtension(file, ".L2M")) {
+      err << "ladder: " << argument << " is neither a motion (*.FRM, *.L2M) nor a design (*.FSC)\n";
+      return kExitUsage;
+    }
+    needL1 = needL1 || !hasExtension(file, ".L2M");
+    files.push_back(file);
+  }
+  Installations installations;
+  if (std::optional<std::string> problem = SetUpInstallations(options.l2Dir, options.l1Dir, needL1, installations)) {
+    err << "ladder: " << *problem << "\n";
+    return kExitUsage;
+  }
+
+  int unreadable = 0;
+  json report = json::array();
+  for (const std::string& file : files) {
+    // Each file read afresh: a mecha another file read is told of again.
+    Unasked prompts;
+    ConversionContext run(installations.settings, installations.l1, prompts, nullptr);
+    Described described;
+    // What keeps the file from being opened (missing, a folder, a device, too
+    // large, not readable), in the system's words.
+    if (platform::BinaryFile probe(file, &run.listings()); !probe.isOpen()) {
+      described.problem = platform::toUtf8(platform::errorText(errno));
+    } else if (hasExtension(file, ".FRM")) {
+      described = describeMotion(run, file);
+    } else if (hasExtension(file, ".FSC")) {
+      described = describeDesign(run, file);
+    } else {
+      described = describeL2Motion(run, file);
+    }
+    if (!described.read) {
+      ++unreadable;
+      err << "ladder: " << hostPath(file) << ": cannot be read: " << described.problem << "\n";
+      report.push_back({{"file", hostPath(file)}, {"read", false}, {"problem", described.problem}});
+      continue;
+    }
+    json entry = {{"file", hostPath(file)}, {"read", true}};
+    entry.update(described.data);
+    report.push_back(std::move(entry));
+    if (options.json) continue;
+    out << hostPath(file) << ": " << described.lines.front() << "\n";
+    for (std::size_t i = 1; i < described.lines.size(); ++i) out << described.lines[i] << "\n";
+  }
+  if (options.json) {
+    out << json{{"format", 1}, {"files", std::move(report)}}.dump(2, ' ', false, json::error_handler_t::replace)
+        << "\n";
+  }
+  return unreadable == 0 ? 0 : 1;
+}
