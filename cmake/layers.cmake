@@ -49,7 +49,7 @@ find_package(nlohmann_json 3 REQUIRED)
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filecopy.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
-          platform/folderlistings.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
+          platform/folderlistings.cpp platform/folderlock.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
           platform/hostpath.cpp
           platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
           platform/textwriter.cpp platform/writefaults.cpp
