@@ -38,6 +38,7 @@ void keptAsItWas(FileOutcome& outcome, ConvertedFile kind, const std::string& ta
   const std::string text = ExistsText(kind, target);
   outcome.notes.erase(std::remove(outcome.notes.begin(), outcome.notes.end(), text), outcome.notes.end());
   outcome.result = FileResult::kSkipped;
+  outcome.code = "skipped-existing";
   outcome.reasons.push_back(text);
 }
 
@@ -103,6 +104,20 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
     if (!dealtWithLocked(target)) dealtWith_.emplace_back(target);
   }
 
+  // With `never` a write never replaces: a file that appears after the run
+  // found it missing is kept, as one found there would have been.
+  bool keepsEveryExistingFile() const override { return policy_ == OverwritePolicy::kNever; }
+  void keptExisting(ConvertedFile kind, std::string_view target) override {
+    noteKept(*record_, kind, target);
+    current_->notes.push_back(ExistsText(kind, target));
+  }
+
+  void noteKept(FileRecord& record, ConvertedFile, std::string_view target) {
+    record.skipped.emplace_back(target);
+    std::lock_guard lock(mutex_);
+    if (!dealtWithLocked(target)) dealtWith_.emplace_back(target);
+  }
+
   platform::TWindow* mainWindow() override { return nullptr; }
   std::string applicationName() override { return kApplicationName; }
   int chooseFileL2(const platform::ChooserRequest&, std::string&) override {
@@ -139,6 +154,9 @@ class RecordedWrites : public ConversionPrompts {
   int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
   void reportFailure(const std::string& text) override { record_.failures.push_back(text); }
   void written(ConvertedFile kind, std::string_view target) override { answers_.noteWritten(record_, kind, target); }
+  bool keepsEveryExistingFile() const override { return answers_.keepsEveryExistingFile(); }
+  // Only a design or a motion itself is written here; its outcome says that it was kept.
+  void keptExisting(ConvertedFile kind, std::string_view target) override { answers_.noteKept(record_, kind, target); }
 
  private:
   BatchAnswers& answers_;

@@ -15,6 +15,7 @@
 #include "app/batchconversion.h"
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
+#include "app/l2lock.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -86,6 +87,15 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
           SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, true, installations)) {
     err << "ladder: " << *problem << "\n";
     return kExitUsage;
+  }
+  // Held until the batch is done; a dry run writes nothing and takes none.
+  platform::FolderLock l2Lock;
+  if (!options.dryRun) {
+    if (std::optional<std::string> other = LockL2Installation(l2Lock)) {
+      err << "ladder: another conversion is running on the KIRO-L2 installation " << hostPath(L2InstallationFolder())
+          << " (" << *other << "); try again once it has finished\n";
+      return kExitUsage;
+    }
   }
   std::vector<std::string> sources;
   for (const std::string& argument : options.files) {

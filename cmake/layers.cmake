@@ -130,6 +130,7 @@ ladder_library(ladder_app
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
           app/startup.cpp
           app/batchconversion.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/verify.cpp
+          app/l2lock.cpp
   HEADERS app/conversionoutcome.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
         ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)

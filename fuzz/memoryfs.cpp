@@ -499,6 +499,26 @@ int rename(const char* from, const char* to) {
   return 0;
 }
 
+int renameNoReplace(const char* from, const char* to) {
+  {
+    FileSystem& fs = fileSystem();
+    std::lock_guard lock(fs.mutex);
+    FileSystem::Found target;
+    if (!fs.find(to, target)) return -1;
+    if (target.node) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+  return rename(from, to);
+}
+
+// No links in memory.
+int link(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+
 int unlink(const char* path) {
   FileSystem& fs = fileSystem();
   std::lock_guard lock(fs.mutex);
