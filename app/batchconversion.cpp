@@ -225,6 +225,21 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
     consider(MechaTargetPath(run, mecha), mecha, ConvertedFile::kMecha);
 }
 
+// A source whose host name holds a backslash has no program name: read as a
+// folder and a file in it, it would name no file and make that folder under
+// L2. It is refused before anything is made for it.
+bool refusedName(FileOutcome& outcome, platform::FolderListings& listings) {
+  if (platform::fileExists(outcome.source, &listings)) return false;
+  const std::optional<std::string> host = platform::hostFileWithBackslash(outcome.source, &listings);
+  if (!host) return false;
+  outcome.result = FileResult::kFailed;
+  outcome.code = "refused-name";
+  outcome.reasons.push_back(platform::formatText(
+      "%s: a backslash in a file name cannot be converted, since KIRO-L1 takes it for a folder; rename the file",
+      platform::toSjis(platform::printableHostPath(*host)).c_str()));
+  return true;
+}
+
 void listFiles(const std::string& folder, std::string_view extension, std::vector<std::string>& files) {
   for (const platform::DirectoryEntry& entry : platform::listDirectory(folder)) {
     const std::string path = folder + entry.name;
@@ -403,7 +418,9 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     if (progress.starting) progress.starting(finished, sources.size(), source);
     file.start = std::chrono::steady_clock::now();
     answers.begin(outcome, record);
-    if (options.dryRun) {
+    if (refusedName(outcome, run.listings())) {
+      // Nothing is made for it, not even its folder.
+    } else if (options.dryRun) {
       plan(run, outcome, record, answers);
     } else if (outcome.design) {
       if (!PrepareMechaCopy(run, outcome.target, source)) {

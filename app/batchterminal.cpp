@@ -27,17 +27,17 @@ void PrintSummary(const BatchSummary& summary, bool dryRun, std::ostream& out) {
   if (dryRun) {
     for (const FileOutcome& file : summary.files) {
       for (const std::string& target : file.targets)
-        out << "would write " << platform::toHostPath(target) << "\n";
+        out << "would write " << platform::shownHostPath(target) << "\n";
     }
   }
   out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
   out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
   out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";
   for (const FileOutcome& file : summary.files) {
-    if (file.verified && file.verified->passed) out << "verified " << platform::toHostPath(file.target) << "\n";
+    if (file.verified && file.verified->passed) out << "verified " << platform::shownHostPath(file.target) << "\n";
     for (const std::string& reason : file.reasons)
-      out << ResultName(file.result) << " " << platform::toHostPath(file.source) << ": " << TerminalText(reason) << "\n";
-    for (const std::string& note : file.notes) out << "note " << platform::toHostPath(file.source) << ": " << TerminalText(note) << "\n";
+      out << ResultName(file.result) << " " << platform::shownHostPath(file.source) << ": " << TerminalText(reason) << "\n";
+    for (const std::string& note : file.notes) out << "note " << platform::shownHostPath(file.source) << ": " << TerminalText(note) << "\n";
   }
 }
 
@@ -46,7 +46,7 @@ BatchProgress ProgressLines::callbacks() {
   progress.starting = [this](std::size_t done, std::size_t total, const std::string& source) {
     if (!terminal_) return;
     err_ << "\r\x1b[K[" << done << "/" << total << "] " << FormatSeconds(elapsed()) << " "
-         << platform::toHostPath(source) << std::flush;
+         << platform::shownHostPath(source) << std::flush;
   };
   progress.finished = [this](std::size_t done, std::size_t total, const FileOutcome& outcome) {
     if (terminal_) {
@@ -54,7 +54,7 @@ BatchProgress ProgressLines::callbacks() {
       return;
     }
     err_ << "[" << done << "/" << total << "] " << (verb_ != nullptr ? verb_ : ResultName(outcome.result).c_str())
-         << " " << platform::toHostPath(outcome.source) << "\n" << std::flush;
+         << " " << platform::shownHostPath(outcome.source) << "\n" << std::flush;
   };
   return progress;
 }

@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kSettingsFileName = kL2SettingsFileName;
 constexpr const char* kL1Marker = "PIK.EXE";
 
-std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = platform::lastBackslash(path);
@@ -101,11 +101,12 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   for (const std::string& argument : options.files) {
     const std::string source = ProgramPathOfArgument(argument);
     if (!IsDesignFile(source) && !IsMotionFile(source)) {
-      err << "ladder: " << argument << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
+      err << "ladder: " << platform::printableHostPath(argument) << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
       return kExitUsage;
     }
-    if (!platform::fileExists(source) || platform::isDirectory(source)) {
-      err << "ladder: " << argument << ": no such file\n";
+    // A name holding a backslash goes on to the batch, which refuses it with its reason.
+    if ((!platform::fileExists(source) && !platform::hostFileWithBackslash(source)) || platform::isDirectory(source)) {
+      err << "ladder: " << platform::printableHostPath(argument) << ": no such file\n";
       return kExitUsage;
     }
     sources.push_back(source);
