@@ -93,7 +93,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   if (!options.dryRun) {
     if (std::optional<std::string> other = LockL2Installation(l2Lock)) {
       err << "ladder: another conversion is running on the KIRO-L2 installation " << hostPath(L2InstallationFolder())
-          << " (" << *other << "); try again once it has finished\n";
+          << (other->empty() ? "" : " (" + *other + ")") << "; try again once it has finished\n";
       return kExitUsage;
     }
   }

@@ -39,7 +39,7 @@ std::optional<std::string> LockL2Installation(platform::FolderLock& lock) {
   const std::string folder = L2InstallationFolder();
   if (lock.tryAcquire(folder) != platform::FolderLock::Result::kBusy) return std::nullopt;
   const std::optional<platform::FolderLockHolder> holder = platform::folderLockHolder(folder);
-  if (!holder) return std::string("another process");
+  if (!holder) return std::string();
   std::string text = "process " + std::to_string(holder->processId);
   if (!holder->commandLine.empty()) text += ": " + shownCommandLine(holder->commandLine);
   return text;
@@ -48,9 +48,9 @@ std::optional<std::string> LockL2Installation(platform::FolderLock& lock) {
 bool LockL2InstallationForDialog(platform::FolderLock& lock) {
   const std::optional<std::string> other = LockL2Installation(lock);
   if (!other) return true;
+  const std::string holder = other->empty() ? std::string() : " (" + platform::toSjis(*other) + ")";
   const std::string text = platform::formatText(
-      platform::sjis("別のコンバートが実行中です (%s)。\n終わってからもう一度コンバートしてください。"),
-      platform::toSjis(*other).c_str());
+      platform::sjis("別のコンバートが実行中です%s。\n終わってからもう一度コンバートしてください。"), holder.c_str());
   platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
   return false;
 }

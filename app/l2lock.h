@@ -16,9 +16,9 @@ std::string L2InstallationFolder();
 // Takes the lock on the L2 installation into lock. Nothing when it is held
 // now, or when the system cannot lock the folder at all (a file system
 // without locks: the run goes on unguarded, as it would without the lock);
-// the other run, as "process PID: COMMAND LINE" (UTF-8, COMMAND LINE left out
-// when it cannot be read, the whole text "another process" when the system
-// does not tell) when that one holds it.
+// when another run holds it, that run as "process PID: COMMAND LINE" (UTF-8,
+// the command line left out when it cannot be read), empty when the system
+// does not tell.
 std::optional<std::string> LockL2Installation(platform::FolderLock& lock);
 
 // The dialog's conversion: the lock taken, or false after a box has told the
