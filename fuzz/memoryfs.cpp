@@ -499,21 +499,13 @@ int rename(const char* from, const char* to) {
   return 0;
 }
 
-int renameNoReplace(const char* from, const char* to) {
-  {
-    FileSystem& fs = fileSystem();
-    std::lock_guard lock(fs.mutex);
-    FileSystem::Found target;
-    if (!fs.find(to, target)) return -1;
-    if (target.node) {
-      errno = EEXIST;
-      return -1;
-    }
-  }
-  return rename(from, to);
+// Neither a rename that refuses to replace nor links, as on some file
+// systems of the disk: a write that may not replace takes its last way there.
+int renameNoReplace(const char*, const char*) {
+  errno = EINVAL;
+  return -1;
 }
 
-// No links in memory.
 int link(const char*, const char*) {
   errno = EPERM;
   return -1;
