@@ -39,6 +39,7 @@ void keptAsItWas(FileOutcome& outcome, ConvertedFile kind, const std::string& ta
   const std::string text = ExistsText(kind, target);
   outcome.notes.erase(std::remove(outcome.notes.begin(), outcome.notes.end(), text), outcome.notes.end());
   outcome.result = FileResult::kSkipped;
+  outcome.code = "skipped-existing";
   outcome.reasons.push_back(text);
 }
 
@@ -107,6 +108,20 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
     if (!dealtWithLocked(target)) dealtWith_.emplace_back(target);
   }
 
+  // With `never` a write never replaces: a file that appears after the run
+  // found it missing is kept, as one found there would have been.
+  bool keepsEveryExistingFile() const override { return policy_ == OverwritePolicy::kNever; }
+  void keptExisting(ConvertedFile kind, std::string_view target) override {
+    noteKept(*record_, kind, target);
+    current_->notes.push_back(ExistsText(kind, target));
+  }
+
+  void noteKept(FileRecord& record, ConvertedFile, std::string_view target) {
+    record.skipped.emplace_back(target);
+    std::lock_guard lock(mutex_);
+    if (!dealtWithLocked(target)) dealtWith_.emplace_back(target);
+  }
+
   platform::TWindow* mainWindow() override { return nullptr; }
   std::string applicationName() override { return kApplicationName; }
   int chooseFileL2(const platform::ChooserRequest&, std::string&) override {
@@ -143,6 +158,9 @@ class RecordedWrites : public ConversionPrompts {
   int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
   void reportFailure(const std::string& text) override { record_.failures.push_back(text); }
   void written(ConvertedFile kind, std::string_view target) override { answers_.noteWritten(record_, kind, target); }
+  bool keepsEveryExistingFile() const override { return answers_.keepsEveryExistingFile(); }
+  // Only a design or a motion itself is written here; its outcome says that it was kept.
+  void keptExisting(ConvertedFile kind, std::string_view target) override { answers_.noteKept(record_, kind, target); }
 
  private:
   BatchAnswers& answers_;
@@ -273,6 +291,21 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
   outcome.code = !rehearsal.missingMechas.empty()                                        ? "missing-mecha"
                  : !rehearsal.missingShapes.empty() || !rehearsal.missingUnits.empty() ? "missing-part"
                                                                                         : "converted";
+}
+
+// A source whose host name holds a backslash has no program name: read as a
+// folder and a file in it, it would name no file and make that folder under
+// L2. It is refused before anything is made for it.
+bool refusedName(FileOutcome& outcome, platform::FolderListings& listings) {
+  if (platform::fileExists(outcome.source, &listings)) return false;
+  const std::optional<std::string> host = platform::hostFileWithBackslash(outcome.source, &listings);
+  if (!host) return false;
+  outcome.result = FileResult::kFailed;
+  outcome.code = "refused-name";
+  outcome.reasons.push_back(platform::formatText(
+      "%s: a backslash in a file name cannot be converted, since KIRO-L1 takes it for a folder; rename the file",
+      platform::toSjis(platform::printableHostPath(*host)).c_str()));
+  return true;
 }
 
 void listFiles(const std::string& folder, std::string_view extension, std::vector<std::string>& files) {
@@ -453,7 +486,9 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     if (progress.starting) progress.starting(finished, sources.size(), source);
     file.start = std::chrono::steady_clock::now();
     answers.begin(outcome, record);
-    if (options.dryRun) {
+    if (refusedName(outcome, run.listings())) {
+      // Nothing is made for it, not even its folder.
+    } else if (options.dryRun) {
       plan(run, outcome, record, answers);
     } else if (outcome.design) {
       if (!PrepareMechaCopy(run, outcome.target, source)) {

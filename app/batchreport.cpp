@@ -13,12 +13,12 @@ nlohmann::json ReportOf(const BatchSummary& summary, bool dryRun) {
   nlohmann::json files = nlohmann::json::array();
   for (const FileOutcome& file : summary.files) {
     nlohmann::json targets = nlohmann::json::array();
-    for (const std::string& target : file.targets) targets.push_back(platform::toHostPath(target));
+    for (const std::string& target : file.targets) targets.push_back(platform::shownHostPath(target));
     std::string reason;
     for (const std::string& line : file.reasons) reason += (reason.empty() ? "" : "\n") + TerminalText(line);
     nlohmann::json notes = nlohmann::json::array();
     for (const std::string& note : file.notes) notes.push_back(TerminalText(note));
-    nlohmann::json entry = {{"source", platform::toHostPath(file.source)},
+    nlohmann::json entry = {{"source", platform::shownHostPath(file.source)},
                             {"kind", file.design ? "design" : "motion"},
                             {"targets", targets},
                             {"outcome", ResultName(file.result)},

@@ -124,11 +124,12 @@ void appendEscape(std::string& text, unsigned char byte) {
   text += escape;
 }
 
-// A path or a message as the terminal shows it.
-std::string shownPath(const std::string& programPath) { return EscapeControls(platform::toHostPath(programPath)); }
-std::string shownText(const std::string& programText) { return EscapeControls(TerminalText(programText)); }
 
 }  // namespace
+
+std::string ShownPath(const std::string& programPath) { return EscapeControls(platform::shownHostPath(programPath)); }
+
+std::string ShownText(const std::string& programText) { return EscapeControls(TerminalText(programText)); }
 
 std::string ResultName(FileResult result) {
   switch (result) {
@@ -211,14 +212,14 @@ void PrintSummary(const BatchSummary& summary, bool dryRun, Verbosity verbosity,
   for (const FileOutcome& file : summary.files) {
     const bool failed = file.result == FileResult::kFailed;
     if (quiet && !failed) continue;
-    if (!quiet && file.verified && file.verified->passed) out << "verified " << shownPath(file.target) << "\n";
+    if (!quiet && file.verified && file.verified->passed) out << "verified " << ShownPath(file.target) << "\n";
     // What made a file fail goes where errors go; why one was skipped is the summary's.
     std::ostream& reasons = failed ? err : out;
     for (const std::string& reason : file.reasons)
-      reasons << ResultName(file.result) << " " << shownPath(file.source) << ": " << shownText(reason) << "\n";
+      reasons << ResultName(file.result) << " " << ShownPath(file.source) << ": " << ShownText(reason) << "\n";
     if (quiet) continue;
     for (const std::string& note : file.notes)
-      out << "note " << shownPath(file.source) << ": " << shownText(note) << "\n";
+      out << "note " << ShownPath(file.source) << ": " << ShownText(note) << "\n";
   }
   out << std::flush;
   err << std::flush;
@@ -234,7 +235,7 @@ BatchProgress ProgressLines::callbacks() {
         "[" + std::to_string(started_) + "/" + std::to_string(total) + "] " + FormatSeconds(elapsed()) + " ";
     // The last column stays empty: a terminal that wraps as soon as it is
     // written would leave each update behind on a line of its own.
-    line_ = FitProgressLine(prefix, shownPath(source), style_.columns > 1 ? style_.columns - 1 : 1);
+    line_ = FitProgressLine(prefix, ShownPath(source), style_.columns > 1 ? style_.columns - 1 : 1);
     err_ << "\r\x1b[K" << line_ << std::flush;
   };
   progress.finished = [this](std::size_t done, std::size_t total, const FileOutcome& outcome) {
@@ -246,9 +247,9 @@ BatchProgress ProgressLines::callbacks() {
     if (style_.rewrite) err_ << "\r\x1b[K";
     // Files finish in their order: done is the number of this one.
     const std::string verb = style_.verb != nullptr ? style_.verb : ResultName(outcome.result);
-    err_ << "[" << done << "/" << total << "] " << verb << " " << shownPath(outcome.source) << "\n";
+    err_ << "[" << done << "/" << total << "] " << verb << " " << ShownPath(outcome.source) << "\n";
     if (verbose && style_.verb == nullptr) {
-      for (const std::string& target : outcome.targets) err_ << "wrote " << shownPath(target) << "\n";
+      for (const std::string& target : outcome.targets) err_ << "wrote " << ShownPath(target) << "\n";
     }
     // The file started after this one is still being converted.
     if (style_.rewrite && done < total && started_ > done) err_ << line_;

@@ -10,6 +10,11 @@
 
 #include "app/batchconversion.h"
 
+// A program path, or a program text, as the terminal shows it: UTF-8, in
+// host form, control characters escaped.
+std::string ShownPath(const std::string& programPath);
+std::string ShownText(const std::string& programText);
+
 // The word for a file's result in the summary and the report.
 std::string ResultName(FileResult result);
 

@@ -10,6 +10,7 @@
 #include "app/ladderapp.h"
 #include "config/settings.h"
 #include "platform/files.h"
+#include "platform/folderlock.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -85,10 +86,10 @@ int runExchange(Chooser chooser, const platform::ChooserRequest& asked, std::str
 
   // Programs sharing TempDir would read each other's answer: the exchange,
   // from the request to the reading of the answer, is held by one at a time,
-  // and the next one waits for it with its windows painted.
-  platform::FileLock exchange;
-  const std::string lockPath = settings.TempDir + "__gtmp.lck";
-  while (exchange.tryAcquire(lockPath) == platform::FileLock::Result::kBusy) {
+  // and the next one waits for it with its windows painted. The lock is on
+  // the folder itself, so that the exchange leaves no file of its own there.
+  platform::FolderLock exchange;
+  while (exchange.tryAcquire(settings.TempDir) == platform::FolderLock::Result::kBusy) {
     PumpWhileWaiting(owner);
     platform::sleepMilliseconds(kWaitStep);
   }

@@ -17,6 +17,7 @@
 #include "app/batchterminal.h"
 #include "app/commandlinehelp.h"
 #include "app/info.h"
+#include "app/l2lock.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* kSettingsFileName = kL2SettingsFileName;
 constexpr const char* kL1Marker = "PIK.EXE";
 
-std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = platform::lastBackslash(path);
@@ -107,15 +108,25 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     err << "ladder: " << *problem << "\n";
     return kExitUsage;
   }
+  // Held until the batch is done; a dry run writes nothing and takes none.
+  platform::FolderLock l2Lock;
+  if (!options.dryRun) {
+    if (std::optional<std::string> other = LockL2Installation(l2Lock)) {
+      err << "ladder: another conversion is running on the KIRO-L2 installation " << hostPath(L2InstallationFolder())
+          << (other->empty() ? "" : " (" + *other + ")") << "; try again once it has finished\n";
+      return kExitUsage;
+    }
+  }
   std::vector<std::string> sources;
   for (const std::string& argument : options.files) {
     const std::string source = ProgramPathOfArgument(argument);
     if (!IsDesignFile(source) && !IsMotionFile(source)) {
-      err << "ladder: " << argument << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
+      err << "ladder: " << platform::printableHostPath(argument) << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
       return kExitUsage;
     }
-    if (!platform::fileExists(source) || platform::isDirectory(source)) {
-      err << "ladder: " << argument << ": no such file\n";
+    // A name holding a backslash goes on to the batch, which refuses it with its reason.
+    if ((!platform::fileExists(source) && !platform::hostFileWithBackslash(source)) || platform::isDirectory(source)) {
+      err << "ladder: " << platform::printableHostPath(argument) << ": no such file\n";
       return kExitUsage;
     }
     sources.push_back(source);

@@ -22,6 +22,17 @@ class ConversionPrompts {
     (void)kind;
     (void)target;
   }
+  // True for a run that replaces no existing L2 file (it answers every
+  // overwrite question No): its writes then create their targets without
+  // replacing anything, so that a file another program makes after the
+  // conversion found it missing is kept as well.
+  virtual bool keepsEveryExistingFile() const { return false; }
+  // target, missing when the conversion looked, was there when it was to be
+  // written (with keepsEveryExistingFile) and is kept as it is.
+  virtual void keptExisting(ConvertedFile kind, std::string_view target) {
+    (void)kind;
+    (void)target;
+  }
 };
 
 // The dialog's prompts: message boxes owned by DialogOwner.

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "app/batchconversion.h"
-#include "app/commandline.h"
+#include "app/batchterminal.h"
 #include "platform/hostpath.h"
 
 namespace {
@@ -19,22 +19,22 @@ const char* verbOf(FileResult result) {
 }
 
 void printNames(const char* what, const std::vector<std::string>& names, std::ostream& out) {
-  for (const std::string& name : names) out << "  missing " << what << " " << TerminalText(name) << "\n";
+  for (const std::string& name : names) out << "  missing " << what << " " << ShownText(name) << "\n";
 }
 
 }  // namespace
 
 void PrintDryRun(const BatchSummary& summary, std::ostream& out) {
   for (const FileOutcome& file : summary.files) {
-    out << verbOf(file.result) << " " << platform::toHostPath(file.source);
+    out << verbOf(file.result) << " " << ShownPath(file.source);
     if (!file.code.empty()) out << " (" << file.code << ")";
     out << "\n";
     if (file.code == "skipped-existing")
-      out << "  keeps " << platform::toHostPath(file.target) << " (it exists; --overwrite=never)\n";
+      out << "  keeps " << ShownPath(file.target) << " (it exists; --overwrite=never)\n";
     if (file.dryRun && file.dryRun->read) {
       out << "  objects " << file.dryRun->objects << ", last frame " << file.dryRun->lastFrame << "\n";
     }
-    for (const std::string& target : file.targets) out << "  would write " << platform::toHostPath(target) << "\n";
+    for (const std::string& target : file.targets) out << "  would write " << ShownPath(target) << "\n";
     if (!file.dryRun) continue;
     printNames("mecha", file.dryRun->missingMechas, out);
     printNames("shape", file.dryRun->missingShapes, out);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/batchterminal.h"
 #include "app/commandline.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
@@ -41,7 +42,7 @@ bool hasExtension(std::string_view path, std::string_view extension) {
 
 // Text for the terminal and for JSON: UTF-8, absolute program paths in host form.
 std::string shown(const std::string& programText) { return TerminalText(programText); }
-std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
 
 // Where a mecha file was found: the L1 mecha folder, the L2 one (mechas or
 // connections), or elsewhere.
@@ -324,7 +325,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (!described.read) {
       ++unreadable;
-      err << "ladder: " << hostPath(file) << ": cannot be read: " << described.problem << "\n";
+      err << "ladder: " << ShownPath(file) << ": cannot be read: " << described.problem << "\n";
       report.push_back({{"file", hostPath(file)}, {"read", false}, {"problem", described.problem}});
       continue;
     }
@@ -332,8 +333,8 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     entry.update(described.data);
     report.push_back(std::move(entry));
     if (options.json) continue;
-    out << hostPath(file) << ": " << described.lines.front() << "\n";
-    for (std::size_t i = 1; i < described.lines.size(); ++i) out << described.lines[i] << "\n";
+    out << ShownPath(file) << ": " << EscapeControls(described.lines.front()) << "\n";
+    for (std::size_t i = 1; i < described.lines.size(); ++i) out << EscapeControls(described.lines[i]) << "\n";
   }
   if (options.json) {
     out << json{{"format", 1}, {"files", std::move(report)}}.dump(2, ' ', false, json::error_handler_t::replace)

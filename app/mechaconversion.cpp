@@ -10,6 +10,7 @@
 #include "app/chooser.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
+#include "app/l2lock.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
@@ -102,6 +103,9 @@ void RunMechaConversion(ConversionContext& run) {
                                  .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
                                 source);
   if (chosen != kChooserChosen) return;
+  // Another conversion writing this L2 installation now: nothing is converted.
+  platform::FolderLock l2Lock;
+  if (!LockL2InstallationForDialog(l2Lock)) return;
 
   OpenProgressDialog();
   CopyMechaFile(run, MechaTargetPath(run, source), source);
@@ -262,7 +266,8 @@ ConversionOutcome FinishMechaCopy(ConversionContext& run, ConversionPrompts& pro
   }
   if (!own) return outcome;
   ConversionOutcome committed = own->commit();
-  return committed.result == ConversionResult::kFailed ? committed : outcome;
+  const bool ended = committed.result == ConversionResult::kFailed || committed.result == ConversionResult::kKept;
+  return ended ? committed : outcome;
 }
 
 ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target, std::string_view source,
@@ -277,7 +282,11 @@ MechaCopies::MechaCopies(ConversionContext& run, ConversionPrompts& prompts)
     : prompts_(prompts), group_(&run.listings()) {}
 
 bool MechaCopies::add(std::string_view source, std::string_view target, bool thumbnail) {
-  if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut)) return false;
+  using Existing = platform::CommitGroup::Existing;
+  const Existing existing = thumbnail                           ? Existing::kKeepWithPrevious
+                            : prompts_.keepsEveryExistingFile() ? Existing::kKeep
+                                                                : Existing::kReplace;
+  if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut, existing)) return false;
   members_.push_back({std::string(target), thumbnail});
   return true;
 }
@@ -287,12 +296,19 @@ ConversionOutcome MechaCopies::commit() {
   group_.commit();
   // Every member from the first the commit could not rename is as it was;
   // that first one is what the user is told of, as one failed copy would be.
+  // A mecha that another program wrote meanwhile is kept, with its thumbnail.
+  ConversionOutcome outcome;
   for (std::size_t i = 0; i < members_.size() && i < group_.renamed(); ++i) {
-    if (!members_[i].thumbnail) prompts_.written(ConvertedFile::kMecha, members_[i].target);
+    if (members_[i].thumbnail) continue;
+    if (group_.kept(i)) {
+      prompts_.keptExisting(ConvertedFile::kMecha, members_[i].target);
+      outcome.result = ConversionResult::kKept;
+    } else {
+      prompts_.written(ConvertedFile::kMecha, members_[i].target);
+    }
   }
   // A commit that failed only at a folder's sync after every rename left every
   // target new, but not sure to outlast a power cut: that is told too.
-  ConversionOutcome outcome;
   if (group_.errorNumber() != 0) {
     const std::size_t failed = group_.renamed() < members_.size() ? group_.renamed() : 0;
     outcome = reportCopyFailure(prompts_, members_[failed].target, group_.errorNumber(), ConversionResult::kFailed);

@@ -10,6 +10,7 @@
 #include "app/chooser.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
+#include "app/l2lock.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
@@ -156,6 +157,9 @@ void RunMotionConversion(ConversionContext& run) {
                            .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
                           source);
   if (chosen != kChooserChosen) return;
+  // Another conversion writing this L2 installation now: nothing is converted.
+  platform::FolderLock l2Lock;
+  if (!LockL2InstallationForDialog(l2Lock)) return;
 
   OpenProgressDialog();
   ConvertMotionFile(run, MotionTargetPath(run, source), source);
@@ -214,8 +218,11 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   const std::string& targetPath = prepared.target;
   const std::string& sourcePath = prepared.source;
   // The motion and its thumbnail go to the disk together.
+  using Existing = platform::CommitGroup::Existing;
   platform::CommitGroup files(writing.listings);
-  platform::TextWriter& motion = files.write(targetPath);
+  platform::TextWriter& motion = files.write(
+      targetPath, platform::TextWriter::Link::kReplace,
+      prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace);
   if (const MotionWriteResult written = WriteMotionInto(motion, scene, settings, targetPath, writing); !written) {
     files.abandon();
     return shown(prompts, writeFailure(written));
@@ -225,12 +232,18 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   const std::string sourceThumbnail = ThumbnailPath(sourcePath);
   const std::string targetThumbnail = ThumbnailPath(targetPath);
   int thumbnailError = 0;
-  if (!files.copy(sourceThumbnail, targetThumbnail, platform::CommitGroup::FailedCopy::kLeftOut)) {
+  if (!files.copy(sourceThumbnail, targetThumbnail, platform::CommitGroup::FailedCopy::kLeftOut,
+                  Existing::kKeepWithPrevious)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail, writing.listings)) thumbnailError = errorNumber;
   }
   files.commit();
   if (files.renamed() == 0) return showWriteFailure(prompts, files.errorNumber());
+  // Another program wrote the motion meanwhile: it is kept, with its thumbnail.
+  if (files.kept(0)) {
+    prompts.keptExisting(ConvertedFile::kMotion, targetPath);
+    return {ConversionResult::kKept, {}, 0};
+  }
   prompts.written(ConvertedFile::kMotion, targetPath);
   // Every file renamed but a folder's sync failed: the motion is there, but
   // not sure to outlast a power cut.

@@ -499,6 +499,18 @@ int rename(const char* from, const char* to) {
   return 0;
 }
 
+// Neither a rename that refuses to replace nor links, as on some file
+// systems of the disk: a write that may not replace takes its last way there.
+int renameNoReplace(const char*, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+
+int link(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+
 int unlink(const char* path) {
   FileSystem& fs = fileSystem();
   std::lock_guard lock(fs.mutex);

@@ -58,6 +58,8 @@ struct CommitGroup::Member {
   std::string temporaryHost;
   std::string targetHost;
   int errorNumber = 0;  // the copy's first failure
+  Existing existing = Existing::kReplace;
+  bool kept = false;  // its target was there and is as it was
 
   bool failed() const { return writer ? writer->failed() : errorNumber != 0; }
   int error() const { return writer ? writer->errorNumber() : errorNumber; }
@@ -74,8 +76,9 @@ void CommitGroup::fail(int errorNumber) {
   if (errorNumber_ == 0) errorNumber_ = errorNumber != 0 ? errorNumber : EIO;
 }
 
-TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link) {
+TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link, Existing existing) {
   auto member = std::make_unique<Member>();
+  member->existing = existing;
   member->writer = std::make_unique<TextWriter>();
   // A group already finished opens nothing: the writer stays closed.
   if (!finished_) member->writer->open(path, link, listings_);
@@ -84,8 +87,9 @@ TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link) {
   return writer;
 }
 
-bool CommitGroup::copy(std::string_view source, std::string_view target, FailedCopy failed) {
+bool CommitGroup::copy(std::string_view source, std::string_view target, FailedCopy failed, Existing existing) {
   auto member = std::make_unique<Member>();
+  member->existing = existing;
   if (finished_) {
     member->noteCopyFailure(EINVAL);
   } else {
@@ -153,25 +157,61 @@ bool CommitGroup::commit() {
   }
 
   std::vector<std::string> folders;
-  for (auto& member : members_) {
-    if (member->writer) {
-      member->writer->renameOverTarget();
-      if (member->writer->failed()) {
-        fail(member->writer->errorNumber());
-        break;
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    Member& member = *members_[i];
+    const bool previousKept = i > 0 && members_[i - 1]->kept;
+    if (member.existing == Existing::kKeepWithPrevious && previousKept) {
+      member.kept = true;
+      if (member.writer) {
+        member.writer->abandon();
+      } else {
+        detail::removeTemporary(member.temporaryHost, listings_);
+        member.temporaryHost.clear();
       }
-      // The writer's own target, links followed as it was opened with.
-      folders.push_back(detail::hostFolderOf(member->writer->targetPath_));
       ++renamed_;
       continue;
     }
-    if (detail::injectedWriteFault() || host::rename(member->temporaryHost.c_str(), member->targetHost.c_str()) != 0) {
-      fail(errno);
+    const bool replace = member.existing != Existing::kKeep;
+    if (member.writer) {
+      TextWriter& writer = *member.writer;
+      if (replace) {
+        writer.renameOverTarget();
+      } else {
+        writer.renameOntoMissingTarget();
+      }
+      if (writer.failed()) {
+        fail(writer.errorNumber());
+        break;
+      }
+      member.kept = writer.keptTarget_;
+      // The writer's own target, links followed as it was opened with.
+      if (!member.kept) folders.push_back(detail::hostFolderOf(writer.targetPath_));
+      ++renamed_;
+      continue;
+    }
+    int error = 0;
+    if (detail::injectedWriteFault()) {
+      error = errno;
+    } else if (replace) {
+      error = host::rename(member.temporaryHost.c_str(), member.targetHost.c_str()) == 0 ? 0 : errno;
+    } else {
+      error = detail::renameWithoutReplacing(member.temporaryHost, member.targetHost);
+    }
+    if (error == EEXIST && !replace) {
+      member.kept = true;
+      detail::removeTemporary(member.temporaryHost, listings_);
+      member.temporaryHost.clear();
+      if (listings_) listings_->entryAdded(member.targetHost);
+      ++renamed_;
+      continue;
+    }
+    if (error != 0) {
+      fail(error);
       break;
     }
-    detail::renamedTemporary(member->temporaryHost, member->targetHost, listings_);
-    member->temporaryHost.clear();
-    folders.push_back(detail::hostFolderOf(member->targetHost));
+    detail::renamedTemporary(member.temporaryHost, member.targetHost, listings_);
+    member.temporaryHost.clear();
+    folders.push_back(detail::hostFolderOf(member.targetHost));
     ++renamed_;
   }
   if (errorNumber_ != 0) {
@@ -185,6 +225,8 @@ bool CommitGroup::commit() {
   }
   return errorNumber_ == 0;
 }
+
+bool CommitGroup::kept(std::size_t member) const { return member < members_.size() && members_[member]->kept; }
 
 void CommitGroup::abandon() {
   finished_ = true;

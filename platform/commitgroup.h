@@ -46,16 +46,31 @@ class CommitGroup {
   CommitGroup(const CommitGroup&) = delete;
   CommitGroup& operator=(const CommitGroup&) = delete;
 
+  // What the commit does with a member's target that is there when the
+  // member's turn to be renamed comes.
+  enum class Existing {
+    kReplace,  // the member is renamed over it
+    // The target is created, never replaced: one there by then (another
+    // program made it meanwhile) is kept as it is and the member dropped,
+    // which is no failure (kept() tells).
+    kKeep,
+    // Replaced, unless the member before this one was kept: then this one is
+    // dropped as well, so that a thumbnail stays with its file.
+    kKeepWithPrevious,
+  };
+
   // A new member writer opened on `path`, as TextWriter::open; whether it
   // opened, and its errors, are the writer's to tell (isOpen, failed).
-  TextWriter& write(std::string_view path, TextWriter::Link link = TextWriter::Link::kReplace);
+  TextWriter& write(std::string_view path, TextWriter::Link link = TextWriter::Link::kReplace,
+                    Existing existing = Existing::kReplace);
   // What a copy that fails before the commit does to the group: fails it, or
   // is left out (no member), the group going on without it.
   enum class FailedCopy { kFailsGroup, kLeftOut };
   // A member copy of `source` over `target`, made into its temporary file
   // now; false (errno tells) when the copy fails or is refused as copyFile
   // refuses it.
-  bool copy(std::string_view source, std::string_view target, FailedCopy failed = FailedCopy::kFailsGroup);
+  bool copy(std::string_view source, std::string_view target, FailedCopy failed = FailedCopy::kFailsGroup,
+            Existing existing = Existing::kReplace);
 
   // Commits every member as above; false when any failed (errorNumber tells
   // the first failure). Once only: a group committed or abandoned takes no
@@ -65,11 +80,15 @@ class CommitGroup {
   void abandon();
   int errorNumber() const { return errorNumber_; }
   std::size_t size() const { return members_.size(); }
-  // How many members, from the first, were renamed over their targets: all
-  // of them after a commit that succeeded or failed only at a folder's sync,
-  // those before the failed rename after one that failed there, none after
-  // a failure before the renames.
+  // How many members, from the first, the commit went through, each renamed
+  // over its target or kept (see Existing): all of them after a commit that
+  // succeeded or failed only at a folder's sync, those before the failed
+  // rename after one that failed there, none after a failure before the
+  // renames.
   std::size_t renamed() const { return renamed_; }
+  // Whether the member added as the index-th was dropped by the commit for a
+  // target it was not to replace.
+  bool kept(std::size_t member) const;
 
  private:
   struct Member;

@@ -1,9 +1,8 @@
-// File operations on program paths that need no more than the path: the
-// lock, folders, deletion, listing and the system's error texts.
+// File operations on program paths that need no more than the path:
+// folders, deletion, listing and the system's error texts.
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,25 +14,6 @@
 #include "platform/sjis.h"
 
 namespace platform {
-
-FileLock::Result FileLock::tryAcquire(std::string_view path) {
-  release();
-  const std::string host = toHostPath(path);
-  fd_ = host::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0) return Result::kFailed;
-  while (host::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const Result result = errno == EWOULDBLOCK ? Result::kBusy : Result::kFailed;
-    release();
-    return result;
-  }
-  return Result::kHeld;
-}
-
-void FileLock::release() {
-  if (fd_ >= 0) host::close(fd_);  // closing the descriptor ends the lock
-  fd_ = -1;
-}
 
 bool createDirectory(std::string_view path, unsigned mode, FolderListings* listings) {
   if (path.empty()) return false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform::host {
@@ -40,6 +41,17 @@ std::FILE* fdopen(int descriptor, const char* mode) { return ::fdopen(descriptor
 int mkostemp(char* pattern, int flags) { return ::mkostemp(pattern, flags); }
 char* mkdtemp(char* pattern) { return ::mkdtemp(pattern); }
 int rename(const char* from, const char* to) { return ::rename(from, to); }
+int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  (void)from;
+  (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+int link(const char* from, const char* to) { return ::link(from, to); }
 int unlink(const char* path) { return ::unlink(path); }
 int mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 ssize_t readlink(const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); }

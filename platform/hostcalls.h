@@ -34,6 +34,11 @@ std::FILE* fdopen(int descriptor, const char* mode);
 int mkostemp(char* pattern, int flags);
 char* mkdtemp(char* pattern);
 int rename(const char* from, const char* to);
+// renameat2 with RENAME_NOREPLACE relative to the current folder: EEXIST when
+// `to` is there; EINVAL (or ENOSYS) where the file system or the system has
+// no such rename.
+int renameNoReplace(const char* from, const char* to);
+int link(const char* from, const char* to);
 int unlink(const char* path);
 int mkdir(const char* path, mode_t mode);
 ssize_t readlink(const char* path, char* buffer, std::size_t size);

@@ -99,7 +99,8 @@ namespace detail {
 // since every leading part of a path the system can look at exists as spelled.
 bool resolveHostPath(std::string_view programPath, std::string& resolved, struct stat& found,
                      FolderListings* listings) {
-  std::string host = toUtf8(displayPath(programPath));
+  const std::string display = displayPath(programPath);
+  std::string host = toUtf8(display);
   if (host.empty()) {
     resolved = host;
     return false;
@@ -111,6 +112,18 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
 
   bool absolute = host[0] == '/';
   bool trailingSlash = host.size() > 1 && host.back() == '/';
+  std::vector<std::string> parts = components(host);
+  // The program's own bytes of each component: a host name that is not UTF-8
+  // is the program's name as it is (fromHostPath), so a component found by
+  // neither its UTF-8 spelling nor that ignoring case is looked for as those
+  // bytes. Each component converts alone ('/' is never a trail byte), so the
+  // two lists pair up.
+  std::vector<std::string> programParts = components(display);
+  if (programParts.size() != parts.size()) programParts.clear();
+  const auto rawSpelling = [&](std::size_t k) -> const std::string* {
+    if (programParts.empty() || programParts[k] == parts[k]) return nullptr;
+    return &programParts[k];
+  };
   // A file missing as spelled from a folder whose listing the run has read
   // under this spelling: the listing answers without looking at the folder
   // again, as the walk below would through the same listing.
@@ -120,6 +133,11 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
     if (last != "." && last != "..") {
       std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
       if (std::optional<std::string> match = listings->matchInListedFolder(folder, last)) {
+        if (match->empty() && !parts.empty()) {
+          if (const std::string* raw = rawSpelling(parts.size() - 1)) {
+            match = listings->matchInListedFolder(folder, *raw).value_or(std::string());
+          }
+        }
         if (match->empty()) {
           resolved = std::move(host);
           return false;
@@ -130,7 +148,6 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
       }
     }
   }
-  std::vector<std::string> parts = components(host);
   auto join = [&](std::size_t count) {
     std::string joined = absolute ? "/" : "";
     for (std::size_t i = 0; i < count; ++i) {
@@ -157,7 +174,13 @@ bool resolveHostPath(std::string_view programPath, std::string& resolved, struct
       resolved = prefix + part;
       continue;
     }
-    std::string match = listings ? listings->matchIgnoringCase(resolved, part) : matchIgnoringCase(resolved, part);
+    const auto matching = [&](const std::string& name) {
+      return listings ? listings->matchIgnoringCase(resolved, name) : matchIgnoringCase(resolved, name);
+    };
+    std::string match = matching(part);
+    if (match.empty()) {
+      if (const std::string* raw = rawSpelling(k)) match = matching(*raw);
+    }
     if (match.empty()) break;
     resolved = prefix + match;
     changed = true;
@@ -182,8 +205,67 @@ std::string toHostPath(std::string_view programPath, FolderListings* listings) {
   return resolved;
 }
 
+namespace {
+
+// A host name as the program's: UTF-8 converted to Shift-JIS. A name that is
+// no UTF-8 (made on Windows and unpacked with its bytes as they were) keeps
+// its bytes, which are then its Shift-JIS name.
+std::string programNameOf(std::string_view hostName) {
+  return isUtf8(hostName) ? toSjis(hostName) : std::string(hostName);
+}
+
+// Each component of a host path through `name`, the slashes kept.
+template <typename Name>
+std::string eachComponent(std::string_view hostPath, const Name& name) {
+  std::string text;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = hostPath.find('/', start);
+    text += name(hostPath.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return text;
+    text += '/';
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+std::string printableHostPath(std::string_view hostPath) {
+  return eachComponent(hostPath, [](std::string_view name) {
+    return !isUtf8(name) && isShiftJis(name) ? toUtf8(name) : std::string(name);
+  });
+}
+
+std::string shownHostPath(std::string_view programPath, FolderListings* listings) {
+  return printableHostPath(toHostPath(programPath, listings));
+}
+
+std::optional<std::string> hostFileWithBackslash(std::string_view programPath, FolderListings* listings) {
+  const std::string display = displayPath(programPath);
+  const std::vector<std::string> parts = components(display);
+  const bool absolute = !display.empty() && display[0] == '/';
+  std::string folder = absolute ? "\\" : "";
+  // The folder is every component before `first`; the name, those from it on
+  // joined by backslashes, as UTF-8 or as the program's own bytes.
+  std::vector<std::string> folders;
+  for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+    folders.push_back(folder);
+    folder += parts[k] + "\\";
+  }
+  for (std::size_t first = parts.size() < 2 ? 0 : parts.size() - 1; first-- > 0;) {
+    std::string name;
+    for (std::size_t k = first; k < parts.size(); ++k) name += (k == first ? "" : "\\") + parts[k];
+    std::string hostFolder = folders[first].empty() ? std::string(".") : toHostPath(folders[first], listings);
+    if (hostFolder.empty() || hostFolder.back() != '/') hostFolder += '/';
+    for (const std::string& spelling : {toUtf8(name), name}) {
+      struct stat st;
+      if (host::lstat((hostFolder + spelling).c_str(), &st) == 0) return hostFolder + spelling;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string fromHostPath(std::string_view hostPath) {
-  std::string text = toSjis(hostPath);
+  std::string text = eachComponent(hostPath, programNameOf);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (isLeadByte(text[i]) && i + 1 < text.size()) {
       ++i;

@@ -32,8 +32,21 @@ std::string toHostPath(std::string_view programPath, FolderListings* listings = 
 // slashes, repeated separators collapsed; nothing looked up. Relative paths
 // stay relative. What is stored in files keeps the program form.
 std::string displayPath(std::string_view programPath);
-// Host path -> program path: UTF-8 to Shift-JIS, slashes to backslashes.
+// Host path -> program path: UTF-8 to Shift-JIS, slashes to backslashes. A
+// component that is not UTF-8 keeps its bytes as its Shift-JIS name (a name
+// made on Windows and unpacked as it was), and toHostPath finds it by them.
 std::string fromHostPath(std::string_view hostPath);
+// A host path as text for the user: every component that is no UTF-8 but
+// reads as Shift-JIS is shown as what it reads as, in UTF-8; the others as
+// they are. The path names nothing: it is for printing only.
+std::string printableHostPath(std::string_view hostPath);
+// The host path of a program path (toHostPath) as text for the user (printableHostPath).
+std::string shownHostPath(std::string_view programPath, FolderListings* listings = nullptr);
+// For a program path that names no file: the host file it stands for when
+// that file's name holds a backslash (made on the host, "a\b.FRM"), which
+// program paths read as a separator; nothing when there is none. Such a name
+// has no program form at all.
+std::optional<std::string> hostFileWithBackslash(std::string_view programPath, FolderListings* listings = nullptr);
 
 // The running program's own path, absolute, in program form; symbolic links are
 // not resolved. `argv0` is the first argument of the entry function.

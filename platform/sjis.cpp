@@ -87,8 +87,8 @@ std::string foldIgnoringCase(std::string_view text) {
 namespace {
 
 // Converts with iconv; an input byte that does not convert is copied unchanged
-// and the conversion goes on after it.
-std::string convert(std::string_view input, const char* to, const char* from) {
+// and the conversion goes on after it (and `exact`, when given, is cleared).
+std::string convert(std::string_view input, const char* to, const char* from, bool* exact = nullptr) {
   std::string output;
   if (input.empty()) return output;
   // Both encodings hold the ASCII bytes as they are (code page 932 keeps 0x5C
@@ -110,6 +110,7 @@ std::string convert(std::string_view input, const char* to, const char* from) {
     if (rc != static_cast<std::size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL (a cut character at the end): keep the byte as it is.
+    if (exact) *exact = false;
     output.push_back(*in);
     ++in;
     --inLeft;
@@ -123,6 +124,47 @@ std::string convert(std::string_view input, const char* to, const char* from) {
 
 std::string toUtf8(std::string_view sjisText) { return convert(sjisText, "UTF-8", "CP932"); }
 std::string toSjis(std::string_view utf8Text) { return convert(utf8Text, "CP932", "UTF-8"); }
+
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned long codePoint = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      codePoint = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    // The shortest form only, no surrogates, nothing past Unicode's end.
+    if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000)) return false;
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool isShiftJis(std::string_view text) {
+  bool exact = true;
+  convert(text, "UTF-8", "CP932", &exact);
+  return exact;
+}
 
 const char* sjis(const char* utf8Literal) {
   static std::mutex guard;

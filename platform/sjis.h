@@ -41,6 +41,12 @@ std::string foldIgnoringCase(std::string_view text);
 // Code page 932 conversions; bytes that do not convert are kept as they are.
 std::string toUtf8(std::string_view sjisText);
 std::string toSjis(std::string_view utf8Text);
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF).
+bool isUtf8(std::string_view text);
+// Whether text is code page 932 throughout: every byte converts, none is kept
+// as it is.
+bool isShiftJis(std::string_view text);
 
 // The Shift-JIS form of a UTF-8 literal of the sources, converted once and kept
 // for the whole run, so the program's Japanese texts stay readable in the code.

@@ -110,6 +110,23 @@ void renamedTemporary(const std::string& temporaryHost, const std::string& targe
   listings->entryAdded(targetHost);
 }
 
+int renameWithoutReplacing(const std::string& temporaryHost, const std::string& targetHost) {
+  const char* from = temporaryHost.c_str();
+  const char* to = targetHost.c_str();
+  if (host::renameNoReplace(from, to) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (host::link(from, to) == 0) {
+    // The file has both names now; a temporary name left behind is only a
+    // second name of the target, which the next sweep takes away.
+    host::unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  struct stat st;
+  if (host::lstat(to, &st) == 0) return EEXIST;
+  return host::rename(from, to) == 0 ? 0 : errno;
+}
+
 namespace {
 
 // Temporary files are named ".NAME.ladder-PID-XXXXXX": the writing process's

@@ -27,5 +27,12 @@ void removeTemporary(const std::string& host, FolderListings* listings = nullptr
 // The temporary file was renamed over targetHost: it is no longer removed on
 // a signal, and `listings` (when given) see the target in its place.
 void renamedTemporary(const std::string& temporaryHost, const std::string& targetHost, FolderListings* listings);
+// Gives the temporary file the name targetHost unless something has that name:
+// 0 when it now does, EEXIST when something was there (the temporary file is
+// then left as it was), else the error number. renameat2 with
+// RENAME_NOREPLACE, and where the file system has none a new link and the
+// temporary name removed; where it has neither, a look and a rename, the one
+// way left that cannot be atomic.
+int renameWithoutReplacing(const std::string& temporaryHost, const std::string& targetHost);
 
 }  // namespace platform::detail

@@ -275,6 +275,26 @@ void TextWriter::renameOverTarget(CommitStep step) {
   temporaryPath_.clear();
 }
 
+void TextWriter::renameOntoMissingTarget() {
+  if (temporaryPath_.empty()) return;
+  if (!failed_) {
+    const int error = detail::injectedWriteFault() ? EIO : detail::renameWithoutReplacing(temporaryPath_, targetPath_);
+    if (error == EEXIST) {
+      keptTarget_ = true;
+    } else if (error != 0) {
+      fail(error);
+    }
+  }
+  if (failed_ || keptTarget_) {
+    detail::removeTemporary(temporaryPath_, listings_);
+    // Another program made the target: the run's listing sees it too.
+    if (keptTarget_ && listings_) listings_->entryAdded(targetPath_);
+  } else {
+    detail::renamedTemporary(temporaryPath_, targetPath_, listings_);
+  }
+  temporaryPath_.clear();
+}
+
 void TextWriter::abandon() {
   if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;

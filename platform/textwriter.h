@@ -68,6 +68,9 @@ class TextWriter {
   void syncTemporary(CommitStep step = CommitStep::kCounted);
   void closeTemporary();
   void renameOverTarget(CommitStep step = CommitStep::kCounted);
+  // The same, but a target that is there by now is kept as it is and the
+  // temporary file removed (keptTarget_ tells), which is no failure.
+  void renameOntoMissingTarget();
 
   void fail(int errorNumber);
   // One logical write: a piece of text as it reaches the file.
@@ -88,6 +91,7 @@ class TextWriter {
   FolderListings* listings_ = nullptr;
   bool failed_ = false;
   int errorNumber_ = 0;
+  bool keptTarget_ = false;
 };
 
 // Asks the system to start writing `length` bytes from `offset` of an open

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/app/appfixture.h"
@@ -201,15 +202,15 @@ TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   // Another program sharing TempDir holds the exchange for a moment; the
   // chooser must not start before it is done. The other program leaves a
   // mark as it lets go, and the chooser answers by what it finds.
-  const std::string lockPath = run().settings().TempDir + "__gtmp.lck";
+  const std::string lockedFolder = run().settings().TempDir;
   const std::string mark = platform::toHostPath(temp.file("L2\\temp\\released"));
   int held[2];
   ASSERT_EQ(::pipe(held), 0);
   const pid_t other = ::fork();
   ASSERT_GE(other, 0);
   if (other == 0) {
-    platform::FileLock lock;
-    if (lock.tryAcquire(lockPath) != platform::FileLock::Result::kHeld) ::_exit(2);
+    platform::FolderLock lock;
+    if (lock.tryAcquire(lockedFolder) != platform::FolderLock::Result::kHeld) ::_exit(2);
     if (::write(held[1], "h", 1) != 1) ::_exit(3);
     ::usleep(300 * 1000);
     std::FILE* file = std::fopen(mark.c_str(), "w");
@@ -227,7 +228,7 @@ TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   std::string chooser = temp.read("L1\\PIK.EXE");
   const std::string check =
       "[ -e '" + mark + "' ] || answer_to=during\n"
-      "flock -n \"$(dirname \"$request\")/__gtmp.lck\" true && answer_to=free\n"
+      "flock -n \"$(dirname \"$request\")\" true && answer_to=free\n"
       "if [ -n \"$answer_to\" ]; then printf 'C:\\\\%s.FSC\\r\\n' \"$answer_to\" > \"$answer\"; exit 0; fi\n";
   chooser.insert(chooser.find("printf '%s\\r\\n'"), check);
   temp.write("L1\\PIK.EXE", chooser);
@@ -241,8 +242,36 @@ TEST_F(ChooserTest, TheExchangeIsHeldByOneProgramAtATime) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   // Done: the next exchange takes the lock at once.
-  platform::FileLock lock;
-  EXPECT_EQ(lock.tryAcquire(lockPath), platform::FileLock::Result::kHeld);
+  platform::FolderLock lock;
+  EXPECT_EQ(lock.tryAcquire(lockedFolder), platform::FolderLock::Result::kHeld);
+}
+
+TEST_F(ChooserTest, TheExchangeLeavesNothingInTheTemporaryFolder) {
+  // Chosen, cancelled, and unanswered (the chooser's own leftover request
+  // aside, which the next request deletes): no file of the exchange's guard
+  // is left, and the folder is free for the next one.
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"chosen", Answer::Path, {".keep"}},
+      {"cancelled", Answer::Empty, {".keep"}},
+      {"no answer", Answer::None, {".keep", kChooserRequestFile}},
+  };
+  for (const Case& c : cases) {
+    writeChooser("L1\\PIK.EXE", c.answer, "C:\\A.FSC");
+    std::string chosen;
+    RunChooser({.flags = kOpenFlags, .filter = mechaFilter, .initialDirectory = "C:\\", .extension = "FSC"}, chosen);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::toHostPath(run().settings().TempDir)))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.name;
+    platform::FolderLock lock;
+    EXPECT_EQ(lock.tryAcquire(run().settings().TempDir), platform::FolderLock::Result::kHeld) << c.name;
+  }
 }
 
 TEST_F(ChooserTest, MissingOrNonExecutableChooserFallsBackAfterDeletingBothExchangeFiles) {

@@ -81,9 +81,6 @@ class Sample {
   std::map<std::string, std::string> l2Files() const {
     auto files = filesBelow(root / "L2");
     files.erase("rezir2.ini");
-    // The dialog's chooser leaves its lock file in the temporary folder; the
-    // command line never runs a chooser.
-    files.erase("temp/__gtmp.lck");
     return files;
   }
 

@@ -83,6 +83,22 @@ TEST_F(MemoryFilesTest, AnAbandonedWriteLeavesTheOldFile) {
   EXPECT_EQ(entries(), "KEEP.TXT;");
 }
 
+TEST_F(MemoryFilesTest, AWriteThatMayNotReplaceCreatesOrKeepsWithoutTheSystemsHelp) {
+  using Existing = platform::CommitGroup::Existing;
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there);
+    platform::deleteFile(dir + "NEW.TXT");
+    platform::CommitGroup group;
+    group.write(dir + "NEW.TXT", platform::TextWriter::Link::kReplace, Existing::kKeep).write("ours\n");
+    if (there) write("NEW.TXT", "theirs\n");
+    ASSERT_TRUE(group.commit()) << group.errorNumber();
+    EXPECT_EQ(group.kept(0), there);
+    platform::TextReader reader(dir + "NEW.TXT");
+    EXPECT_EQ(reader.readLine(259).value_or("?"), there ? "theirs" : "ours");
+    EXPECT_EQ(entries(), "NEW.TXT;");
+  }
+}
+
 TEST_F(MemoryFilesTest, NamesResolveIgnoringCaseAndMissingOnesStayAsSpelled) {
   ASSERT_TRUE(platform::createDirectory(dir + "Mecha"));
   write("Mecha\\robo.fsc", "y");

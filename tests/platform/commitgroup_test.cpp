@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ class CommitGroupTest : public TemporaryFolderTest {
   // Names of the temporary files of writes left in the folders.
   std::string temporaries() {
     std::string names;
-    for (const char* folder : {"", "/L2", "/Mecha"}) {
+    for (const char* folder : {"", "/L2", "/Mecha", "/New"}) {
       DIR* dir = ::opendir((temp.hostPath() + folder).c_str());
       if (!dir) continue;
       while (const dirent* entry = ::readdir(dir)) {
@@ -240,6 +241,56 @@ TEST_F(CommitGroupTest, ALargeGroupCommitsAndAbandonsWhole) {
     for (int i = 0; i < 60; ++i) {
       EXPECT_EQ(temp.read("L2/PART" + std::to_string(i) + ".L2P"), commit ? "part " + std::to_string(i) + "\r\n" : "");
     }
+  }
+}
+
+// A member that may not replace is created when its target is still missing
+// at the commit, and dropped (with the thumbnail that follows it) when
+// another program made the target meanwhile; that is no failure.
+TEST_F(CommitGroupTest, AMemberThatMayNotReplaceKeepsATargetThatAppearedMeanwhile) {
+  using Existing = platform::CommitGroup::Existing;
+  struct Case {
+    const char* name;
+    bool writer;         // the first member is a writer, else a copy
+    Existing existing;   // of the first member
+    bool appears;        // another program makes its target before the commit
+    bool firstNew;       // the first target holds the group's file afterwards
+  };
+  const Case cases[] = {
+      {"writer, nothing there", true, Existing::kKeep, false, true},
+      {"writer, made meanwhile", true, Existing::kKeep, true, false},
+      {"copy, nothing there", false, Existing::kKeep, false, true},
+      {"copy, made meanwhile", false, Existing::kKeep, true, false},
+      {"replacing writer, made meanwhile", true, Existing::kReplace, true, true},
+  };
+  const std::string folder = temp.path() + "New\\";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(temp.hostPath() + "/New");
+    temp.write("New/SCENE.BMP", "old thumbnail");
+    platform::FolderListings listings;
+    EXPECT_FALSE(platform::fileExists(folder + "scene.l2m", &listings));
+    platform::CommitGroup group(&listings);
+    if (c.writer) {
+      group.write(folder + "SCENE.L2M", platform::TextWriter::Link::kReplace, c.existing).print("ours\n");
+    } else {
+      ASSERT_TRUE(group.copy(temp.path() + "SOURCE.FSC", folder + "SCENE.L2M",
+                             platform::CommitGroup::FailedCopy::kFailsGroup, c.existing));
+    }
+    ASSERT_TRUE(group.copy(temp.path() + "SOURCE.FSC", folder + "SCENE.BMP",
+                           platform::CommitGroup::FailedCopy::kFailsGroup, Existing::kKeepWithPrevious));
+    if (c.appears) temp.write("New/SCENE.L2M", "theirs");
+    ASSERT_TRUE(group.commit()) << group.errorNumber();
+    EXPECT_EQ(group.renamed(), 2u);
+    const std::string ours = c.writer ? "ours\r\n" : std::string(150000, 's');
+    EXPECT_EQ(temp.read("New/SCENE.L2M"), c.firstNew ? ours : "theirs");
+    EXPECT_EQ(temp.read("New/SCENE.BMP"), c.firstNew ? std::string(150000, 's') : "old thumbnail");
+    EXPECT_EQ(group.kept(0), !c.firstNew);
+    EXPECT_EQ(group.kept(1), !c.firstNew);
+    EXPECT_FALSE(group.kept(2));
+    EXPECT_EQ(temporaries(), "");
+    // The run's listing knows the target is there, whoever made it.
+    EXPECT_TRUE(platform::fileExists(folder + "scene.l2m", &listings));
   }
 }
 
