@@ -203,11 +203,22 @@ class MotionFileCheck {
  private:
   static VerifyOutcome fail(std::string reason) { return VerifyOutcome{false, std::move(reason)}; }
 
-  // Takes format at the cursor into fields_; false, and nothing taken, when
-  // the file does not go on so.
-  bool take(std::string_view format) {
+  // Takes format at the cursor into taken_; false, and nothing taken, when
+  // the file does not go on so, or its %d fields do not begin with integers,
+  // or its first %s is not name (when given; compared as file names are).
+  bool take(std::string_view format, std::initializer_list<long long> integers = {},
+            std::optional<std::string_view> name = std::nullopt) {
     const std::optional<std::size_t> matched = printedformat::matchPrefix(format, file_.window(), fields_);
     if (!matched) return false;
+    auto wanted = integers.begin();
+    bool named = !name;
+    for (const Field& field : fields_) {
+      if (field.conversion == 'd' && wanted != integers.end() && field.integer != *wanted++) return false;
+      if (field.conversion == 's' && !named) {
+        if (!platform::equalsIgnoreCase(field.text, *name)) return false;
+        named = true;
+      }
+    }
     taken_ = fields_;
     file_.advance(*matched);
     return true;
@@ -238,8 +249,7 @@ class MotionFileCheck {
   // The header line by line, up to its end: its first lines, and the mecha
   // names of its object blocks.
   std::optional<std::string> checkHeader() {
-    if (!take(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n")) ||
-        integer(0) != 1) {
+    if (!take(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n"), {1})) {
       return std::string("the file does not begin with an L2 motion header");
     }
     count_ = integer(1);
@@ -264,13 +274,22 @@ class MotionFileCheck {
         }
         names_.emplace_back(name);
         keys_.emplace_back();
-        inParameters_ = false;
+        list_ = List::kNone;
       } else if (*line == "\tParameter:") {
-        inParameters_ = true;
-      } else if (inParameters_ && line->substr(0, 2) == "\t\t") {
-        if (std::optional<std::string> problem = checkParameterKey(*line)) return problem;
+        list_ = List::kParameters;
+      } else if (*line == "\tBezier:") {
+        list_ = List::kPoints;
+      } else if (list_ != List::kNone && line->substr(0, 2) == "\t\t") {
+        std::vector<Field> fields;
+        if (list_ == List::kPoints && printedformat::matchPrefix(firstLine(fmt::kPathPoint), *line, fields) != line->size()) {
+          return platform::formatText("line %lld is no point of a path as the writer writes one: \"%s\"", file_.line(),
+                                      shownAt(file_).c_str());
+        }
+        if (list_ == List::kParameters) {
+          if (std::optional<std::string> problem = checkParameterKey(*line)) return problem;
+        }
       } else {
-        inParameters_ = false;
+        list_ = List::kNone;
       }
       file_.advance(line->size() + 2);
     }
@@ -459,7 +478,7 @@ class MotionFileCheck {
     if (camera.data || camera.target->data) {
       // The camera's frames are not the header's: the header starts at frame
       // 1 and ends with the last object, the table with the camera's own.
-      if (!take(fmt::kCameraTable) || integer(0) != 0) return unexpected("the camera's table");
+      if (!take(fmt::kCameraTable, {0})) return unexpected("the camera's table");
       if (std::optional<std::string> problem = checkRows("the camera's table", -1, 9, fmt::kCameraRow, nullptr))
         return problem;
     }
@@ -470,16 +489,13 @@ class MotionFileCheck {
       if (motion.data) {
         const std::string name = platform::formatText("object %zu's motion table", k + 1);
         if (std::optional<std::string> problem = countFrames(frames, 9, name)) return problem;
-        if (!take(fmt::kMotionTable) || !platform::equalsIgnoreCase(text(0), motion.objectName()) ||
-            integer(1) != static_cast<long long>(k + 1)) {
-          return unexpected(name);
-        }
+        if (!take(fmt::kMotionTable, {static_cast<long long>(k + 1)}, motion.objectName())) return unexpected(name);
         if (std::optional<std::string> problem = checkRows(name, frames, 9, fmt::kMotionRow, nullptr)) return problem;
       }
       if (!object.units) continue;
       const std::string name = platform::formatText("object %zu's parameter table", k + 1);
       if (std::optional<std::string> problem = countFrames(motion.data ? frames : 1, 3, name)) return problem;
-      if (!take(fmt::kParameterTable) || integer(0) != static_cast<long long>(k + 1)) return unexpected(name);
+      if (!take(fmt::kParameterTable, {static_cast<long long>(k + 1)})) return unexpected(name);
       if (motion.data) {
         if (std::optional<std::string> problem = checkRows(name, frames, 3, nullptr, &object)) return problem;
       } else if (!takeParameterRow(object, false) || !take(fmt::kTableEnd)) {
@@ -496,14 +512,11 @@ class MotionFileCheck {
   std::optional<std::string> checkCameraBlock() {
     const CameraMotion& camera = *scene_.camera;
     const bool tables = camera.data || camera.target->data;
-    const bool indexed = take(fmt::kMotionIndex);
-    if (indexed && integer(0) != 1) return unexpected("the camera's row");
-    bool fromTable = take(fmt::kMoveFromTable);
-    if (fromTable && (integer(0) != 0 || integer(1) != 0 || integer(2) != 0)) return unexpected("the camera's position");
+    const bool indexed = take(fmt::kMotionIndex, {1});
+    const bool fromTable = take(fmt::kMoveFromTable, {0, 0, 0});
     if (!fromTable && !take(fmt::kMoveFixed)) return unexpected("the camera's position");
     if (!take(fmt::kCameraEye)) return unexpected("the camera's eye angle");
-    const bool targetFromTable = take(fmt::kTargetFromTable);
-    if (targetFromTable && (integer(0) != 0 || integer(1) != 0 || integer(2) != 0)) return unexpected("the target");
+    const bool targetFromTable = take(fmt::kTargetFromTable, {0, 0, 0});
     if (!targetFromTable && !take(fmt::kTargetFixed)) return unexpected("the camera's target");
     if ((fromTable || targetFromTable) != indexed || ((fromTable || targetFromTable) && !tables)) {
       return std::string("the camera's block reads a table the body does not hold");
@@ -514,24 +527,20 @@ class MotionFileCheck {
   std::optional<std::string> checkObjectBlock(const ObjectCheck& object, long long k) {
     const Motion& motion = *object.motion;
     const std::string what = platform::formatText("object %lld's block", k);
-    if (!take(fmt::kObjectGuard) || integer(0) != motion.firstFrame ||
-        integer(1) != static_cast<long long>(motion.lastFrame) + 1) {
+    if (!take(fmt::kObjectGuard, {motion.firstFrame, static_cast<long long>(motion.lastFrame) + 1})) {
       return unexpected(what + ", for frames " + std::to_string(motion.firstFrame) + " to " +
                         std::to_string(motion.lastFrame));
     }
-    const bool indexed = take(fmt::kMotionIndex);
-    if (indexed && integer(0) != motion.firstFrame) return unexpected(what + "'s row");
+    const bool indexed = take(fmt::kMotionIndex, {motion.firstFrame});
     if (object.units && motion.data) {
-      if (!take(fmt::kParameterIndex) || integer(0) != motion.firstFrame) return unexpected(what + "'s parameter row");
+      if (!take(fmt::kParameterIndex, {motion.firstFrame})) return unexpected(what + "'s parameter row");
       if (integer(1) != 3 * object.entries) {
         return platform::formatText("object %lld's parameter rows step by %lld numbers, where its table's %lld entries "
                                     "take %lld",
                                     k, integer(1), object.entries, 3 * object.entries);
       }
     }
-    const auto fromTable = [this, k](const char* format) {
-      return take(format) && integer(0) == k && integer(1) == k && integer(2) == k;
-    };
+    const auto fromTable = [this, k](const char* format) { return take(format, {k, k, k}); };
     const bool moves = fromTable(fmt::kMoveFromTable);
     if (!moves && !take(fmt::kMoveFixed)) return unexpected(what + "'s position");
     const bool turns = fromTable(fmt::kTurnFromTable);
@@ -543,8 +552,7 @@ class MotionFileCheck {
       return platform::formatText("object %lld's block reads a table the body does not hold", k);
     }
     const char* call = !object.units ? fmt::kObjectCall : motion.data ? fmt::kUnitsMoving : fmt::kUnitsStill;
-    if (!take(call) || !platform::equalsIgnoreCase(text(0), motion.objectName()) ||
-        (object.units && integer(1) != k)) {
+    if (!take(call, {k}, motion.objectName())) {
       return unexpected(what + "'s object " + shortened(motion.objectName()));
     }
     return std::nullopt;
@@ -553,7 +561,11 @@ class MotionFileCheck {
   // The array body, as the writer writes it for the header read.
   std::optional<std::string> checkBody() {
     if (std::optional<std::string> problem = checkTables()) return problem;
-    if (!take(fmt::kFrameLoop) || integer(0) != 1 || integer(1) != count_) {
+    if (!take(fmt::kFrameLoop, {1, count_})) {
+      if (take(fmt::kFrameLoop)) {
+        return platform::formatText("the body's frame range is not the header's: %lld to %lld, line %lld", integer(0),
+                                    integer(1), file_.line() - 4);
+      }
       if (file_.peekLine() && file_.peekLine()->substr(0, 7) == "#frame(") {
         return "the body's frame range is not the header's: " + shownAt(file_);
       }
@@ -583,7 +595,9 @@ class MotionFileCheck {
     long long positions = -1;
   };
   std::vector<HeaderKeys> keys_;
-  bool inParameters_ = false;
+  // The list of a motion block the header's lines are in.
+  enum class List { kNone, kPoints, kParameters };
+  List list_ = List::kNone;
   ModelStore models_;
   SceneFile scene_;
   std::vector<ObjectCheck> objects_;

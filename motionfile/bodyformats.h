@@ -13,6 +13,9 @@ namespace bodyformat {
 inline constexpr char kMechanicListEntry[] = "\t%s\n";
 inline constexpr char kObjectMechanic[] = "\tMechanic: %s\n";
 inline constexpr char kHeaderEnd[] = ":)*/\n";
+// A point of a motion block's "Bezier:" list: a control point of its path, or
+// where a still motion stands.
+inline constexpr char kPathPoint[] = "\t\t( %5.0lf %5.0lf %5.0lf )\n";
 
 // One line per mecha file with units, before the tables.
 inline constexpr char kInclude[] = "#include \"%s\"\n";

@@ -282,7 +282,7 @@ void MotionFileWriter::writePolygon(const Motion& motion) {
   auto points = path.points();
   std::int32_t last = 3 * path.segmentCount();
   for (std::int32_t i = 0; i <= last; ++i) {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", points[i].x, points[i].y, points[i].z);
+    out_.print(fmt::kPathPoint, points[i].x, points[i].y, points[i].z);
   }
 }
 
@@ -317,7 +317,7 @@ void MotionFileWriter::writeCameraBlocks() {
     out_.print("\tPosition:\n");
     writePositionEntries(camera_, camera_);
   } else {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", camera_.position.x, camera_.position.y, camera_.position.z);
+    out_.print(fmt::kPathPoint, camera_.position.x, camera_.position.y, camera_.position.z);
   }
   out_.print("Motion: 0\n");
   out_.print("\tMechanic: TARGET\n");
@@ -328,7 +328,7 @@ void MotionFileWriter::writeCameraBlocks() {
     // The target's keys are written in the camera's frames.
     writePositionEntries(target, camera_);
   } else {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", target.position.x, target.position.y, target.position.z);
+    out_.print(fmt::kPathPoint, target.position.x, target.position.y, target.position.z);
   }
 }
 
@@ -338,7 +338,7 @@ void MotionFileWriter::writeObjectBlock(Motion& o) {
   out_.print("\tFrame: %d %d\n", o.firstFrame, o.lastFrame);
   if (!o.data) {
     out_.print("\tBezier:\n");
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", o.position.x, o.position.y, o.position.z);
+    out_.print(fmt::kPathPoint, o.position.x, o.position.y, o.position.z);
     out_.print("\tPosition:\n");
     out_.print("\tDirection:\n");
     out_.print("\t\t%3d ( %5.0lf %5.0lf %5.0lf ) 0\n", o.firstFrame, degrees(o.direction.x), degrees(o.direction.y),
