@@ -15,6 +15,7 @@
 
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/generatedscene.h"
 
 namespace {
 
@@ -126,12 +127,14 @@ TEST_F(VerifyTest, AMechaNamedInTwoSpellingsPassesInBothMotions) {
 TEST_F(VerifyTest, EveryMotionConvertedFromGeneratedScenesPasses) {
   Sample sample;
   const unsigned seeds[] = {1, 2, 3, 4, 5, 6};
+  std::vector<std::string> names = {"LOOPS"};
+  write(sample.root / "VIREV1/motion/LOOPS.FRM", generatedscene::frameFile(12, 400));
   for (unsigned seed : seeds) {
-    write(sample.root / ("VIREV1/motion/GEN" + std::to_string(seed) + ".FRM"), generatedScene(seed));
+    names.push_back("GEN" + std::to_string(seed));
+    write(sample.root / ("VIREV1/motion/" + names.back() + ".FRM"), generatedScene(seed));
   }
   ASSERT_EQ(sample.run("convert --all --verify"), 0) << sample.out << sample.err;
-  for (unsigned seed : seeds) {
-    const std::string name = "GEN" + std::to_string(seed);
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(sample.root / "L2/motion" / (name + ".L2M")));
     EXPECT_EQ(sample.run("verify motion/" + name + ".L2M"), 0) << sample.out;
@@ -264,6 +267,8 @@ TEST_F(VerifyTest, FilesOfAnySizeCostLittleMemoryAndMessagesNameTheReason) {
     write(sample.root / "L2/motion/NAME.L2M", replaced(good, "\tMechanic: ARM.L2P\r\n", "\tMechanic: " + huge + "\r\n"));
   }
   fs::create_directory(sample.root / "L2/motion/FOLDER.L2M");
+  write(sample.root / "L2/motion/LARGE.L2M", good);
+  fs::resize_file(sample.root / "L2/motion/LARGE.L2M", 300ull << 20);
 
   struct Case {
     const char* file;
@@ -275,6 +280,9 @@ TEST_F(VerifyTest, FilesOfAnySizeCostLittleMemoryAndMessagesNameTheReason) {
       {"motion/FOLDER.L2M", "it is a folder"},
       {"/dev/null", "it is not a regular file"},
       {"motion/MISSING.L2M", "it cannot be read: "},
+      // Past the readers' bound, the header is still read: the file fails
+      // for what follows its end.
+      {"motion/LARGE.L2M", "the file goes on after \"#endframe\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
