@@ -249,7 +249,7 @@ class MotionFileCheck {
   // The header line by line, up to its end: its first lines, and the mecha
   // names of its object blocks.
   std::optional<std::string> checkHeader() {
-    if (!take(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n"), {1})) {
+    if (!take(platform::sjis(fmt::kHeaderStart), {1})) {
       return std::string("the file does not begin with an L2 motion header");
     }
     count_ = integer(1);

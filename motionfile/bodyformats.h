@@ -8,6 +8,9 @@
 
 namespace bodyformat {
 
+// The header's first lines (to be given as Shift-JIS: platform::sjis), with
+// its frame range, from frame 1.
+inline constexpr char kHeaderStart[] = "/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n";
 // The lines of the header that name mechas: the "Mechanic:" list's, and each
 // object block's; and the header's end, where the body begins.
 inline constexpr char kMechanicListEntry[] = "\t%s\n";

@@ -393,8 +393,7 @@ void MotionFileWriter::writeObjectBlock(Motion& o) {
 }
 
 void MotionFileWriter::writeHeader() {
-  out_.print(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n"), 1,
-             count_);
+  out_.print(platform::sjis(fmt::kHeaderStart), 1, count_);
 
   out_.print("Mechanic:\n");
   for (const Mechanic* mecha : scene_.mechanicList()) {
