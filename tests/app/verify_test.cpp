@@ -267,6 +267,7 @@ TEST_F(VerifyTest, FilesOfAnySizeCostLittleMemoryAndMessagesNameTheReason) {
     write(sample.root / "L2/motion/NAME.L2M", replaced(good, "\tMechanic: ARM.L2P\r\n", "\tMechanic: " + huge + "\r\n"));
   }
   fs::create_directory(sample.root / "L2/motion/FOLDER.L2M");
+  ASSERT_EQ(::mkfifo((sample.root / "L2/motion/FIFO.L2M").c_str(), 0600), 0);
   write(sample.root / "L2/motion/LARGE.L2M", good);
   fs::resize_file(sample.root / "L2/motion/LARGE.L2M", 300ull << 20);
 
@@ -279,6 +280,7 @@ TEST_F(VerifyTest, FilesOfAnySizeCostLittleMemoryAndMessagesNameTheReason) {
       {"motion/NAME.L2M", "is longer than any the writer writes: \"\tMechanic: xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...xxxx"},
       {"motion/FOLDER.L2M", "it is a folder"},
       {"/dev/null", "it is not a regular file"},
+      {"motion/FIFO.L2M", "it is not a regular file"},
       {"motion/MISSING.L2M", "it cannot be read: "},
       // Past the readers' bound, the header is still read: the file fails
       // for what follows its end.
