@@ -393,13 +393,12 @@ class MotionFileCheck {
     return std::nullopt;
   }
 
-  // The rows of a table whose opening was taken, and its end.
-  // rowFormat is the format of a row of numbers, or null for the rows of
-  // parameters' parameter table.
-  // frames is negative for a table of any length up to the writer's bound.
+  // The rows of a table whose opening was taken, and its end: a row for each
+  // of its frames, or with upTo, for at most that many. rowFormat is the
+  // format of its rows, or null for the parameter table of parameters.
   std::optional<std::string> checkRows(std::string_view name, long long frames, long long width,
-                                       const char* rowFormat, ObjectCheck* parameters) {
-    const long long rows = frames < 0 ? kMaxWrittenFrames : frames;
+                                       const char* rowFormat, ObjectCheck* parameters, bool upTo = false) {
+    const long long rows = upTo ? std::min(frames, kMaxWrittenFrames) : frames;
     for (long long f = 0; f < rows; ++f) {
       const bool row = rowFormat != nullptr ? take(rowFormat) : takeParameterRow(*parameters, true);
       if (!row) {
@@ -408,20 +407,20 @@ class MotionFileCheck {
         return platform::formatText("line %lld: %s holds something other than numbers in the writer's form: \"%s\"",
                                     place.line, std::string(name).c_str(), place.text.c_str());
       }
-      if (frames < 0) {
+      if (upTo) {
         if (std::optional<std::string> problem = countFrames(1, width, name)) return problem;
       }
       if (f + 1 < rows && take(fmt::kRowSeparator)) continue;
       if (take(fmt::kTableEnd)) {
-        if (f + 1 == frames || frames < 0) return std::nullopt;
+        if (f + 1 == frames || upTo) return std::nullopt;
         const long long numbers = parameters != nullptr ? 3 * parameters->entries : width;
         return platform::formatText("%s holds %lld numbers for %lld frames", std::string(name).c_str(),
                                     (f + 1) * numbers, frames);
       }
       return unexpected(std::string(name) + "'s next row or its end");
     }
-    if (frames < 0) return countFrames(kMaxWrittenFrames + 1, 0, name);
     if (take(fmt::kTableEnd)) return std::nullopt;
+    if (upTo && rows == kMaxWrittenFrames) return countFrames(kMaxWrittenFrames + 1, 0, name);
     return platform::formatText("%s holds more rows than its %lld frames: line %lld", std::string(name).c_str(), frames,
                                 file_.line());
   }
@@ -476,10 +475,12 @@ class MotionFileCheck {
 
     const CameraMotion& camera = *scene_.camera;
     if (camera.data || camera.target->data) {
-      // The camera's frames are not the header's: the header starts at frame
-      // 1 and ends with the last object, the table with the camera's own.
+      // The camera's frames are not the header's: the header runs from frame 1
+      // to the last frame of the camera or any object, the table over the
+      // camera's own frames, from frame 0 or later.
       if (!take(fmt::kCameraTable, {0})) return unexpected("the camera's table");
-      if (std::optional<std::string> problem = checkRows("the camera's table", -1, 9, fmt::kCameraRow, nullptr))
+      if (std::optional<std::string> problem =
+              checkRows("the camera's table", count_ + 1, 9, fmt::kCameraRow, nullptr, true))
         return problem;
     }
     for (std::size_t k = 0; k < objects_.size(); ++k) {

@@ -184,6 +184,10 @@ TEST_F(VerifyTest, AFileTheWriterWouldNotWriteFailsWithTheReason) {
       {"an exponent in a table", edited(good, tableStart, "-6e+2", 4), "holds something other than numbers"},
       {"a row too many", edited(good, tableStart, "  -600,    0,    0,    0.000,  0.000,  0.000, 1.000,1.000,1.000,\r\n  "),
        "object 1's motion table"},
+      // The camera's table runs at most from frame 0 to the header's last.
+      {"a row too many in the camera's table",
+       edited(good, "#init \\d0[]={\r\n  ", " 1500,-1200,  600,  0.000,  0.000,  0.000,    0,    0,   80,\r\n  "),
+       "the camera's table's next row or its end"},
       {"many ( in a Bezier", edited(good, "\tBezier:\r\n", "\t\t" + std::string(3000000, '(') + "\r\n"),
        "is longer than any the writer writes"},
       {"many ( on lines of their own",
