@@ -2,11 +2,13 @@
 #include "app/verify.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
-#include <random>
 #include <utility>
 
 #include "app/conversioncontext.h"
@@ -16,23 +18,29 @@
 #include "mecha/mechanic.h"
 #include "mecha/modelstore.h"
 #include "motion/motion.h"
+#include "motionfile/bodyformats.h"
 #include "motionfile/framereader.h"
 #include "motionfile/motionwriter.h"
+#include "motionfile/printedformat.h"
 #include "motionfile/scene.h"
-#include "motionfile/screeninfo.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/textwriter.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
 namespace {
 
+namespace fmt = bodyformat;
+using printedformat::Field;
+
 // What the frame-file reader returns, with plain pointers into it.
 struct SceneFile {
   // The header's last frame, or -1 when the file cannot be used.
-  std::int32_t read(std::string_view fileName, const Path& searchPath, ModelStore& store) {
-    FrameFileResult result = ReadFrameFile(fileName, searchPath, searchPath.settings(), store);
+  std::int32_t read(std::string_view fileName, const Path& searchPath, ModelStore& store,
+                    unsigned long long maxFileSize = platform::kMaxReadFileSize) {
+    FrameFileResult result = ReadFrameFile(fileName, searchPath, searchPath.settings(), store, maxFileSize);
     scene = std::move(result.scene);
     if (scene) {
       objects = scene->objects();
@@ -46,110 +54,322 @@ struct SceneFile {
   CameraMotion* camera = nullptr;
 };
 
-std::optional<std::string> readBytes(std::string_view fileName, platform::FolderListings* listings = nullptr) {
-  platform::BinaryFile file(fileName, listings);
-  if (!file.isOpen()) return std::nullopt;
-  std::string bytes;
-  char block[65536];
-  for (std::size_t count; (count = file.read(block, sizeof block)) > 0;) bytes.append(block, count);
-  return bytes;
+// A name or a line of a file as a message shows it: a long one by its first
+// and last bytes, never cutting a two-byte character.
+constexpr std::size_t kShownEnds = 40;
+
+std::string shortened(std::string_view text) {
+  if (text.size() <= 2 * kShownEnds + 3) return std::string(text);
+  std::size_t head = 0;
+  while (head < kShownEnds) head += platform::isLeadByte(text[head]) && head + 1 < text.size() ? 2 : 1;
+  std::size_t tail = head;
+  while (tail < text.size() - kShownEnds) tail += platform::isLeadByte(text[tail]) && tail + 1 < text.size() ? 2 : 1;
+  return std::string(text.substr(0, head)) + "..." + std::string(text.substr(tail));
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
+// Why a file could not be opened for reading, by the error the opening gave.
+std::string openFailure(int error) {
+  switch (error) {
+    case EISDIR:
+      return "it is a folder";
+    case EINVAL:
+      return "it is not a regular file (a device, a pipe or a file of the system's)";
+    case EFBIG:
+      return "it is too large";
+    default:
+      return "it cannot be read: " + platform::errorText(error == 0 ? EIO : error);
   }
-  return lines;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// An L2 motion file read as a stream: a window of the bytes ahead, whatever
+// the file's size. Everything the check matches (a row, a line of the header,
+// a name) fits in the window: the writer writes nothing longer.
+class FileCursor {
+ public:
+  static constexpr std::size_t kWindow = 1 << 20;
 
-// The whole of text as an integer, if it is one.
-std::optional<long long> integerOf(std::string_view text) {
-  const std::string digits(text);
-  char* end = nullptr;
-  const long long value = std::strtoll(digits.c_str(), &end, 10);
-  if (digits.empty() || *end != '\0') return std::nullopt;
-  return value;
-}
+  // Nothing when opened, else why not.
+  std::optional<std::string> open(std::string_view fileName, platform::FolderListings* listings) {
+    errno = 0;
+    // The body may be far larger than a file the readers open: it is read in
+    // windows, with the writer's own bounds.
+    if (!file_.open(fileName, listings, ULLONG_MAX)) return openFailure(errno);
+    buffer_ = std::make_unique<char[]>(2 * kWindow);
+    return std::nullopt;
+  }
 
-constexpr std::string_view kHeaderEnd = ":)*/";
-constexpr std::string_view kBodyEnd = "}\r\n#endframe\r\n";
+  // The bytes from here, kWindow of them or up to the end.
+  std::string_view window() {
+    if (end_ - position_ < kWindow && !ended_) {
+      std::copy(buffer_.get() + position_, buffer_.get() + end_, buffer_.get());
+      end_ -= position_;
+      position_ = 0;
+      while (end_ < 2 * kWindow && !ended_) {
+        const std::size_t count = file_.read(buffer_.get() + end_, 2 * kWindow - end_);
+        if (count == 0) ended_ = true;
+        end_ += count;
+      }
+    }
+    return std::string_view(buffer_.get() + position_, end_ - position_);
+  }
 
-// One table of the array body: "\d" (motion) or "\p" (parameters) and how
-// many numbers it holds.
-struct Table {
-  bool found = false;
-  long long numbers = 0;
+  void advance(std::size_t bytes) {
+    for (std::size_t i = position_; i < position_ + bytes; ++i) lines_ += buffer_[i] == '\n' ? 1 : 0;
+    position_ += bytes;
+    consumed_ += bytes;
+  }
+
+  bool atEnd() { return window().empty(); }
+  // The line the next byte stands on, from 1.
+  long long line() const { return lines_ + 1; }
+  unsigned long long consumed() const { return consumed_; }
+
+  // The line from here without its CR LF, within limit bytes; nothing when
+  // no CR LF ends it there. The view lasts until the cursor moves.
+  std::optional<std::string_view> peekLine(std::size_t limit = kWindow - 2) {
+    const std::string_view ahead = window();
+    const std::size_t end = ahead.substr(0, limit + 2).find("\r\n");
+    if (end == std::string_view::npos) return std::nullopt;
+    return ahead.substr(0, end);
+  }
+
+ private:
+  platform::BinaryFile file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  long long lines_ = 0;
+  unsigned long long consumed_ = 0;
 };
 
-// What the header and the reader say about one object, and what the body holds for it.
+// The first line of a format, without its line feed.
+std::string_view firstLine(std::string_view format) { return format.substr(0, format.find('\n')); }
+
+// The cursor's place for a message: the line it stands on (the next one
+// when it stands at a line break) and the start of its text.
+struct Place {
+  long long line = 0;
+  std::string text;
+  // The file ends here, or is cut: the writer ends every file with a line break.
+  bool ends = false;
+};
+
+Place placeOf(FileCursor& file) {
+  std::string_view ahead = file.window();
+  Place place{file.line(), {}, false};
+  if (ahead.substr(0, 2) == "\r\n") {
+    ahead.remove_prefix(2);
+    ++place.line;
+  }
+  const std::size_t end = ahead.find("\r\n");
+  place.ends = ahead.size() < FileCursor::kWindow && (end == std::string_view::npos || !ahead.ends_with("\r\n"));
+  place.text = shortened(ahead.substr(0, std::min(end, ahead.size())));
+  return place;
+}
+
+std::string shownAt(FileCursor& file) { return placeOf(file).text; }
+
+// What the header and the reader say about one object, and what its
+// parameter table shows of its mecha's layout.
 struct ObjectCheck {
-  std::string mechaName;
+  std::string mechaName;  // as the header names it
   const Motion* motion = nullptr;
-  Table motionTable;
-  Table parameterTable;
+  // A mecha with units: included, with a parameter table. Whether a mecha has
+  // units depends on the designs of L1, which L2 need not hold: the body says.
+  bool units = false;
+  long long entries = -1;  // of a row of its parameter table; -1 before the first
+  // Positions come before rotations in the layout: where each was seen.
+  long long lastPosition = -1;
+  long long firstRotation = LLONG_MAX;
 };
+
+constexpr unsigned long long kMaxHeaderBytes = platform::kMaxReadFileSize;
 
 class MotionFileCheck {
  public:
   // run is the check's own: it asks nothing, and its caches see nothing the
   // conversions read.
-  MotionFileCheck(std::string_view fileName, const ConversionContext& run)
-      : fileName_(fileName), run_(run) {}
+  MotionFileCheck(std::string_view fileName, const ConversionContext& run) : fileName_(fileName), run_(run) {}
 
   VerifyOutcome run() {
-    const std::optional<std::string> bytes = readBytes(fileName_, &run_.listings());
-    if (!bytes) return fail("the file cannot be read");
-    text_ = *bytes;
-    const std::vector<std::string_view> lines = splitLines(text_);
-    if (lines.size() < 3 || lines[0] != "/*\t\t\t\t\t\t\tZoetrix" || !startsWith(lines[2], "Frame: 1 "))
-      return fail("the file does not begin with an L2 motion header");
-
-    // The objects of the header: every "\tMechanic:" line after the camera's and the target's.
-    std::size_t line = 0;
-    std::vector<std::string> names;
-    for (; line < lines.size() && lines[line] != kHeaderEnd; ++line) {
-      if (startsWith(lines[line], "\tMechanic: ")) names.emplace_back(lines[line].substr(11));
-    }
-    if (line == lines.size()) return fail("the header does not end");
-    if (names.size() < 2 || names[0] != "CAMERA" || names[1] != "TARGET")
-      return fail("the header has no camera and target blocks");
-
-    // The L2 file names the same files as its source but resolves them along
-    // other folders: it is read into caches of its own.
-    ModelStore models;
-    models.shapes.useListings(&run_.listings());
-    SceneFile scene;
-    count_ = scene.read(fileName_, run_.searchPath(), models);
-    if (count_ < 0) return fail("the header does not parse");
-    for (std::size_t i = 2; i < names.size(); ++i) objects_.push_back(ObjectCheck{names[i], nullptr, {}, {}});
-    std::size_t read = 0;
-    for (const Motion* object = scene.objects; object != nullptr; object = object->next, ++read) {
-      if (read < objects_.size()) objects_[read].motion = object;
-    }
-    if (read != objects_.size()) {
-      return fail(platform::formatText("the header names %zu objects, %zu of them read back", objects_.size(), read));
-    }
-    for (std::size_t k = 0; k < objects_.size(); ++k) {
-      if (objects_[k].motion->lastFrame > count_)
-        return fail(platform::formatText("object %zu runs past the header's last frame %d", k + 1, count_));
-    }
-    for (const ObjectCheck& object : objects_) {
-      if (object.mechaName != "NONE" && !l2MechaExists(object.mechaName))
-        return fail(platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"), object.mechaName.c_str()));
-    }
-    camera_ = scene.camera;
-    return checkBody(lines, line + 1);
+    if (std::optional<std::string> problem = file_.open(fileName_, &run_.listings())) return fail(*problem);
+    if (std::optional<std::string> problem = checkHeader()) return fail(*problem);
+    if (std::optional<std::string> problem = readScene()) return fail(*problem);
+    if (std::optional<std::string> problem = checkBody()) return fail(*problem);
+    return VerifyOutcome{true, {}};
   }
 
  private:
   static VerifyOutcome fail(std::string reason) { return VerifyOutcome{false, std::move(reason)}; }
+
+  // Takes format at the cursor into taken_; false, and nothing taken, when
+  // the file does not go on so, or its %d fields do not begin with integers,
+  // or its first %s is not name (when given; compared as file names are).
+  bool take(std::string_view format, std::initializer_list<long long> integers = {},
+            std::optional<std::string_view> name = std::nullopt) {
+    const std::optional<std::size_t> matched = printedformat::matchPrefix(format, file_.window(), fields_);
+    if (!matched) return false;
+    auto wanted = integers.begin();
+    bool named = !name;
+    for (const Field& field : fields_) {
+      if (field.conversion == 'd' && wanted != integers.end() && field.integer != *wanted++) return false;
+      if (field.conversion == 's' && !named) {
+        if (!platform::equalsIgnoreCase(field.text, *name)) return false;
+        named = true;
+      }
+    }
+    taken_ = fields_;
+    file_.advance(*matched);
+    return true;
+  }
+
+  // Takes bytes as they stand in the file.
+  bool takeBytes(std::string_view bytes) {
+    if (file_.window().substr(0, bytes.size()) != bytes) return false;
+    file_.advance(bytes.size());
+    return true;
+  }
+
+  // The integer of field i of what was taken last.
+  long long integer(std::size_t i) const { return i < taken_.size() ? taken_[i].integer : LLONG_MIN; }
+  std::string text(std::size_t i) const { return i < taken_.size() ? std::string(taken_[i].text) : std::string(); }
+
+  // The reason when the file does not go on with what the writer writes: what.
+  std::string unexpected(std::string_view what) {
+    const Place place = placeOf(file_);
+    if (place.ends) {
+      return platform::formatText("the file does not end with \"#endframe\": it ends in line %lld, where %s follows",
+                                  place.line, std::string(what).c_str());
+    }
+    return platform::formatText("line %lld is not what the writer writes there (%s): \"%s\"", place.line,
+                                std::string(what).c_str(), place.text.c_str());
+  }
+
+  // The header line by line, up to its end: its first lines, and the mecha
+  // names of its object blocks.
+  std::optional<std::string> checkHeader() {
+    if (!take(platform::sjis(fmt::kHeaderStart), {1})) {
+      return std::string("the file does not begin with an L2 motion header");
+    }
+    count_ = integer(1);
+    const std::string_view mechanic = firstLine(fmt::kObjectMechanic).substr(0, 11);  // "\tMechanic: "
+    for (;;) {
+      if (file_.consumed() > kMaxHeaderBytes) {
+        return platform::formatText("the header is larger than %llu MiB, more than the reader reads",
+                                    kMaxHeaderBytes >> 20);
+      }
+      if (take(fmt::kHeaderEnd)) break;
+      if (file_.atEnd()) return std::string("the header does not end");
+      const std::optional<std::string_view> line = file_.peekLine();
+      if (!line) {
+        return platform::formatText("line %lld is longer than any the writer writes: \"%s\"", file_.line(),
+                                    shownAt(file_).c_str());
+      }
+      if (line->substr(0, mechanic.size()) == mechanic) {
+        const std::string_view name = line->substr(mechanic.size());
+        if (name.size() > Object::kFileNameCapacity) {
+          return platform::formatText("line %lld names a mecha of %zu bytes, more than a name may have: \"%s\"",
+                                      file_.line(), name.size(), shortened(name).c_str());
+        }
+        names_.emplace_back(name);
+        keys_.emplace_back();
+        list_ = List::kNone;
+      } else if (*line == "\tParameter:") {
+        list_ = List::kParameters;
+      } else if (*line == "\tBezier:") {
+        list_ = List::kPoints;
+      } else if (list_ != List::kNone && line->substr(0, 2) == "\t\t") {
+        std::vector<Field> fields;
+        if (list_ == List::kPoints && printedformat::matchPrefix(firstLine(fmt::kPathPoint), *line, fields) != line->size()) {
+          return platform::formatText("line %lld is no point of a path as the writer writes one: \"%s\"", file_.line(),
+                                      shownAt(file_).c_str());
+        }
+        if (list_ == List::kParameters) {
+          if (std::optional<std::string> problem = checkParameterKey(*line)) return problem;
+        }
+      } else {
+        list_ = List::kNone;
+      }
+      file_.advance(line->size() + 2);
+    }
+    if (names_.size() < 2 || names_[0] != "CAMERA" || names_[1] != "TARGET")
+      return std::string("the header has no camera and target blocks");
+    return std::nullopt;
+  }
+
+  // A key of a header's "Parameter:" list: its frame, its counts of
+  // positions and rotations, and as many entries as they count.
+  std::optional<std::string> checkParameterKey(std::string_view line) {
+    std::vector<Field> fields;
+    const auto fail = [this](const char* why) {
+      return platform::formatText("line %lld: a parameter key %s: \"%s\"", file_.line(), why,
+                                  shownAt(file_).c_str());
+    };
+    std::optional<std::size_t> at = printedformat::matchPrefix("\t\t%3d ( %d %d", line, fields);
+    if (!at || keys_.empty() || names_.size() < 3) return fail("that the writer does not write");
+    const long long positions = fields[1].integer;
+    const long long rotations = fields[2].integer;
+    if (positions < 0 || rotations < 0) return fail("with a negative count");
+    long long entries = 0;
+    for (;; ++entries) {
+      const std::optional<std::size_t> entry =
+          printedformat::matchPrefix(" ( %4.0lf %4.0lf %4.0lf )", line.substr(*at), fields);
+      if (!entry) break;
+      *at += *entry;
+    }
+    if (line.substr(*at) != " )") return fail("that the writer does not write");
+    if (entries != positions + rotations) return fail("whose counts are not its entries'");
+    HeaderKeys& keys = keys_.back();
+    if (keys.entries >= 0 && (keys.entries != entries || keys.positions != positions))
+      return fail("with other counts than the object's first");
+    keys.entries = entries;
+    keys.positions = positions;
+    return std::nullopt;
+  }
+
+  // The header read as the L2 editor reads it, with the mechas it names.
+  std::optional<std::string> readScene() {
+    // The L2 file names the same files as its source but resolves them along
+    // other folders: it is read into caches of its own. The reader reads the
+    // header alone, which was found to end within the bound of any frame file.
+    models_.shapes.useListings(&run_.listings());
+    if (scene_.read(fileName_, run_.searchPath(), models_, ULLONG_MAX) < 0) {
+      return std::string("the header does not parse");
+    }
+    for (std::size_t i = 2; i < names_.size(); ++i) objects_.push_back(ObjectCheck{names_[i]});
+    std::size_t read = 0;
+    for (const Motion* object = scene_.objects; object != nullptr; object = object->next, ++read) {
+      if (read < objects_.size()) objects_[read].motion = object;
+    }
+    if (read != objects_.size()) {
+      return platform::formatText("the header names %zu objects, %zu of them read back", objects_.size(), read);
+    }
+    for (std::size_t k = 0; k < objects_.size(); ++k) {
+      ObjectCheck& object = objects_[k];
+      if (object.motion->lastFrame > count_)
+        return platform::formatText("object %zu runs past the header's last frame %lld", k + 1, count_);
+      if (object.mechaName != "NONE" && !l2MechaExists(object.mechaName)) {
+        return platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"),
+                                    shortened(object.mechaName).c_str());
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The header's keys of a moving mecha with units carry its layout, as its
+  // table's rows do: as many entries, positions first.
+  std::optional<std::string> checkParameterKeys(const ObjectCheck& object, std::size_t k) const {
+    const HeaderKeys& keys = keys_[k + 1];
+    if (!object.motion->data || keys.entries < 0) return std::nullopt;
+    if (!object.units || keys.entries != object.entries || keys.positions <= object.lastPosition ||
+        keys.positions > object.firstRotation) {
+      return platform::formatText("object %zu's parameter keys have %lld entries, %lld of them positions, where its "
+                                  "table's rows have %lld",
+                                  k, keys.entries, keys.positions, object.units ? object.entries : 0LL);
+    }
+    return std::nullopt;
+  }
 
   bool l2MechaExists(const std::string& name) const {
     platform::FolderListings* listings = &run_.listings();
@@ -159,125 +379,228 @@ class MotionFileCheck {
            platform::fileExists(settings.ConnectionDir + name, listings);
   }
 
-  // The table opened by line ("#init \d3[]={..."): its kind, index and numbers
-  // up to its closing "}\"; line moves to the table's last line.
-  std::optional<std::string> readTable(const std::vector<std::string_view>& lines, std::size_t& line) {
-    std::string_view opening = lines[line];
-    const char kind = opening[7];
-    const std::size_t bracket = opening.find("[]={");
-    const std::optional<long long> index =
-        bracket == std::string_view::npos ? std::nullopt : integerOf(opening.substr(8, bracket - 8));
-    if (!index || (kind != 'd' && kind != 'p')) return "a table line cannot be read: " + std::string(opening);
-    std::string content(opening.substr(bracket + 4));
-    while (content.size() < 2 || content.substr(content.size() - 2) != "}\\") {
-      if (++line == lines.size()) return std::string("the file ends inside a table");
-      content += lines[line];
+  // The writer's bounds: no table spans more frames, no body holds more numbers.
+  std::optional<std::string> countFrames(long long frames, long long numbersPerFrame, std::string_view table) {
+    if (frames > kMaxWrittenFrames) {
+      return platform::formatText("%s spans %lld frames, more than the writer writes (%lld): too large",
+                                  std::string(table).c_str(), frames, kMaxWrittenFrames);
     }
-    content.resize(content.size() - 2);
-    long long numbers = 0;
-    std::size_t start = 0;
-    while (start <= content.size()) {
-      std::size_t comma = content.find(',', start);
-      if (comma == std::string::npos) comma = content.size();
-      std::string number = content.substr(start, comma - start);
-      char* end = nullptr;
-      std::strtod(number.c_str(), &end);
-      while (*end == ' ') ++end;
-      if (end == number.c_str() || *end != '\0') return "a table holds something other than numbers: " + number;
-      ++numbers;
-      start = comma + 1;
+    values_ += numbersPerFrame * std::max(frames, 0LL);
+    if (values_ > kMaxWrittenValues) {
+      return platform::formatText("the body holds more than the %lld numbers the writer writes: too large",
+                                  kMaxWrittenValues);
     }
-    Table* table = nullptr;
-    if (*index == 0 && kind == 'd') {
-      table = &cameraTable_;
-    } else if (*index >= 1 && static_cast<std::size_t>(*index) <= objects_.size()) {
-      ObjectCheck& object = objects_[*index - 1];
-      table = kind == 'd' ? &object.motionTable : &object.parameterTable;
-    }
-    if (table == nullptr || table->found)
-      return platform::formatText("a table for object %lld that the header does not describe", *index);
-    *table = Table{true, numbers};
     return std::nullopt;
   }
 
-  VerifyOutcome checkBody(const std::vector<std::string_view>& lines, std::size_t line) {
-    if (text_.size() < kBodyEnd.size() || text_.substr(text_.size() - kBodyEnd.size()) != kBodyEnd)
-      return fail("the file does not end with \"#endframe\"");
-
-    for (; line < lines.size() && !startsWith(lines[line], "#frame("); ++line) {
-      if (startsWith(lines[line], "#init \\")) {
-        if (std::optional<std::string> problem = readTable(lines, line)) return fail(*problem);
+  // The rows of a table whose opening was taken, and its end: a row for each
+  // of its frames, or with upTo, for at most that many. rowFormat is the
+  // format of its rows, or null for the parameter table of parameters.
+  std::optional<std::string> checkRows(std::string_view name, long long frames, long long width,
+                                       const char* rowFormat, ObjectCheck* parameters, bool upTo = false) {
+    const long long rows = upTo ? std::min(frames, kMaxWrittenFrames) : frames;
+    for (long long f = 0; f < rows; ++f) {
+      const bool row = rowFormat != nullptr ? take(rowFormat) : takeParameterRow(*parameters, true);
+      if (!row) {
+        const Place place = placeOf(file_);
+        if (place.ends) return unexpected(std::string(name) + "'s next row");
+        return platform::formatText("line %lld: %s holds something other than numbers in the writer's form: \"%s\"",
+                                    place.line, std::string(name).c_str(), place.text.c_str());
       }
+      if (upTo) {
+        if (std::optional<std::string> problem = countFrames(1, width, name)) return problem;
+      }
+      if (f + 1 < rows && take(fmt::kRowSeparator)) continue;
+      if (take(fmt::kTableEnd)) {
+        if (f + 1 == frames || upTo) return std::nullopt;
+        const long long numbers = parameters != nullptr ? 3 * parameters->entries : width;
+        return platform::formatText("%s holds %lld numbers for %lld frames", std::string(name).c_str(),
+                                    (f + 1) * numbers, frames);
+      }
+      return unexpected(std::string(name) + "'s next row or its end");
     }
-    if (line == lines.size()) return fail("the body has no \"#frame\" line");
-    const std::string frameLine = platform::formatText("#frame(fno, %d, %d)", 1, count_);
-    if (lines[line] != frameLine) return fail("the body's frame range is not the header's: " + std::string(lines[line]));
-
-    // The camera's block, then one block per object.
-    std::string cameraBlock;
-    for (++line; line < lines.size() && !startsWith(lines[line], "#if (") && lines[line] != "}"; ++line) {
-      cameraBlock += lines[line];
-    }
-    const bool cameraMoves = camera_->data || (camera_->target != nullptr && camera_->target->data);
-    if (cameraBlock.find("\\d0[") != std::string::npos || cameraMoves) {
-      if (!cameraTable_.found) return fail("the camera's table is missing");
-      if (cameraTable_.numbers % 9 != 0) return fail("the camera's table does not hold whole frames");
-    }
-
-    std::size_t k = 0;
-    while (line < lines.size() && startsWith(lines[line], "#if (")) {
-      if (k == objects_.size()) return fail("the body has more object blocks than the header describes");
-      ObjectCheck& object = objects_[k++];
-      const Motion& motion = *object.motion;
-      const std::string guard =
-          platform::formatText("#if ( %d <= fno && fno < %d)", motion.firstFrame, motion.lastFrame + 1);
-      if (lines[line] != guard) return fail(platform::formatText("object %zu's block has another frame range", k));
-      std::string block;
-      for (++line; line < lines.size() && lines[line] != "#endif"; ++line) block += lines[line];
-      if (line == lines.size()) return fail(platform::formatText("object %zu's block does not end", k));
-      ++line;
-      if (std::optional<std::string> problem = checkObject(object, k, block)) return fail(*problem);
-    }
-    if (k != objects_.size()) return fail(platform::formatText("the body has blocks for %zu of %zu objects", k, objects_.size()));
-    if (line + 2 != lines.size()) return fail("the body does not end after the last object's block");
-    return VerifyOutcome{true, {}};
+    if (take(fmt::kTableEnd)) return std::nullopt;
+    if (upTo && rows == kMaxWrittenFrames) return countFrames(kMaxWrittenFrames + 1, 0, name);
+    return platform::formatText("%s holds more rows than its %lld frames: line %lld", std::string(name).c_str(), frames,
+                                file_.line());
   }
 
-  static std::optional<std::string> checkObject(const ObjectCheck& object, std::size_t k, const std::string& block) {
+  // A row of a parameter table: kParameterRowStart (for a table's rows) and
+  // the entries of the mecha's layout, as many in every row, each a position,
+  // a rotation or absent, positions before rotations.
+  bool takeParameterRow(ObjectCheck& object, bool ofTable) {
+    if (ofTable && !takeBytes(fmt::kParameterRowStart)) return false;
+    long long i = 0;
+    for (;; ++i) {
+      if (object.entries >= 0 && i >= object.entries) return false;
+      if (take(fmt::kPositionEntry)) {
+        object.lastPosition = std::max(object.lastPosition, i);
+      } else if (take(fmt::kRotationEntry)) {
+        object.firstRotation = std::min(object.firstRotation, i);
+      } else if (!take(fmt::kAbsentEntry)) {
+        return false;
+      }
+      if (object.lastPosition >= object.firstRotation) return false;
+      // A separator before another entry; one before a line break ends the row.
+      const std::string_view ahead = file_.window();
+      if (ahead.size() < 2 || ahead[0] != fmt::kRowSeparator[0] || ahead[1] == '\r') break;
+      file_.advance(1);
+    }
+    if (object.entries < 0) object.entries = i + 1;
+    return object.entries == i + 1;
+  }
+
+  std::optional<std::string> checkTables() {
+    // One include per mecha file with units, in the order of the objects
+    // that first name them: each the mecha of an object of the header, and
+    // all of its objects have units.
+    std::size_t next = 0;  // the object the next include may first name
+    while (take(fmt::kInclude)) {
+      const std::string name = text(0);
+      std::size_t k = 0;
+      while (k < objects_.size() && !platform::equalsIgnoreCase(objects_[k].mechaName, name)) ++k;
+      if (k == objects_.size() || name == "NONE") {
+        return platform::formatText("line %lld includes \"%s\", which is no mecha of the header's objects",
+                                    file_.line() - 1, shortened(name).c_str());
+      }
+      if (objects_[k].units || k < next) {
+        return platform::formatText("line %lld includes \"%s\" again or out of the objects' order", file_.line() - 1,
+                                    shortened(name).c_str());
+      }
+      next = k + 1;
+      for (ObjectCheck& object : objects_) {
+        if (platform::equalsIgnoreCase(object.mechaName, name)) object.units = true;
+      }
+    }
+
+    const CameraMotion& camera = *scene_.camera;
+    if (camera.data || camera.target->data) {
+      // The camera's frames are not the header's: the header runs from frame 1
+      // to the last frame of the camera or any object, the table over the
+      // camera's own frames, from frame 0 or later.
+      if (!take(fmt::kCameraTable, {0})) return unexpected("the camera's table");
+      if (std::optional<std::string> problem =
+              checkRows("the camera's table", count_ + 1, 9, fmt::kCameraRow, nullptr, true))
+        return problem;
+    }
+    for (std::size_t k = 0; k < objects_.size(); ++k) {
+      ObjectCheck& object = objects_[k];
+      const Motion& motion = *object.motion;
+      const long long frames = static_cast<long long>(motion.lastFrame) - motion.firstFrame + 1;
+      if (motion.data) {
+        const std::string name = platform::formatText("object %zu's motion table", k + 1);
+        if (std::optional<std::string> problem = countFrames(frames, 9, name)) return problem;
+        if (!take(fmt::kMotionTable, {static_cast<long long>(k + 1)}, motion.objectName())) return unexpected(name);
+        if (std::optional<std::string> problem = checkRows(name, frames, 9, fmt::kMotionRow, nullptr)) return problem;
+      }
+      if (!object.units) continue;
+      const std::string name = platform::formatText("object %zu's parameter table", k + 1);
+      if (std::optional<std::string> problem = countFrames(motion.data ? frames : 1, 3, name)) return problem;
+      if (!take(fmt::kParameterTable, {static_cast<long long>(k + 1)})) return unexpected(name);
+      if (motion.data) {
+        if (std::optional<std::string> problem = checkRows(name, frames, 3, nullptr, &object)) return problem;
+      } else if (!takeParameterRow(object, false) || !take(fmt::kTableEnd)) {
+        return unexpected(name + "'s one row");
+      }
+      // A row's numbers counted, three for each of its entries.
+      values_ += 3 * (object.entries - 1) * (motion.data ? std::max(frames, 0LL) : 1);
+      if (values_ > kMaxWrittenValues) return countFrames(0, 0, name);
+      if (std::optional<std::string> problem = checkParameterKeys(object, k + 1)) return problem;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> checkCameraBlock() {
+    const CameraMotion& camera = *scene_.camera;
+    const bool tables = camera.data || camera.target->data;
+    const bool indexed = take(fmt::kMotionIndex, {1});
+    const bool fromTable = take(fmt::kMoveFromTable, {0, 0, 0});
+    if (!fromTable && !take(fmt::kMoveFixed)) return unexpected("the camera's position");
+    if (!take(fmt::kCameraEye)) return unexpected("the camera's eye angle");
+    const bool targetFromTable = take(fmt::kTargetFromTable, {0, 0, 0});
+    if (!targetFromTable && !take(fmt::kTargetFixed)) return unexpected("the camera's target");
+    if ((fromTable || targetFromTable) != indexed || ((fromTable || targetFromTable) && !tables)) {
+      return std::string("the camera's block reads a table the body does not hold");
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> checkObjectBlock(const ObjectCheck& object, long long k) {
     const Motion& motion = *object.motion;
-    const long long frames = static_cast<long long>(motion.lastFrame) - motion.firstFrame + 1;
-    const bool usesMotionTable = block.find(platform::formatText("\\d%zu[", k)) != std::string::npos;
-    if (usesMotionTable || motion.data) {
-      if (!object.motionTable.found) return platform::formatText("object %zu's motion table is missing", k);
-      if (object.motionTable.numbers != 9 * frames)
-        return platform::formatText("object %zu's motion table holds %lld numbers for %lld frames", k,
-                                    object.motionTable.numbers, frames);
+    const std::string what = platform::formatText("object %lld's block", k);
+    if (!take(fmt::kObjectGuard, {motion.firstFrame, static_cast<long long>(motion.lastFrame) + 1})) {
+      return unexpected(what + ", for frames " + std::to_string(motion.firstFrame) + " to " +
+                        std::to_string(motion.lastFrame));
     }
-    const bool usesParameters = block.find(platform::formatText("(p%zu[],", k)) != std::string::npos;
-    if (!usesParameters) return std::nullopt;
-    if (!object.parameterTable.found) return platform::formatText("object %zu's parameter table is missing", k);
-    const std::string rowPrefix = platform::formatText("#do \\q = (fix((fno-%d))) * ", motion.firstFrame);
-    const std::size_t at = block.find(rowPrefix);
-    long long expected = 0;
-    if (at != std::string::npos) {
-      std::size_t end = block.find('\\', at + rowPrefix.size());
-      const std::optional<long long> width = integerOf(block.substr(at + rowPrefix.size(), end - at - rowPrefix.size()));
-      if (!width) return platform::formatText("object %zu's parameter rows cannot be read", k);
-      expected = *width * frames;
-    } else {
-      expected = object.parameterTable.numbers % 3 == 0 ? object.parameterTable.numbers : -1;
+    const bool indexed = take(fmt::kMotionIndex, {motion.firstFrame});
+    if (object.units && motion.data) {
+      if (!take(fmt::kParameterIndex, {motion.firstFrame})) return unexpected(what + "'s parameter row");
+      if (integer(1) != 3 * object.entries) {
+        return platform::formatText("object %lld's parameter rows step by %lld numbers, where its table's %lld entries "
+                                    "take %lld",
+                                    k, integer(1), object.entries, 3 * object.entries);
+      }
     }
-    if (object.parameterTable.numbers != expected || expected <= 0)
-      return platform::formatText("object %zu's parameter table does not hold whole frames", k);
+    const auto fromTable = [this, k](const char* format) { return take(format, {k, k, k}); };
+    const bool moves = fromTable(fmt::kMoveFromTable);
+    if (!moves && !take(fmt::kMoveFixed)) return unexpected(what + "'s position");
+    const bool turns = fromTable(fmt::kTurnFromTable);
+    if (motion.data && !turns) return unexpected(what + "'s turn from its table");
+    if (!turns && !motion.data) take(fmt::kTurnFixed);
+    const bool scales = fromTable(fmt::kScaleFromTable);
+    if (!scales) take(fmt::kScaleFixed);
+    if ((moves || turns || scales) != indexed || ((moves || scales) && !motion.data)) {
+      return platform::formatText("object %lld's block reads a table the body does not hold", k);
+    }
+    const char* call = !object.units ? fmt::kObjectCall : motion.data ? fmt::kUnitsMoving : fmt::kUnitsStill;
+    if (!take(call, {k}, motion.objectName())) {
+      return unexpected(what + "'s object " + shortened(motion.objectName()));
+    }
+    return std::nullopt;
+  }
+
+  // The array body, as the writer writes it for the header read.
+  std::optional<std::string> checkBody() {
+    if (std::optional<std::string> problem = checkTables()) return problem;
+    if (!take(fmt::kFrameLoop, {1, count_})) {
+      if (take(fmt::kFrameLoop)) {
+        return platform::formatText("the body's frame range is not the header's: %lld to %lld, line %lld", integer(0),
+                                    integer(1), file_.line() - 4);
+      }
+      if (file_.peekLine() && file_.peekLine()->substr(0, 7) == "#frame(") {
+        return "the body's frame range is not the header's: " + shownAt(file_);
+      }
+      return unexpected("the frame loop");
+    }
+    if (std::optional<std::string> problem = checkCameraBlock()) return problem;
+    for (std::size_t k = 0; k < objects_.size(); ++k) {
+      if (std::optional<std::string> problem = checkObjectBlock(objects_[k], static_cast<long long>(k + 1)))
+        return problem;
+    }
+    if (!take(fmt::kBodyEnd)) return unexpected("the end of the frame loop");
+    if (!file_.atEnd()) return platform::formatText("the file goes on after \"#endframe\", at line %lld", file_.line());
     return std::nullopt;
   }
 
   std::string fileName_;
   const ConversionContext& run_;
-  std::string text_;
-  std::int32_t count_ = -1;
-  const CameraMotion* camera_ = nullptr;
-  Table cameraTable_;
+  FileCursor file_;
+  std::vector<Field> fields_;
+  std::vector<Field> taken_;
+  long long count_ = -1;
+  long long values_ = 0;
+  std::vector<std::string> names_;
+  // The counts of each motion block's parameter keys, -1 for none.
+  struct HeaderKeys {
+    long long entries = -1;
+    long long positions = -1;
+  };
+  std::vector<HeaderKeys> keys_;
+  // The list of a motion block the header's lines are in.
+  enum class List { kNone, kPoints, kParameters };
+  List list_ = List::kNone;
+  ModelStore models_;
+  SceneFile scene_;
   std::vector<ObjectCheck> objects_;
 };
 
@@ -356,67 +679,128 @@ bool sameWithinPrinting(std::string_view want, std::string_view have) {
   return true;
 }
 
-std::string headerOf(const std::string& text) {
-  const std::size_t end = text.find("\r\n:)*/\r\n");
-  return end == std::string::npos ? text : text.substr(0, end);
+// Whether two lines are one line of format (its first line), naming mechas
+// that the program takes for one file: the names equal but for case, as
+// file names are compared, everything else byte for byte. A run names a
+// mecha as it first loaded it, while each frame file may spell it otherwise.
+bool sameButForNameCase(std::string_view format, std::string_view want, std::string_view have) {
+  const std::string_view line = firstLine(format);
+  std::vector<Field> a;
+  std::vector<Field> b;
+  const std::optional<std::size_t> wanted = printedformat::matchPrefix(line, want, a);
+  const std::optional<std::size_t> had = printedformat::matchPrefix(line, have, b);
+  if (!wanted || !had || *wanted != want.size() || *had != have.size() || a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool same = a[i].conversion == 's' ? platform::equalsIgnoreCase(a[i].text, b[i].text) : a[i].text == b[i].text;
+    if (!same) return false;
+  }
+  return true;
 }
 
-// A file name for the comparison's own conversion, in the system's temporary folder.
-std::string scratchFileName() {
-  static std::random_device random;
-  const char* folder = std::getenv("TMPDIR");
-  std::string host = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-  host += platform::formatText("/ladder-verify-%08x%08x.L2M", random(), random());
-  return platform::fromHostPath(host);
-}
+// Compares what the writer writes for the source, line by line as it comes,
+// with the L2 file read along: the header exactly (mecha names but for case),
+// the body within printing. Nothing is written to disk.
+class ComparingSink : public platform::TextSink {
+ public:
+  explicit ComparingSink(FileCursor& file) : file_(file) {}
 
-// Converts source as the motion conversion would (mechas pointed at their L2
-// copies) into a scratch file and compares the headers line by line.
+  bool take(std::string_view bytes) override {
+    if (failure_) return false;
+    pending_.append(bytes);
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string_view line(pending_.data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!compare(line)) break;
+    }
+    pending_.erase(0, start);
+    return !failure_;
+  }
+
+  // After the writer's last line: the reason the files differ, if they do.
+  std::optional<std::string> finish() {
+    if (!failure_ && !pending_.empty()) compare(pending_);
+    if (!failure_ && !file_.atEnd()) {
+      failure_ = platform::formatText("line %lld differs from the source's: \"%s\" where the source gives \"%s\"",
+                                      file_.line(), shownAt(file_).c_str(), "(end of the file)");
+    }
+    return failure_;
+  }
+
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  bool compare(std::string_view want) {
+    ++line_;
+    // A line of the L2 file longer than this differs anyway.
+    const std::optional<std::string_view> read = file_.peekLine(std::min(2 * want.size() + 1024, FileCursor::kWindow - 2));
+    const std::string have = read ? std::string(*read) : file_.atEnd() ? std::string() : shownAt(file_);
+    const bool ended = !read && file_.atEnd();
+    if (read) file_.advance(read->size() + 2);
+    if (!ended && read && same(want, have)) {
+      advanceSection(want);
+      return true;
+    }
+    const char* where = inHeader_ ? "header line %lld" : "line %lld";
+    failure_ = platform::formatText(where, line_) +
+               platform::formatText(" differs from the source's: \"%s\" where the source gives \"%s\"",
+                                    ended ? "(end of the file)" : shortened(have).c_str(), shortened(want).c_str());
+    return false;
+  }
+
+  bool same(std::string_view want, std::string_view have) const {
+    if (want == have) return true;
+    if (inMechanicList_ && sameButForNameCase(fmt::kMechanicListEntry, want, have)) return true;
+    if (inHeader_) return sameButForNameCase(fmt::kObjectMechanic, want, have);
+    return sameButForNameCase(fmt::kInclude, want, have) || sameButForNameCase(fmt::kMotionTable, want, have) ||
+           sameWithinPrinting(want, have);
+  }
+
+  void advanceSection(std::string_view line) {
+    if (!inHeader_) return;
+    if (line == firstLine(fmt::kHeaderEnd)) {
+      inHeader_ = false;
+    } else if (line == "Mechanic:") {
+      inMechanicList_ = true;
+    } else if (line.substr(0, 1) != "\t") {
+      inMechanicList_ = false;
+    }
+  }
+
+  FileCursor& file_;
+  std::string pending_;
+  long long line_ = 0;
+  bool inHeader_ = true;
+  bool inMechanicList_ = false;
+  std::optional<std::string> failure_;
+};
+
+// Writes source as the motion conversion would (mechas pointed at their L2
+// copies) and compares what is written with l2Motion as it comes.
 // The check's run has read nothing into its caches: the L1 source resolves
 // the names along other folders than its L2 copy did.
 VerifyOutcome compareWithSource(ConversionContext& run, std::string_view l2Motion, std::string_view source) {
-  const std::string scratch = scratchFileName();
-  {
-    SceneFile scene;
-    if (scene.read(source, run.l1SearchPath(), run.models()) < 0) {
-      return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
-                                                       std::string(source).c_str())};
-    }
-    for (Motion* object = scene.objects; object != nullptr; object = object->next) {
-      if (!object->mecha) continue;
-      const std::string target = MechaTargetPath(run, object->mecha->fileName());
-      if (target.size() <= Object::kFileNameCapacity) object->mecha->setFileName(target);
-    }
-    if (const MotionWriteResult written = WriteMotionFile(*scene.scene, run.conversion(), scratch); !written)
-      return VerifyOutcome{false, written.error};
+  SceneFile scene;
+  if (scene.read(source, run.l1SearchPath(), run.models()) < 0) {
+    return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
+                                                     shortened(source).c_str())};
   }
-  const std::optional<std::string> expectedBytes = readBytes(scratch);
-  platform::deleteFile(scratch);
-  const std::optional<std::string> actualBytes = readBytes(l2Motion);
-  if (!expectedBytes || !actualBytes) return VerifyOutcome{false, "the files cannot be read"};
-  const std::string expectedHeader = headerOf(*expectedBytes);
-  const std::string actualHeader = headerOf(*actualBytes);
-  const std::vector<std::string_view> expected = splitLines(expectedHeader);
-  const std::vector<std::string_view> actual = splitLines(actualHeader);
-  for (std::size_t i = 0; i < expected.size() || i < actual.size(); ++i) {
-    const std::string_view want = i < expected.size() ? expected[i] : "(end of the header)";
-    const std::string_view have = i < actual.size() ? actual[i] : "(end of the header)";
-    if (want != have) {
-      return VerifyOutcome{false, platform::formatText("header line %zu differs from the source's: \"%s\" where the source gives \"%s\"",
-                                                       i + 1, std::string(have).c_str(), std::string(want).c_str())};
-    }
+  for (Motion* object = scene.objects; object != nullptr; object = object->next) {
+    if (!object->mecha) continue;
+    const std::string target = MechaTargetPath(run, object->mecha->fileName());
+    if (target.size() <= Object::kFileNameCapacity) object->mecha->setFileName(target);
   }
-  // The body: the same lines, its numbers equal to within their last printed digit.
-  const std::vector<std::string_view> expectedBody = splitLines(std::string_view(*expectedBytes).substr(expectedHeader.size()));
-  const std::vector<std::string_view> actualBody = splitLines(std::string_view(*actualBytes).substr(actualHeader.size()));
-  for (std::size_t i = 0; i < expectedBody.size() || i < actualBody.size(); ++i) {
-    const std::string_view want = i < expectedBody.size() ? expectedBody[i] : "(end of the file)";
-    const std::string_view have = i < actualBody.size() ? actualBody[i] : "(end of the file)";
-    if (!sameWithinPrinting(want, have)) {
-      return VerifyOutcome{false, platform::formatText("line %zu differs from the source's: \"%s\" where the source gives \"%s\"",
-                                                       expected.size() + i, std::string(have).c_str(), std::string(want).c_str())};
-    }
-  }
+  FileCursor file;
+  if (std::optional<std::string> problem = file.open(l2Motion, &run.listings())) return VerifyOutcome{false, *problem};
+  ComparingSink sink(file);
+  platform::TextWriter out;
+  out.openSink(sink);
+  const MotionWriteResult written = WriteMotionInto(out, *scene.scene, run.conversion(), l2Motion);
+  const bool flushed = written && out.commit();
+  if (sink.failure()) return VerifyOutcome{false, *sink.failure()};
+  if (!written) return VerifyOutcome{false, written.error};
+  if (!flushed) return VerifyOutcome{false, MotionWriteFailure(out.errorNumber()).error};
+  if (std::optional<std::string> problem = sink.finish()) return VerifyOutcome{false, *problem};
   return VerifyOutcome{true, {}};
 }
 

@@ -122,7 +122,8 @@ ladder_library(ladder_motionobjects
 
 ladder_library(ladder_motionfile
   SOURCES motionfile/frameblocks.cpp motionfile/framereader.cpp motionfile/motionwriter.cpp motionfile/rowformat.cpp
-          motionfile/scene.cpp
+          motionfile/scene.cpp motionfile/printedformat.cpp
+  HEADERS motionfile/bodyformats.h
   LINKS ladder_motionobjects ladder_mecha ladder_screeninfo ladder_motion ladder_text ladder_platform)
 
 ladder_library(ladder_app

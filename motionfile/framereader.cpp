@@ -284,9 +284,9 @@ Vec3d readVector(TokenReader& reader, char* token, std::size_t capacity) {
 }
 
 FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings,
-                              ModelStore& store) {
+                              ModelStore& store, unsigned long long maxFileSize) {
   ModelMemoryScope budget(store.memory);
-  TokenReader reader(fileName, searchPath.listings());
+  TokenReader reader(fileName, searchPath.listings(), maxFileSize);
   if (!reader.isOpen()) return {};
 
   Path mechaPath(searchPath);

@@ -62,8 +62,11 @@ struct FrameFileResult {
 // other number is the longest decimal prefix of its token (sign, digits, a
 // point, an exponent), and a token with no such prefix (such as "-" alone)
 // counts as 0, as does a number beyond the range of a double (such as 1e999).
+//
+// A file larger than maxFileSize is not read: the header of an L2 motion
+// file, whose body may be larger, is read with a larger bound.
 FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath, const ConversionSettings& settings,
-                              ModelStore& store);
+                              ModelStore& store, unsigned long long maxFileSize = platform::kMaxReadFileSize);
 
 // Reads a vector whose "(" is the current token: up to three numbers, stopping
 // early at ")" or at a token that is no number (consumed); after the third

@@ -22,6 +22,7 @@
 #include "mecha/mechanic.h"
 #include "motion/motionsampler.h"
 #include "motion/transform.h"
+#include "motionfile/bodyformats.h"
 #include "motionfile/frameblocks.h"
 #include "motionfile/rowformat.h"
 #include "platform/files.h"
@@ -32,6 +33,7 @@ namespace {
 
 using platform::TextWriter;
 using Parameter = Motion::Parameter;
+namespace fmt = bodyformat;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -280,7 +282,7 @@ void MotionFileWriter::writePolygon(const Motion& motion) {
   auto points = path.points();
   std::int32_t last = 3 * path.segmentCount();
   for (std::int32_t i = 0; i <= last; ++i) {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", points[i].x, points[i].y, points[i].z);
+    out_.print(fmt::kPathPoint, points[i].x, points[i].y, points[i].z);
   }
 }
 
@@ -315,7 +317,7 @@ void MotionFileWriter::writeCameraBlocks() {
     out_.print("\tPosition:\n");
     writePositionEntries(camera_, camera_);
   } else {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", camera_.position.x, camera_.position.y, camera_.position.z);
+    out_.print(fmt::kPathPoint, camera_.position.x, camera_.position.y, camera_.position.z);
   }
   out_.print("Motion: 0\n");
   out_.print("\tMechanic: TARGET\n");
@@ -326,17 +328,17 @@ void MotionFileWriter::writeCameraBlocks() {
     // The target's keys are written in the camera's frames.
     writePositionEntries(target, camera_);
   } else {
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", target.position.x, target.position.y, target.position.z);
+    out_.print(fmt::kPathPoint, target.position.x, target.position.y, target.position.z);
   }
 }
 
 void MotionFileWriter::writeObjectBlock(Motion& o) {
   out_.print("Motion: 0\n");
-  out_.print("\tMechanic: %s\n", o.mecha ? relativePath(*o.mecha).c_str() : "NONE");
+  out_.print(fmt::kObjectMechanic, o.mecha ? relativePath(*o.mecha).c_str() : "NONE");
   out_.print("\tFrame: %d %d\n", o.firstFrame, o.lastFrame);
   if (!o.data) {
     out_.print("\tBezier:\n");
-    out_.print("\t\t( %5.0lf %5.0lf %5.0lf )\n", o.position.x, o.position.y, o.position.z);
+    out_.print(fmt::kPathPoint, o.position.x, o.position.y, o.position.z);
     out_.print("\tPosition:\n");
     out_.print("\tDirection:\n");
     out_.print("\t\t%3d ( %5.0lf %5.0lf %5.0lf ) 0\n", o.firstFrame, degrees(o.direction.x), degrees(o.direction.y),
@@ -391,13 +393,12 @@ void MotionFileWriter::writeObjectBlock(Motion& o) {
 }
 
 void MotionFileWriter::writeHeader() {
-  out_.print(platform::sjis("/*\t\t\t\t\t\t\tZoetrix\n                                  Version 1.20γ(:\nFrame: %d %d\n"), 1,
-             count_);
+  out_.print(platform::sjis(fmt::kHeaderStart), 1, count_);
 
   out_.print("Mechanic:\n");
   for (const Mechanic* mecha : scene_.mechanicList()) {
     std::string line = platform::cutText(withoutExtension(relativePath(*mecha)), kMechanicListLineLength);
-    out_.print("\t%s\n", line.c_str());
+    out_.print(fmt::kMechanicListEntry, line.c_str());
   }
 
   out_.print("Light: ( %4.0lf %4.0lf %4.0lf )\n", light_.x, light_.y, light_.z);
@@ -406,14 +407,14 @@ void MotionFileWriter::writeHeader() {
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (!isCameraOrTarget(o)) writeObjectBlock(*o);
   }
-  out_.print(":)*/\n");
+  out_.print(fmt::kHeaderEnd);
 }
 
 // The rows of the body's tables, in the file's formats.
-constexpr StaticRowFormat<"\n  %5.0lf,%5.0lf,%5.0lf,%7.3lf,%7.3lf,%7.3lf,%5.0lf,%5.0lf,%5.0lf"> kCameraRow;
-constexpr StaticRowFormat<"\n  %5.0lf,%5.0lf,%5.0lf, %8.3lf,%7.3lf,%7.3lf, %5.3lf,%5.3lf,%5.3lf"> kMotionRow;
-constexpr StaticRowFormat<"%5.0lf,%5.0lf,%5.0lf"> kPositionEntry;
-constexpr StaticRowFormat<"%7.3lf,%7.3lf,%7.3lf"> kRotationEntry;
+constexpr StaticRowFormat<fmt::kCameraRow> kCameraRow;
+constexpr StaticRowFormat<fmt::kMotionRow> kMotionRow;
+constexpr StaticRowFormat<fmt::kPositionEntry> kPositionEntry;
+constexpr StaticRowFormat<fmt::kRotationEntry> kRotationEntry;
 constexpr StaticRowFormat<"fram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n"> kFrameLight;
 constexpr StaticRowFormat<
     "\t{\tmov ( %5.0lf %5.0lf %5.0lf ) rotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf ) eye deg ( %d ) }\n">
@@ -432,15 +433,15 @@ void appendParameterRow(BlockText& text, const Parameter& pose, const Parameter&
         const Vec3d& entry = pose.entries[i];
         kPositionEntry.append(text, entry.x, entry.y, entry.z);
       } else {
-        text.append("0,0,0");
+        text.append(fmt::kAbsentEntry);
       }
     } else if (i < pose.count) {
       const Vec3d& entry = pose.entries[i];
       kRotationEntry.append(text, degrees(entry.z), degrees(entry.y), degrees(entry.x));
     } else {
-      text.append("0,0,0");
+      text.append(fmt::kAbsentEntry);
     }
-    if (i + 1 < layout.count) text.append(",");
+    if (i + 1 < layout.count) text.append(fmt::kRowSeparator);
   }
 }
 
@@ -448,17 +449,17 @@ void MotionFileWriter::writeCameraFrameBlock() {
   Motion& target = *camera_.target;
   bool cameraMoves = pathMoves(camera_);
   bool targetMoves = pathMoves(target);
-  if (cameraMoves || targetMoves) out_.print("#do \\p = (fix((fno-%d))) * 9\\\n", 1);
+  if (cameraMoves || targetMoves) out_.print(fmt::kMotionIndex, 1);
   if (cameraMoves) {
-    out_.print("\t{\tmov ( \\d%d[p+0], d%d[p+1], d%d[p+2]\\ )", 0, 0, 0);
+    out_.print(fmt::kMoveFromTable, 0, 0, 0);
   } else {
-    out_.print("\t{\tmov ( %5.0lf %5.0lf %5.0lf )", camera_.position.x, camera_.position.y, camera_.position.z);
+    out_.print(fmt::kMoveFixed, camera_.position.x, camera_.position.y, camera_.position.z);
   }
-  out_.print(" eye deg ( %d ) }\n", roundedDegrees(camera_.eyeAngle));
+  out_.print(fmt::kCameraEye, roundedDegrees(camera_.eyeAngle));
   if (targetMoves) {
-    out_.print("\t{\tmov ( \\d%d[p+6], d%d[p+7], d%d[p+8]\\ ) target }\n", 0, 0, 0);
+    out_.print(fmt::kTargetFromTable, 0, 0, 0);
   } else {
-    out_.print("\t{\tmov ( %5.0lf %5.0lf %5.0lf ) target }\n", target.position.x, target.position.y,
+    out_.print(fmt::kTargetFixed, target.position.x, target.position.y,
                target.position.z);
   }
 }
@@ -468,36 +469,36 @@ void MotionFileWriter::writeObjectFrameBlock(Motion& o, int k) {
   bool turns = o.data != nullptr;
   bool scales = scaleChanges(o);
   // The guard's end is one past the last frame, which may pass the 32-bit range.
-  printWide(out_, "#if ( %d <= fno && fno < %d)\n", o.firstFrame, static_cast<long long>(o.lastFrame) + 1);
-  if (moves || turns || scales) out_.print("#do \\p = (fix((fno-%d))) * 9\\\n", o.firstFrame);
+  printWide(out_, fmt::kObjectGuard, o.firstFrame, static_cast<long long>(o.lastFrame) + 1);
+  if (moves || turns || scales) out_.print(fmt::kMotionIndex, o.firstFrame);
   if (hasUnits(o) && o.data) {
-    out_.print("#do \\q = (fix((fno-%d))) * %d\\\n", o.firstFrame, 3 * o.mecha->defaultParameter().count);
+    out_.print(fmt::kParameterIndex, o.firstFrame, 3 * o.mecha->defaultParameter().count);
   }
   if (moves) {
-    out_.print("\t{\tmov ( \\d%d[p+0], d%d[p+1], d%d[p+2]\\ )", k, k, k);
+    out_.print(fmt::kMoveFromTable, k, k, k);
   } else {
-    out_.print("\t{\tmov ( %5.0lf %5.0lf %5.0lf )", o.position.x, o.position.y, o.position.z);
+    out_.print(fmt::kMoveFixed, o.position.x, o.position.y, o.position.z);
   }
   if (turns) {
-    out_.print("\n\t\trotz( \\d%d[p+3]\\ ) roty( \\d%d[p+4]\\ ) rotx( \\d%d[p+5]\\ )", k, k, k);
+    out_.print(fmt::kTurnFromTable, k, k, k);
   } else if (o.direction.x != 0.0 || o.direction.y != 0.0 || o.direction.z != 0.0) {
-    out_.print("\n\t\trotz( %7.3lf ) roty( %7.3lf ) rotx( %7.3lf )", degrees(o.direction.z), degrees(o.direction.y),
+    out_.print(fmt::kTurnFixed, degrees(o.direction.z), degrees(o.direction.y),
                degrees(o.direction.x));
   }
   if (scales) {
-    out_.print("\n\t\tscal ( \\d%d[p+6], d%d[p+7], d%d[p+8]\\ )", k, k, k);
+    out_.print(fmt::kScaleFromTable, k, k, k);
   } else if (o.scale.x != 1.0 || o.scale.y != 1.0 || o.scale.z != 1.0) {
-    out_.print("\n\t\tscal ( %5.3lf %5.3lf %5.3lf )", o.scale.x, o.scale.y, o.scale.z);
+    out_.print(fmt::kScaleFixed, o.scale.x, o.scale.y, o.scale.z);
   }
   std::string name = o.objectName();
   if (hasUnits(o)) {
     if (o.data) {
-      out_.print("\n\t\t#do \\%8s(p%d[],q)\\ }\n#endif\n", name.c_str(), k);
+      out_.print(fmt::kUnitsMoving, name.c_str(), k);
     } else {
-      out_.print("\n\t\t#do \\%8s(p%d[],0)\\ }\n#endif\n", name.c_str(), k);
+      out_.print(fmt::kUnitsStill, name.c_str(), k);
     }
   } else {
-    out_.print("\n\t\t obj %8s }\n#endif\n", name.c_str());
+    out_.print(fmt::kObjectCall, name.c_str());
   }
 }
 
@@ -512,13 +513,13 @@ void MotionFileWriter::opening(std::size_t table) {
   const ObjectRows* o = body.object;
   switch (body.kind) {
     case TableKind::kCamera:
-      out_.print("(: CAMERA :)\n#init \\d%d[]={", 0);
+      out_.print(fmt::kCameraTable, 0);
       break;
     case TableKind::kMotion:
-      out_.print("(: %s :)\n#init \\d%d[]={", o->name.c_str(), o->number);
+      out_.print(fmt::kMotionTable, o->name.c_str(), o->number);
       break;
     case TableKind::kParameter:
-      out_.print("#init \\p%d[]={", o->number);
+      out_.print(fmt::kParameterTable, o->number);
       if (!o->motion.data) {
         BlockText row;
         appendParameterRow(row, o->motion.parameter, o->layout);
@@ -531,7 +532,7 @@ void MotionFileWriter::opening(std::size_t table) {
 }
 
 void MotionFileWriter::closing(std::size_t table) {
-  if (bodyTables_[table].kind != TableKind::kFrames) out_.print("}\\\n");
+  if (bodyTables_[table].kind != TableKind::kFrames) out_.print(fmt::kTableEnd);
 }
 
 // Rows of the camera's and of an object's motion table: a position, the
@@ -547,7 +548,7 @@ void appendTransformRows(BlockText& text, const Format& format, long long first,
     evaluate(f, position, direction, third);
     format.append(text, position.x, position.y, position.z, degrees(direction.z), degrees(direction.y),
                          degrees(direction.x), third.x, third.y, third.z);
-    if (f < lastFrame) text.append(",");
+    if (f < lastFrame) text.append(fmt::kRowSeparator);
     text.endRow();
   }
 }
@@ -573,9 +574,9 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
         const Parameter* pose = o->sampler()->parameterAt(o->motion.pathTime(static_cast<std::int32_t>(f)), blend);
         // An empty track leaves the parameter the motion has.
         if (pose == nullptr) pose = &o->motion.parameter;
-        text.append("\r\n  ");
+        text.append(fmt::kParameterRowStart);
         appendParameterRow(text, *pose, o->layout);
-        if (f < o->motion.lastFrame) text.append(",");
+        if (f < o->motion.lastFrame) text.append(fmt::kRowSeparator);
         text.endRow();
       }
       return;
@@ -624,7 +625,7 @@ void MotionFileWriter::writeIncludes() {
       if (isCameraOrTarget(earlier) || !earlier->mecha) continue;
       if (platform::equalsIgnoreCase(earlier->mecha->fileName(), o->mecha->fileName())) included = true;
     }
-    if (!included) out_.print("#include \"%s\"\n", relativePath(*o->mecha).c_str());
+    if (!included) out_.print(fmt::kInclude, relativePath(*o->mecha).c_str());
   }
 }
 
@@ -661,15 +662,14 @@ FrameTablesWritten MotionFileWriter::writeArrayBody(const FrameBlockMakers& make
   evaluateLastFrames(written);
   if (out_.failed() || written.failure) return written;
 
-  out_.print("#frame(fno, %d, %d)\nfram\n{\n\tlight pal( rgb ( 1.00 1.00 1.00 ) %4.0lf %4.0lf %4.0lf)\n", 1, count_,
-             light_.x, light_.y, light_.z);
+  out_.print(fmt::kFrameLoop, 1, count_, light_.x, light_.y, light_.z);
   writeCameraFrameBlock();
   k = 0;
   for (Motion* o = objects_; o != nullptr; o = o->next) {
     if (o == &camera_) continue;
     writeObjectFrameBlock(*o, ++k);
   }
-  out_.print("}\n#endframe\n");
+  out_.print(fmt::kBodyEnd);
   return written;
 }
 

@@ -17,20 +17,20 @@ namespace {
 // exists: that one opens at once and is checked on the open descriptor, with
 // no lookup before. Any other is resolved first (toHostPath) and opened as
 // resolved, so what fails fails as the resolved path does, with its errno.
-int openForReading(std::string_view path, FolderListings* listings) {
+int openForReading(std::string_view path, FolderListings* listings, unsigned long long maxSize) {
   std::string host = toUtf8(displayPath(path));
   if (!host.empty()) {
-    int descriptor = detail::openRegularDescriptor(host);
+    int descriptor = detail::openRegularDescriptor(host, maxSize);
     if (descriptor >= 0) return descriptor;
   }
-  return detail::openRegularDescriptor(toHostPath(path, listings));
+  return detail::openRegularDescriptor(toHostPath(path, listings), maxSize);
 }
 
 }  // namespace
 
-bool BinaryFile::open(std::string_view path, FolderListings* listings) {
+bool BinaryFile::open(std::string_view path, FolderListings* listings, unsigned long long maxSize) {
   close();
-  descriptor_ = openForReading(path, listings);
+  descriptor_ = openForReading(path, listings, maxSize);
   return descriptor_ >= 0;
 }
 
@@ -55,7 +55,7 @@ void BinaryFile::close() {
 
 bool TextReader::open(std::string_view path, FolderListings* listings) {
   close();
-  int descriptor = openForReading(path, listings);
+  int descriptor = openForReading(path, listings, kMaxReadFileSize);
   if (descriptor < 0) return false;
   file_ = host::fdopen(descriptor, "rb");
   if (!file_) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/regularfile.h"
+
 namespace platform {
 
 class FolderListings;
@@ -26,8 +28,11 @@ class BinaryFile {
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
 
-  // `listings` as for toHostPath.
-  bool open(std::string_view path, FolderListings* listings = nullptr);
+  // `listings` as for toHostPath. A file larger than maxSize is refused
+  // (EFBIG): a reader that reads only the start of a file written by this
+  // program may take a larger bound. On failure errno says why.
+  bool open(std::string_view path, FolderListings* listings = nullptr,
+            unsigned long long maxSize = kMaxReadFileSize);
   bool isOpen() const { return descriptor_ >= 0; }
   // Reads up to `size` bytes; returns the count read (0 at the end or on error).
   std::size_t read(void* buffer, std::size_t size);

@@ -48,8 +48,8 @@ bool onPseudoFileSystem(int fd) {
 // damaged or hand-edited file names (\dev\zero, a FIFO) would be read without
 // end or block the program. Directories give EISDIR, other kinds and files of
 // the kernel's pseudo file systems (\proc, \sys) EINVAL, files larger than
-// kMaxReadFileSize EFBIG.
-int openRegularDescriptor(const std::string& host) {
+// maxSize EFBIG.
+int openRegularDescriptor(const std::string& host, unsigned long long maxSize) {
   int fd = host::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -60,7 +60,7 @@ int openRegularDescriptor(const std::string& host) {
     refused = EISDIR;
   } else if (!S_ISREG(st.st_mode) || onPseudoFileSystem(fd)) {
     refused = EINVAL;
-  } else if (static_cast<unsigned long long>(st.st_size) > kMaxReadFileSize) {
+  } else if (static_cast<unsigned long long>(st.st_size) > maxSize) {
     refused = EFBIG;
   }
   if (refused != 0) {

@@ -17,8 +17,8 @@ namespace detail {
 // For the file operations' own sources: a read-only descriptor or stream of
 // the host file; -1 or null with errno EISDIR for a directory, EINVAL for
 // anything but a regular file and for the kernel's pseudo file systems, EFBIG
-// above kMaxReadFileSize, else the system's.
-int openRegularDescriptor(const std::string& host);
+// above maxSize, else the system's.
+int openRegularDescriptor(const std::string& host, unsigned long long maxSize = kMaxReadFileSize);
 std::FILE* openRegularFile(const std::string& host);
 
 }  // namespace detail

@@ -78,6 +78,18 @@ bool TextWriter::open(std::string_view path, Link link, FolderListings* listings
   return true;
 }
 
+void TextWriter::openSink(TextSink& sink) {
+  abandon();
+  failed_ = false;
+  errorNumber_ = 0;
+  buffered_ = 0;
+  written_ = 0;
+  writtenBackTo_ = 0;
+  listings_ = nullptr;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
+  sink_ = &sink;
+}
+
 void TextWriter::fail(int errorNumber) {
   if (!failed_) errorNumber_ = errorNumber;
   failed_ = true;
@@ -87,6 +99,10 @@ void TextWriter::fail(int errorNumber) {
 // the file can only be abandoned.
 void TextWriter::writeOut(const char* data, std::size_t size) {
   if (failed_) return;
+  if (sink_ != nullptr) {
+    if (size > 0 && !sink_->take(std::string_view(data, size))) fail(ECANCELED);
+    return;
+  }
   const unsigned long long start = written_;
   while (size > 0) {
     ssize_t n = host::write(descriptor_, data, size);
@@ -115,7 +131,7 @@ void TextWriter::flush() {
 // output is abandoned anyway, and a full disk must not cost a failing write per
 // line.
 void TextWriter::writeRaw(const char* data, std::size_t size) {
-  if (descriptor_ < 0 || size == 0 || failed_) return;
+  if (!isOpen() || size == 0 || failed_) return;
   if (detail::injectedWriteFault()) {
     fail(EIO);
     return;
@@ -149,7 +165,7 @@ void TextWriter::writeBlock(const char* data, std::size_t size) {
 
 void TextWriter::write(std::string_view text) {
   if (failed_) return;
-  if (descriptor_ < 0) {
+  if (!isOpen()) {
     fail(EBADF);
     return;
   }
@@ -169,7 +185,7 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::writeBytes(std::string_view bytes) {
   if (failed_) return;
-  if (descriptor_ < 0) {
+  if (!isOpen()) {
     fail(EBADF);
     return;
   }
@@ -178,7 +194,7 @@ void TextWriter::writeBytes(std::string_view bytes) {
 
 std::size_t TextWriter::writeRows(std::string_view bytes, std::span<const std::size_t> rowEnds) {
   if (failed_) return 0;
-  if (descriptor_ < 0) {
+  if (!isOpen()) {
     fail(EBADF);
     return 0;
   }
@@ -232,6 +248,11 @@ void TextWriter::print(const char* format, ...) {
 }
 
 bool TextWriter::commit() {
+  if (sink_ != nullptr) {
+    flush();
+    sink_ = nullptr;
+    return !failed_;
+  }
   if (descriptor_ < 0) return false;
   flush();
   // A file committed alone counts no fault at its sync and rename: those are
@@ -296,6 +317,7 @@ void TextWriter::renameOntoMissingTarget() {
 }
 
 void TextWriter::abandon() {
+  sink_ = nullptr;
   if (descriptor_ >= 0) host::close(descriptor_);
   descriptor_ = -1;
   buffered_ = 0;

@@ -12,6 +12,16 @@ namespace platform {
 
 class FolderListings;
 
+// Where a writer opened on a sink sends its output in place of a file: the
+// bytes as the file would receive them (line feeds already CR LF), in pieces
+// of any size.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // false when the sink takes no more: the writer fails (ECANCELED).
+  virtual bool take(std::string_view bytes) = 0;
+};
+
 // A text-mode writer: every line feed reaches the file as CR LF. Output goes to
 // a temporary file in the target's folder; `commit` makes it the target.
 // Without a commit the target is untouched and the temporary file is removed.
@@ -35,7 +45,10 @@ class TextWriter {
   // With `listings` (see toHostPath), the target is looked up through them
   // and, once committed, is in its folder's listing at once.
   bool open(std::string_view path, Link link = Link::kReplace, FolderListings* listings = nullptr);
-  bool isOpen() const { return descriptor_ >= 0; }
+  // Opens the writer on sink, which must outlive it: nothing reaches a disk,
+  // and commit hands the last bytes to the sink.
+  void openSink(TextSink& sink);
+  bool isOpen() const { return descriptor_ >= 0 || sink_ != nullptr; }
   // printf-style formatting of the format strings as the file formats give them.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void printv(const char* format, std::va_list args);
@@ -81,6 +94,7 @@ class TextWriter {
   void flush();
 
   int descriptor_ = -1;
+  TextSink* sink_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffered_ = 0;
   unsigned long long written_ = 0;         // bytes handed to the system

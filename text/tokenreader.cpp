@@ -88,9 +88,9 @@ class Output {
 
 }  // namespace
 
-TokenReader::TokenReader(std::string_view fileName, platform::FolderListings* listings)
+TokenReader::TokenReader(std::string_view fileName, platform::FolderListings* listings, unsigned long long maxSize)
     : block_(new unsigned char[kBlockSize]) {
-  if (!file_.open(fileName, listings)) return;
+  if (!file_.open(fileName, listings, maxSize)) return;
   moreBlocks_ = true;
   if (!fill()) file_.close();
 }

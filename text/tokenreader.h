@@ -31,7 +31,9 @@ class TokenReader {
   // `fileName` is a program path, resolved through the run's folder listings
   // when given. A file that cannot be opened, or is empty, gives a reader
   // that is not open.
-  explicit TokenReader(std::string_view fileName, platform::FolderListings* listings = nullptr);
+  // maxSize as for BinaryFile::open.
+  explicit TokenReader(std::string_view fileName, platform::FolderListings* listings = nullptr,
+                       unsigned long long maxSize = platform::kMaxReadFileSize);
   ~TokenReader() = default;
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;

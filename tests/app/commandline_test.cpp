@@ -334,7 +334,7 @@ TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
       {"wrong source range", converted, " --source ../OTHER.FRM", nullptr, "header line 3 differs"},
       {"wrong source path", converted, " --source ../MOVED.FRM", nullptr, "differs from the source's"},
       {"not a motion", "hello\r\n", "", nullptr, "does not begin with an L2 motion header"},
-      {"a table number changed", withFirstNumberChanged(converted, "#init \\d1[]={\r\n"),
+      {"a table number changed", withFirstNumberChanged(converted, "#init \\d1[]={\r\n", "-999"),
        " --source ../VIREV1/motion/SCENE.FRM", nullptr, "differs from the source's"},
   };
   for (const Case& c : cases) {
