@@ -20,6 +20,9 @@ namespace detail {
 // above kMaxReadFileSize, else the system's.
 int openRegularDescriptor(const std::string& host);
 std::FILE* openRegularFile(const std::string& host);
+// Whether an open descriptor is on one of the kernel's pseudo file systems
+// (\proc, \sys, cgroups and the like).
+bool onPseudoFileSystem(int fd);
 
 }  // namespace detail
 
