@@ -246,8 +246,9 @@ class TargetClaims {
   }
 
  private:
+  // Names that differ only in case are two files on the host, and one L2 file.
   static bool sameFile(const std::string& a, const std::string& b) {
-    if (platform::equalsIgnoreCase(a, b)) return true;
+    if (a == b) return true;
     const std::optional<platform::FileState> stateA = platform::fileState(a);
     const std::optional<platform::FileState> stateB = platform::fileState(b);
     return stateA && stateB && stateA->device == stateB->device && stateA->inode == stateB->inode;
