@@ -88,9 +88,14 @@ void sortByHostPath(std::vector<std::string>& files) {
 
 std::string SourceOfArgument(const std::string& argument, const ToolsetSettings& settings, const L1Installation& l1) {
   const std::string given = platform::fullPathName(platform::fromHostPath(argument));
+  const std::string folders[] = {l1.L1MechaDir, l1.L1MotionDir, settings.L1Dir};
+  // Named inside L1 already: mapped by its name as always, spelling and all.
+  for (const std::string& folder : folders) {
+    if (!folder.empty() && platform::startsWithIgnoreCase(given, withBackslash(folder))) return given;
+  }
   const std::optional<std::string> real = platform::realPath(given);
   if (!real) return given;
-  for (const std::string& folder : {l1.L1MechaDir, l1.L1MotionDir, settings.L1Dir}) {
+  for (const std::string& folder : folders) {
     if (folder.empty()) continue;
     const std::optional<std::string> realFolder = platform::realPath(folder);
     if (!realFolder) continue;

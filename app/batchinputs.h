@@ -14,10 +14,11 @@
 
 struct ToolsetSettings;
 
-// The source a FILE argument names, as an absolute program path. A file whose
-// real path (every link resolved) lies in the L1 mecha or motion folder or in
-// L1Dir is named by that folder's own path, so that it keeps its place below
-// it in L2 however it was reached; any other is the argument made absolute.
+// The source a FILE argument names, as an absolute program path: the argument
+// made absolute, or, when that lies outside L1 but its real path (every link
+// resolved) lies in the L1 mecha or motion folder or in L1Dir, the file named
+// by that folder's own path, so that it keeps its place below it in L2
+// however it was reached.
 std::string SourceOfArgument(const std::string& argument, const ToolsetSettings& settings, const L1Installation& l1);
 
 // Adds the names of listFile ("-" for standard input) to names, host paths as
