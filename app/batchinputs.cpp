@@ -48,8 +48,8 @@ class FolderWalk {
     if (const std::optional<platform::FileState> state = platform::fileState(folder)) {
       const auto [known, added] = walked_.emplace(std::pair(state->device, state->inode), folder);
       if (!added) {
-        walk_.notes.push_back(platform::formatText("passed over %s: the same folder as %s",
-                                                   display(folder).c_str(), display(known->second).c_str()));
+        walk_.notes.push_back(platform::formatText("passed over %s: the same folder as %s", display(folder).c_str(),
+                                                   display(known->second).c_str()));
         return;
       }
     }
@@ -116,8 +116,7 @@ std::optional<std::string> ReadFileList(const std::string& listFile, bool nulSep
     errno = 0;
     file.open(listFile, std::ios::binary);
     if (!file) {
-      return "--files-from " + listFile + ": " +
-             platform::toUtf8(platform::errorText(errno != 0 ? errno : ENOENT));
+      return "--files-from " + listFile + ": " + platform::toUtf8(platform::errorText(errno != 0 ? errno : ENOENT));
     }
     list = &file;
   }

@@ -196,7 +196,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   convertCommand->add_option("FILE", convert.files, "L1 designs and motions to convert")->type_name("");
   convertCommand->add_flag("--all", convert.all, "Convert every design of the L1 mecha folder, then every motion of the L1 motion folder");
   convertCommand->add_option("--files-from", convert.filesFrom, "Also convert the files named in LIST, one a line (- for standard input)")
-      ->type_name("LIST");
+      ->type_name("LIST")
+      ->allow_extra_args(false);  // one list each time: the names after it are FILEs
   convertCommand->add_flag("--null", convert.nulSeparated, "The names of --files-from are separated by NUL bytes, as find -print0 writes them");
   convertCommand->add_flag("--dry-run", convert.dryRun, "List what would be written where, and write nothing");
   convertCommand->add_option("--overwrite", convert.overwrite, "Existing L2 files: keep them (never) or replace them (always)")

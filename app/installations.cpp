@@ -43,8 +43,7 @@ std::optional<std::string> folderOfArgument(const std::string& option, const std
     return std::nullopt;
   }
   if (!platform::equalsIgnoreCase(nameOf(path), settingsFile)) {
-    return std::string("no ") + kind + " installation: " + argument + " is neither a folder nor its " +
-           settingsFile;
+    return std::string("no ") + kind + " installation: " + argument + " is neither a folder nor its " + settingsFile;
   }
   folder = folderOf(path);
   return std::nullopt;
@@ -70,8 +69,7 @@ std::optional<std::string> L1FolderOfArgument(const std::string& argument, std::
   if (platform::fileExists(folder + kL1Marker) || platform::fileExists(folder + kL1SettingsFileName) ||
       platform::isDirectory(ReadL1Installation(folder).L1MechaDir))
     return std::nullopt;
-  return "no KIRO-L1 installation: " + hostPath(folder) + " holds neither " + kL1Marker + " nor " +
-         kL1SettingsFileName;
+  return "no KIRO-L1 installation: " + hostPath(folder) + " holds neither " + kL1Marker + " nor " + kL1SettingsFileName;
 }
 
 std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
@@ -114,7 +112,8 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
       return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
   }
   if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
-  if (folder.size() > platform::kMaxPath) return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
+  if (folder.size() > platform::kMaxPath)
+    return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
   // Designs and motions would be written over their own sources.
   if (sameFolder(folder, folderOf(platform::programPath())))
     return "the KIRO-L1 and KIRO-L2 installations are one folder, " + hostPath(folder);

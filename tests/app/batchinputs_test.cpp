@@ -32,13 +32,16 @@ class BatchInputsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(fs::exists(programPath())) << "the program is not built: " << programPath(); }
 };
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Runs the program in L2 with input on its standard input.
 int runWithInput(Sample& sample, const std::string& arguments, const std::string& input) {
   write(sample.root / "input.bin", input);
-  const std::string command = "cd '" + (sample.root / "L2").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ./ladder " +
-                              arguments + " < ../input.bin > ../out.txt 2> ../err.txt";
+  const std::string command =
+      "cd '" + (sample.root / "L2").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+      (sample.root / "config").string() + "' ./ladder " + arguments + " < ../input.bin > ../out.txt 2> ../err.txt";
   const int status = std::system(command.c_str());
   sample.out = contents(sample.root / "out.txt");
   sample.err = contents(sample.root / "err.txt");
@@ -55,7 +58,10 @@ std::optional<std::string> unprivilegedProgram(Sample& sample) {
         "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups \"$(dirname \"$0\")/L2/ladder\" \"$@\"\n");
   for (const auto& entry : fs::recursive_directory_iterator(sample.root)) {
     if (entry.is_symlink()) continue;
-    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    fs::permissions(entry.path(),
+                    entry.is_directory()
+                        ? fs::perms::all
+                        : fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
   }
   fs::permissions(sample.root, fs::perms::all);
   fs::permissions(sample.root / "as-nobody", fs::perms::all);
@@ -354,8 +360,10 @@ TEST_F(BatchInputsTest, L1AndL2TakeTheFolderOrItsSettingsFile) {
       {"--l1 /", 2, "ladder: no KIRO-L1 installation: / holds neither PIK.EXE nor VIREV1.INI\n"},
       {"--l1 ''", 2, "ladder: no KIRO-L1 installation: --l1 is empty\n"},
       {"--l2 ''", 2, "ladder: no KIRO-L2 installation: --l2 is empty\n"},
-      {"--l1 ../VIREV1/PIK.EXE", 2, "ladder: no KIRO-L1 installation: ../VIREV1/PIK.EXE is neither a folder nor its VIREV1.INI\n"},
-      {"--l2 ../VIREV1/VIREV1.INI", 2, "ladder: no KIRO-L2 installation: ../VIREV1/VIREV1.INI is neither a folder nor its rezir2.ini\n"},
+      {"--l1 ../VIREV1/PIK.EXE", 2,
+       "ladder: no KIRO-L1 installation: ../VIREV1/PIK.EXE is neither a folder nor its VIREV1.INI\n"},
+      {"--l2 ../VIREV1/VIREV1.INI", 2,
+       "ladder: no KIRO-L2 installation: ../VIREV1/VIREV1.INI is neither a folder nor its rezir2.ini\n"},
       {"--l1 .", 2, "ladder: the KIRO-L1 and KIRO-L2 installations are one folder, "},
       {"--l1 ../l2link", 2, "ladder: the KIRO-L1 and KIRO-L2 installations are one folder, "},
   };
@@ -375,6 +383,16 @@ TEST_F(BatchInputsTest, L1AndL2TakeTheFolderOrItsSettingsFile) {
     EXPECT_EQ(lineCount(sample.err), 1u) << sample.err;
   }
   EXPECT_EQ(sample.l2Files(), Sample().l2Files()) << "nothing may be written";
+}
+
+TEST_F(BatchInputsTest, TheDialogTakesTheL2SettingsFileToo) {
+  Sample sample;
+  EXPECT_EQ(runWithInput(sample, "--l2 ../L2/rezir2.ini", "3\n"), 0) << sample.err;
+  EXPECT_TRUE(contains(sample.out, "KIRO-L1 to L2 Converter")) << sample.out;
+  EXPECT_EQ(runWithInput(sample, "--l2 ../VIREV1/VIREV1.INI", "3\n"), 2);
+  EXPECT_EQ(sample.err,
+            "ladder: no KIRO-L2 installation: ../VIREV1/VIREV1.INI is neither a folder nor its rezir2.ini\n");
+  EXPECT_EQ(sample.out, "");
 }
 
 TEST_F(BatchInputsTest, FilesFromAddsTheNamesOfAList) {
@@ -398,11 +416,15 @@ TEST_F(BatchInputsTest, FilesFromAddsTheNamesOfAList) {
        "converted 2\n", ""},
       {"with FILEs and --all", "../VIREV1/mecha/ROBO.FSC\n../VIREV1/mecha/vehicles/CAR.FSC\n",
        "../VIREV1/mecha/ROBO.FSC --all --files-from ../list.txt", 0, "converted 5\nskipped   0\nfailed    0\n", ""},
+      {"twice, FILEs between", "../VIREV1/mecha/ROBO.FSC\n",
+       "--files-from ../list.txt ../VIREV1/mecha/ARM.FSC --files-from - ../VIREV1/mecha/vehicles/CAR.FSC", 0,
+       "converted 3\nskipped   0\nfailed    0\n", ""},
       {"a missing name", "../VIREV1/mecha/NONE.FSC\n../VIREV1/mecha/ROBO.FSC\n", "--files-from ../list.txt", 1,
        "failed    1\n", ""},
       {"not a design", "../VIREV1/mecha/ROBO.BMP\n", "--files-from ../list.txt", 2, "",
        "ladder: ../VIREV1/mecha/ROBO.BMP is neither a design (*.FSC) nor a motion (*.FRM)\n"},
-      {"no list", "", "--files-from ../nolist.txt", 2, "", "ladder: --files-from ../nolist.txt: No such file or directory\n"},
+      {"no list", "", "--files-from ../nolist.txt", 2, "",
+       "ladder: --files-from ../nolist.txt: No such file or directory\n"},
       {"a folder", "", "--files-from ../VIREV1", 2, "", "ladder: --files-from ../VIREV1: Is a directory\n"},
   };
   for (const Case& c : cases) {
