@@ -21,7 +21,8 @@ std::string withBackslash(std::string folder) {
   return folder;
 }
 
-std::string display(const std::string& programPath) { return platform::toHostPath(programPath); }
+// Shift-JIS, as the texts of the messages are; shown through TerminalText.
+std::string display(const std::string& programPath) { return platform::displayPath(programPath); }
 
 // One kind of file below one folder, each real folder walked once.
 class FolderWalk {
@@ -54,6 +55,11 @@ class FolderWalk {
       }
     }
     const platform::FolderListing listing = platform::listFolder(folder);
+    if (listing.error != 0 && !listing.failedEntry.empty()) {
+      walk_.error = platform::formatText("cannot look at %s in the folder %s: %s", listing.failedEntry.c_str(),
+                                         display(folder).c_str(), platform::errorText(listing.error).c_str());
+      return;
+    }
     if (listing.error != 0) {
       walk_.error = platform::formatText("cannot list the folder %s: %s", display(folder).c_str(),
                                          platform::errorText(listing.error).c_str());

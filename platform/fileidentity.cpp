@@ -67,8 +67,9 @@ FolderListing listFolder(std::string_view path) {
     if (host::stat(full.c_str(), &st) == 0) {
       folder = S_ISDIR(st.st_mode);
     } else if (errno == EACCES) {
-      // Named but not looked into: a subfolder here would be missed unseen.
+      // Named but not looked at: a subfolder here would be missed unseen.
       listing.error = EACCES;
+      listing.failedEntry = fromHostPath(name);
       break;
     }
     // Otherwise a link to nothing (or to itself): a file that is not there,

@@ -30,6 +30,9 @@ int readProblem(std::string_view path);
 struct FolderListing {
   std::vector<DirectoryEntry> entries;
   int error = 0;
+  // The entry that could not be looked at (program form); empty when the
+  // folder itself could not be read.
+  std::string failedEntry;
 };
 FolderListing listFolder(std::string_view path);
 

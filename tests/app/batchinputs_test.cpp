@@ -311,26 +311,44 @@ TEST_F(BatchInputsTest, AllPassesOverPseudoFileSystems) {
 }
 
 TEST_F(BatchInputsTest, AFolderThatCannotBeListedFailsTheRunAndAFileThatCannotBeReadFailsAlone) {
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   struct Case {
-    const char* path;  // below VIREV1
+    const char* path;  // made unreadable, below the root
     fs::perms mode;
+    const char* folder;  // named in the message, below the root
+    const char* entry;   // the entry that could not be looked at: null for none, empty for any
   };
   const Case cases[] = {
-      {"mecha", fs::perms::none},
-      {"mecha/vehicles", fs::perms::none},
-      {"mecha/vehicles", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
-      {"motion", fs::perms::none},
+      {"VIREV1/mecha", fs::perms::none, "VIREV1/mecha", nullptr},
+      {"VIREV1/mecha/vehicles", fs::perms::none, "VIREV1/mecha/vehicles", nullptr},
+      {"VIREV1/motion", fs::perms::none, "VIREV1/motion", nullptr},
+      // Listed but not searchable: what it holds cannot be told from files.
+      {"VIREV1/mecha/vehicles", readOnly, "VIREV1/mecha/vehicles", ""},
+      // A link to a folder behind one that cannot be searched.
+      {"private", fs::perms::none, "VIREV1/mecha", "hidden"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(static_cast<int>(c.mode)));
     Sample sample;
+    fs::create_directories(sample.root / "private/inner");
+    fs::create_directory_symlink("../../private/inner", sample.root / "VIREV1/mecha/hidden");
     const std::optional<std::string> program = unprivilegedProgram(sample);
     if (!program) GTEST_SKIP() << "running as root, and no other user can run the program here";
-    const fs::path folder = sample.root / "VIREV1" / c.path;
-    fs::permissions(folder, c.mode);
+    fs::permissions(sample.root / c.path, c.mode);
+    // Without the link, the folder behind it is no matter.
+    if (!c.entry || *c.entry == '\0') fs::remove(sample.root / "VIREV1/mecha/hidden");
     EXPECT_EQ(sample.run("convert --all", "L2", *program), 2) << sample.out;
-    fs::permissions(folder, fs::perms::all);
-    EXPECT_EQ(sample.err, "ladder: cannot list the folder " + folder.string() + "/: Permission denied\n");
+    fs::permissions(sample.root / c.path, fs::perms::all);
+    const std::string tail = (sample.root / c.folder).string() + "/: Permission denied\n";
+    if (!c.entry) {
+      EXPECT_EQ(sample.err, "ladder: cannot list the folder " + tail);
+    } else {
+      const std::string head = std::string("ladder: cannot look at ") + c.entry;
+      EXPECT_EQ(sample.err.substr(0, head.size()), head) << sample.err;
+      EXPECT_TRUE(sample.err.size() > tail.size() &&
+                  sample.err.substr(sample.err.size() - tail.size() - 15) == " in the folder " + tail)
+          << sample.err;
+    }
     EXPECT_EQ(sample.l2Files(), Sample().l2Files()) << "nothing may be written";
   }
 
