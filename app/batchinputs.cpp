@@ -152,7 +152,7 @@ L1Walk WalkL1Files(const L1Installation& l1) {
 void BatchSources::add(const std::string& source) {
   if (const std::optional<platform::FileState> state = platform::fileState(source)) {
     if (!identities_.emplace(state->device, state->inode).second) return;
-  } else if (!unidentified_.insert(platform::foldIgnoringCase(source)).second) {
+  } else if (!unidentified_.insert(source).second) {
     return;
   }
   sources_.push_back(source);

@@ -47,7 +47,7 @@ L1Walk WalkL1Files(const L1Installation& l1);
 
 // The sources of a run in order, each real file once: a file given twice, or
 // given by name and found by --all, keeps its first place. Files that cannot
-// be looked at are told apart by their full path.
+// be looked at (missing ones) are told apart by their full path as spelled.
 class BatchSources {
  public:
   void add(const std::string& source);
