@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <fstream>
 #include <istream>
-#include <iterator>
 #include <map>
 
 #include "config/settings.h"
