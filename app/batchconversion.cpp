@@ -9,15 +9,18 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <filesystem>
 #include <system_error>
 
+#include "app/batchinputs.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
 #include "motionfile/motionwriter.h"
+#include "platform/fileidentity.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
@@ -308,24 +311,51 @@ bool refusedName(FileOutcome& outcome, platform::FolderListings& listings) {
   return true;
 }
 
-void listFiles(const std::string& folder, std::string_view extension, std::vector<std::string>& files) {
-  for (const platform::DirectoryEntry& entry : platform::listDirectory(folder)) {
-    const std::string path = folder + entry.name;
-    if (entry.isDirectory) {
-      listFiles(path + "\\", extension, files);
-    } else if (hasExtension(entry.name, extension)) {
-      files.push_back(path);
-    }
+// A source that cannot be read fails alone, before anything is decided for
+// it; one too large is left to its reader, which says so in its own words.
+bool failedUnreadable(FileOutcome& outcome) {
+  const int problem = platform::readProblem(outcome.source);
+  if (problem == 0 || problem == EFBIG) return false;
+  outcome.result = FileResult::kFailed;
+  outcome.code = problem == ENOENT ? "missing-file" : "read-failed";
+  if (problem == ENOENT) {
+    outcome.reasons.push_back("no such file");
+  } else if (problem == EISDIR) {
+    outcome.reasons.push_back("cannot be read: it is a folder");
+  } else if (problem == EINVAL) {
+    outcome.reasons.push_back("cannot be read: it is not a regular file");
+  } else {
+    outcome.reasons.push_back("cannot be read: " + platform::errorText(problem));
   }
+  return true;
 }
 
-void sortByHostPath(std::vector<std::string>& files) {
-  std::vector<std::pair<std::string, std::string>> keyed;
-  for (std::string& file : files) keyed.emplace_back(platform::toHostPath(file), std::move(file));
-  std::sort(keyed.begin(), keyed.end());
-  files.clear();
-  for (auto& [host, file] : keyed) files.push_back(std::move(file));
-}
+// The first source of each L2 file of the run's sources, keyed ignoring case
+// as the targets are matched. A second source for one target would overwrite
+// the first's file, or be kept as if it were written: it fails, naming both.
+class TargetClaims {
+ public:
+  bool failedAsDuplicate(FileOutcome& outcome) {
+    const auto [first, added] = claims_.emplace(platform::foldIgnoringCase(outcome.target), outcome.source);
+    if (added || sameFile(first->second, outcome.source)) return false;
+    outcome.result = FileResult::kFailed;
+    outcome.code = "duplicate-target";
+    outcome.reasons.push_back(platform::formatText("%s is also the L2 file of %s, given before it",
+                                                   outcome.target.c_str(), first->second.c_str()));
+    return true;
+  }
+
+ private:
+  // Names that differ only in case are two files on the host, and one L2 file.
+  static bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const std::optional<platform::FileState> stateA = platform::fileState(a);
+    const std::optional<platform::FileState> stateB = platform::fileState(b);
+    return stateA && stateB && stateA->device == stateB->device && stateA->inode == stateB->inode;
+  }
+
+  std::unordered_map<std::string, std::string> claims_;
+};
 
 }  // namespace
 
@@ -333,16 +363,7 @@ bool IsDesignFile(std::string_view source) { return hasExtension(source, ".FSC")
 
 bool IsMotionFile(std::string_view source) { return hasExtension(source, ".FRM"); }
 
-std::vector<std::string> AllL1Files(const L1Installation& l1) {
-  std::vector<std::string> designs;
-  std::vector<std::string> motions;
-  listFiles(l1.L1MechaDir, ".FSC", designs);
-  listFiles(l1.L1MotionDir, ".FRM", motions);
-  sortByHostPath(designs);
-  sortByHostPath(motions);
-  designs.insert(designs.end(), motions.begin(), motions.end());
-  return designs;
-}
+std::vector<std::string> AllL1Files(const L1Installation& l1) { return WalkL1Files(l1).files; }
 
 BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Installation& l1,
                                 const std::vector<std::string>& sources, const BatchOptions& options,
@@ -352,6 +373,7 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   summary.files.reserve(sources.size());
   std::vector<FileRecord> records(sources.size());
   BatchAnswers answers(options.overwrite);
+  TargetClaims claims;
   ConversionContext run(settings, l1, answers, &answers);
 
   // Everything that depends on the files before it (the overwrite answers,
@@ -486,9 +508,13 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     if (progress.starting) progress.starting(finished, sources.size(), source);
     file.start = std::chrono::steady_clock::now();
     answers.begin(outcome, record);
-    if (refusedName(outcome, run.listings())) {
+    if (refusedName(outcome, run.listings()) || failedUnreadable(outcome) || claims.failedAsDuplicate(outcome)) {
       // Nothing is made for it, not even its folder.
-    } else if (options.dryRun) {
+      outcome.seconds = seconds(file.start);
+      markDone(index);
+      continue;
+    }
+    if (options.dryRun) {
       plan(run, outcome, record, answers);
     } else if (outcome.design) {
       if (!PrepareMechaCopy(run, outcome.target, source)) {

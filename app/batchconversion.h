@@ -70,7 +70,8 @@ bool IsMotionFile(std::string_view source);
 
 // Every design under L1MechaDir and every motion under L1MotionDir of l1,
 // folders searched through, names matched ignoring case; designs first, each
-// kind sorted by host path as bytes.
+// kind sorted by host path as bytes. The files of WalkL1Files, without what
+// it passed over or could not list.
 std::vector<std::string> AllL1Files(const L1Installation& l1);
 
 // Converts the sources in order, as one run on the installations given by
@@ -78,7 +79,8 @@ std::vector<std::string> AllL1Files(const L1Installation& l1);
 // replaced by the policy (one converted or kept earlier in the run is kept
 // silently, so a mecha that several motions use is converted once), a file the
 // search path cannot find counts as answered "No" and is noted, and failures
-// become the file's reasons.
+// become the file's reasons. A source that is missing or cannot be read, or
+// whose L2 file is that of another source before it, fails alone.
 BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Installation& l1,
                                 const std::vector<std::string>& sources, const BatchOptions& options,
                                 const BatchProgress& progress);

@@ -13,11 +13,13 @@
 
 #include "app/about.h"
 #include "app/batchconversion.h"
+#include "app/batchinputs.h"
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
 #include "app/commandlinehelp.h"
 #include "app/info.h"
 #include "app/l2lock.h"
+#include "app/installations.h"
 #include "app/mechaconversion.h"
 #include "app/startup.h"
 #include "app/verify.h"
@@ -33,19 +35,8 @@
 namespace {
 
 constexpr const char* kSettingsFileName = kL2SettingsFileName;
-constexpr const char* kL1Marker = "PIK.EXE";
 
 std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = platform::lastBackslash(path);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string withBackslash(std::string folder) {
-  if (!EndsWithBackslash(folder)) folder += '\\';
-  return folder;
-}
 
 // How much a subcommand says.
 struct OutputOptions {
@@ -81,6 +72,9 @@ struct ConvertOptions {
   InstallationOptions installations;
   OutputOptions output;
   std::vector<std::string> files;
+  // Lists of further FILEs ("-" for standard input), NUL-separated or one a line.
+  std::vector<std::string> filesFrom;
+  bool nulSeparated = false;
   bool all = false;
   bool dryRun = false;
   bool verify = false;
@@ -98,7 +92,7 @@ struct VerifyOptions {
 };
 
 int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.files.empty() && !options.all) {
+  if (options.files.empty() && options.filesFrom.empty() && !options.all) {
     err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
     return kExitUsage;
   }
@@ -108,7 +102,34 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     err << "ladder: " << *problem << "\n";
     return kExitUsage;
   }
-  // Held until the batch is done; a dry run writes nothing and takes none.
+  std::vector<std::string> names = options.files;
+  for (const std::string& list : options.filesFrom) {
+    if (std::optional<std::string> problem = ReadFileList(list, options.nulSeparated, std::cin, names)) {
+      err << "ladder: " << *problem << "\n";
+      return kExitUsage;
+    }
+  }
+  BatchSources inputs;
+  for (const std::string& argument : names) {
+    if (!IsDesignFile(argument) && !IsMotionFile(argument)) {
+      err << "ladder: " << EscapeControls(platform::printableHostPath(argument)) << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
+      return kExitUsage;
+    }
+    // One that is missing or unreadable fails alone in the batch.
+    inputs.add(SourceOfArgument(argument, installations.settings, installations.l1));
+  }
+  if (options.all) {
+    const L1Walk walk = WalkL1Files(installations.l1);
+    if (walk.error) {
+      err << "ladder: " << ShownText(*walk.error) << "\n";
+      return kExitUsage;
+    }
+    for (const std::string& note : walk.notes) err << "ladder: " << ShownText(note) << "\n";
+    for (const std::string& file : walk.files) inputs.add(file);
+  }
+  const std::vector<std::string>& sources = inputs.sources();
+  // Taken once the arguments are known to be usable and held until the batch
+  // is done; a dry run writes nothing and takes none.
   platform::FolderLock l2Lock;
   if (!options.dryRun) {
     if (std::optional<std::string> other = LockL2Installation(l2Lock)) {
@@ -116,24 +137,6 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
           << (other->empty() ? "" : " (" + *other + ")") << "; try again once it has finished\n";
       return kExitUsage;
     }
-  }
-  std::vector<std::string> sources;
-  for (const std::string& argument : options.files) {
-    const std::string source = ProgramPathOfArgument(argument);
-    if (!IsDesignFile(source) && !IsMotionFile(source)) {
-      err << "ladder: " << platform::printableHostPath(argument) << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
-      return kExitUsage;
-    }
-    // A name holding a backslash goes on to the batch, which refuses it with its reason.
-    if ((!platform::fileExists(source) && !platform::hostFileWithBackslash(source)) || platform::isDirectory(source)) {
-      err << "ladder: " << platform::printableHostPath(argument) << ": no such file\n";
-      return kExitUsage;
-    }
-    sources.push_back(source);
-  }
-  if (options.all) {
-    const std::vector<std::string> all = AllL1Files(installations.l1);
-    sources.insert(sources.end(), all.begin(), all.end());
   }
 
   BatchOptions batch;
@@ -215,50 +218,6 @@ std::string TerminalText(const std::string& programText) {
   return text;
 }
 
-std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
-                                              const std::optional<std::string>& l1Dir, bool needL1,
-                                              Installations& found) {
-  // The installed program's remembered folder, else the one beside the
-  // program; another installation is read as if the program stood in it.
-  std::optional<std::string> named;
-  if (l2Dir) named = ProgramPathOfArgument(*l2Dir);
-  const L2Dir l2 = FindL2Dir(named);
-  if (l2.source == L2DirSource::kUnknown) {
-    if (!l2.remembered.empty())
-      return "no KIRO-L2 installation: the remembered folder " + hostPath(l2.remembered) + " holds no " +
-             kSettingsFileName + " (give --l2 DIR)";
-    return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
-  }
-  if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
-  const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
-  if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
-    return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
-  found.settings = LoadToolsetSettings();
-  if (!needL1) return std::nullopt;
-
-  ToolsetSettings& settings = found.settings;
-  std::string folder;
-  if (l1Dir) {
-    folder = withBackslash(ProgramPathOfArgument(*l1Dir));
-  } else if (!settings.L1Dir.empty()) {
-    folder = withBackslash(IsAbsolutePath(settings.L1Dir) ? settings.L1Dir : platform::fullPathName(settings.L1Dir));
-  } else {
-    // As the dialog's first start: a VIREV1 folder beside the L2 installation.
-    std::string l2 = folderOf(platform::programPath());
-    l2.pop_back();
-    folder = folderOf(l2) + "VIREV1\\";
-    if (!platform::fileExists(folder + kL1Marker))
-      return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
-  }
-  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
-  if (folder.size() > platform::kMaxPath) return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
-
-  // Held for this run only: rezir2.ini is never written by the command line.
-  settings.L1Dir = folder;
-  found.l1 = ReadL1Installation(folder);
-  return std::nullopt;
-}
-
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
   // Set before the subcommands are added: they take it from the program.
@@ -278,6 +237,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       "convert", "Convert L1 designs (*.FSC) and motions (*.FRM) as the dialog's buttons do, asking nothing");
   convertCommand->add_option("FILE", convert.files, "L1 designs and motions to convert")->type_name("");
   convertCommand->add_flag("--all", convert.all, "Convert every design of the L1 mecha folder, then every motion of the L1 motion folder");
+  convertCommand->add_option("--files-from", convert.filesFrom, "Also convert the files named in LIST, one a line (- for standard input)")
+      ->type_name("LIST")
+      ->allow_extra_args(false);  // one list each time: the names after it are FILEs
+  convertCommand->add_flag("--null", convert.nulSeparated, "The names of --files-from are separated by NUL bytes, as find -print0 writes them");
   convertCommand->add_flag("--dry-run", convert.dryRun, "List what would be written where, and write nothing");
   convertCommand->add_option("--overwrite", convert.overwrite,
                              "Existing L2 files: keep them (WHEN is never, the default) or replace them (always)")
@@ -355,7 +318,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     out << app.help();
     return 0;
   }
-  const std::string folder = withBackslash(ProgramPathOfArgument(*dialogL2Dir));
+  std::string folder;
+  if (std::optional<std::string> problem = L2FolderOfArgument(*dialogL2Dir, folder)) {
+    err << "ladder: " << *problem << "\n";
+    return kExitUsage;
+  }
   if (!HoldsL2Settings(folder)) {
     err << "ladder: no KIRO-L2 installation: " << hostPath(folder + kSettingsFileName) << " does not exist\n";
     return kExitUsage;

@@ -48,7 +48,7 @@ find_package(nlohmann_json 3 REQUIRED)
 
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
-          platform/filecopy.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
+          platform/filecopy.cpp platform/fileidentity.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
           platform/folderlistings.cpp platform/folderlock.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
           platform/hostpath.cpp
           platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
@@ -130,7 +130,7 @@ ladder_library(ladder_app
   SOURCES app/about.cpp app/appstate.cpp app/chooser.cpp app/fatalerror.cpp app/ladderapp.cpp
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
           app/startup.cpp
-          app/batchconversion.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/verify.cpp
+          app/batchconversion.cpp app/batchinputs.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/installations.cpp app/verify.cpp
           app/dryrun.cpp app/info.cpp app/l2lock.cpp
   HEADERS app/conversionoutcome.h app/missingfiles.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources

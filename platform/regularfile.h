@@ -20,6 +20,9 @@ namespace detail {
 // above maxSize, else the system's.
 int openRegularDescriptor(const std::string& host, unsigned long long maxSize = kMaxReadFileSize);
 std::FILE* openRegularFile(const std::string& host);
+// Whether an open descriptor is on one of the kernel's pseudo file systems
+// (\proc, \sys, cgroups and the like).
+bool onPseudoFileSystem(int fd);
 
 }  // namespace detail
 

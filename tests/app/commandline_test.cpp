@@ -45,7 +45,7 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
       {"--frobnicate", 2, "", "Run with --help for more information."},
       {"frobnicate", 2, "", "frobnicate"},
       {"convert", 2, "", "convert needs FILE... or --all"},
-      {"convert ../VIREV1/motion/MISSING.FRM", 2, "", "MISSING.FRM: no such file"},
+      {"convert ../VIREV1/motion/MISSING.FRM", 1, "failed    1\n", "MISSING.FRM: no such file"},
       {"convert ../VIREV1/VIREV1.INI", 2, "", "neither a design"},
       {"convert --overwrite=sometimes --all", 2, "", "sometimes"},
       {"verify", 2, "", "FILE.L2M is required"},

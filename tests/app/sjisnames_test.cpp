@@ -99,10 +99,10 @@ TEST_F(SjisNamesTest, AShiftJisNameIsFoundByItsBytesAndByItsUtf8Spelling) {
     EXPECT_EQ(sjis.run("verify 'motion/" + kWalkUtf8 + ".L2M' --source '../VIREV1/motion/" + walk + ".FRM'"), 0)
         << sjis.out << sjis.err;
   }
-  // A missing one is named readably.
+  // A missing one fails alone, named readably.
   Sample missing;
-  EXPECT_EQ(missing.run("convert '../VIREV1/motion/" + kWalkSjis + ".FRM'"), 2);
-  EXPECT_TRUE(contains(missing.err, "../VIREV1/motion/" + kWalkUtf8 + ".FRM: no such file")) << missing.err;
+  EXPECT_EQ(missing.run("convert '../VIREV1/motion/" + kWalkSjis + ".FRM'"), 1);
+  EXPECT_TRUE(contains(missing.err, "/VIREV1/motion/" + kWalkUtf8 + ".FRM: no such file")) << missing.err;
 }
 
 TEST_F(SjisNamesTest, ANameWithABackslashIsRefusedAndMakesNoFolder) {

@@ -1,0 +1,125 @@
+// Finding the installations of a run of the command line.
+#include "app/installations.h"
+
+#include "app/commandline.h"
+#include "config/l1installation.h"
+#include "config/l2installation.h"
+#include "config/paths.h"
+#include "config/settings.h"
+#include "platform/fileidentity.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr const char* kSettingsFileName = kL2SettingsFileName;
+constexpr const char* kL1Marker = "PIK.EXE";
+constexpr const char* kL1SettingsFileName = "VIREV1.INI";
+
+std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withBackslash(std::string folder) {
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  return folder;
+}
+
+// The folder an argument names, or the folder of the settings file it names.
+std::optional<std::string> folderOfArgument(const std::string& option, const std::string& argument,
+                                            const char* settingsFile, const char* kind, std::string& folder) {
+  if (argument.empty()) return std::string("no ") + kind + " installation: " + option + " is empty";
+  const std::string path = ProgramPathOfArgument(argument);
+  if (platform::isDirectory(path) || !platform::fileExists(path)) {
+    folder = withBackslash(path);
+    return std::nullopt;
+  }
+  if (!platform::equalsIgnoreCase(nameOf(path), settingsFile)) {
+    return std::string("no ") + kind + " installation: " + argument + " is neither a folder nor its " + settingsFile;
+  }
+  folder = folderOf(path);
+  return std::nullopt;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  const std::optional<platform::FileState> stateA = platform::fileState(a);
+  const std::optional<platform::FileState> stateB = platform::fileState(b);
+  if (stateA && stateB) return stateA->device == stateB->device && stateA->inode == stateB->inode;
+  return platform::equalsIgnoreCase(a, b);
+}
+
+}  // namespace
+
+std::optional<std::string> L2FolderOfArgument(const std::string& argument, std::string& folder) {
+  return folderOfArgument("--l2", argument, kSettingsFileName, "KIRO-L2", folder);
+}
+
+std::optional<std::string> L1FolderOfArgument(const std::string& argument, std::string& folder) {
+  if (std::optional<std::string> problem = folderOfArgument("--l1", argument, kL1SettingsFileName, "KIRO-L1", folder))
+    return problem;
+  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
+  if (platform::fileExists(folder + kL1Marker) || platform::fileExists(folder + kL1SettingsFileName) ||
+      platform::isDirectory(ReadL1Installation(folder).L1MechaDir))
+    return std::nullopt;
+  return "no KIRO-L1 installation: " + hostPath(folder) + " holds neither " + kL1Marker + " nor " + kL1SettingsFileName;
+}
+
+std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
+                                              const std::optional<std::string>& l1Dir, bool needL1,
+                                              Installations& found) {
+  // The installed program's remembered folder, else the one beside the
+  // program; another installation is read as if the program stood in it.
+  std::optional<std::string> named;
+  if (l2Dir) {
+    std::string folder;
+    if (std::optional<std::string> problem = L2FolderOfArgument(*l2Dir, folder)) return problem;
+    named = folder;
+  }
+  const L2Dir l2 = FindL2Dir(named);
+  if (l2.source == L2DirSource::kUnknown) {
+    if (!l2.remembered.empty())
+      return "no KIRO-L2 installation: the remembered folder " + hostPath(l2.remembered) + " holds no " +
+             kSettingsFileName + " (give --l2 DIR)";
+    return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
+  }
+  if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
+  const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
+  if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
+    return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
+  found.settings = LoadToolsetSettings();
+  if (!needL1) return std::nullopt;
+
+  ToolsetSettings& settings = found.settings;
+  std::string folder;
+  if (l1Dir) {
+    if (std::optional<std::string> problem = L1FolderOfArgument(*l1Dir, folder)) return problem;
+  } else if (!settings.L1Dir.empty()) {
+    folder = withBackslash(IsAbsolutePath(settings.L1Dir) ? settings.L1Dir : platform::fullPathName(settings.L1Dir));
+  } else {
+    // As the dialog's first start: a VIREV1 folder beside the L2 installation.
+    std::string l2 = folderOf(platform::programPath());
+    l2.pop_back();
+    folder = folderOf(l2) + "VIREV1\\";
+    if (!platform::fileExists(folder + kL1Marker))
+      return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
+  }
+  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
+  if (folder.size() > platform::kMaxPath)
+    return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
+  // Designs and motions would be written over their own sources.
+  if (sameFolder(folder, folderOf(platform::programPath())))
+    return "the KIRO-L1 and KIRO-L2 installations are one folder, " + hostPath(folder);
+
+  // Held for this run only: rezir2.ini is never written by the command line.
+  settings.L1Dir = folder;
+  found.l1 = ReadL1Installation(folder);
+  return std::nullopt;
+}
