@@ -16,6 +16,7 @@
 #include "app/batchreport.h"
 #include "app/batchterminal.h"
 #include "app/mechaconversion.h"
+#include "app/outputstatus.h"
 #include "app/startup.h"
 #include "app/verify.h"
 #include "config/l1installation.h"
@@ -25,6 +26,7 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/stopsignals.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -76,7 +78,20 @@ struct VerifyOptions {
   std::optional<std::string> source;
 };
 
+std::string versionNumber();
+
+// The options of a conversion as the report names them.
+nlohmann::json reportedOptions(const ConvertOptions& options) {
+  return {{"files", options.files}, {"all", options.all},       {"dry_run", options.dryRun},
+          {"verify", options.verify}, {"overwrite", options.overwrite}, {"jobs", options.jobs},
+          {"report", options.report.value_or("")}};
+}
+
 int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  // A signal or a closed pipe stops the batch between files, and the report
+  // says what was done.
+  const platform::StopSignals stopSignals;
+  const auto started = std::chrono::system_clock::now();
   if (options.files.empty() && !options.all) {
     err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
     return kExitUsage;
@@ -105,16 +120,42 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     sources.insert(sources.end(), all.begin(), all.end());
   }
 
+  ReportTarget report;
+  if (options.report) {
+    std::vector<std::string> keptFiles = {hostPath(folderOf(platform::programPath()) + kSettingsFileName),
+                                          hostPath(installations.settings.L1Dir + "VIREV1.INI"),
+                                          hostPath(platform::programPath())};
+    for (const std::string& source : sources) keptFiles.push_back(hostPath(source));
+    if (std::optional<std::string> problem = FindReportTarget(*options.report, keptFiles, report)) {
+      err << "ladder: " << *problem << "\nRun with --help for more information.\n";
+      return kExitUsage;
+    }
+  }
+
   BatchOptions batch;
   batch.overwrite = options.overwrite == "always" ? OverwritePolicy::kAlways : OverwritePolicy::kNever;
   batch.dryRun = options.dryRun;
   batch.verify = options.verify;
   batch.jobs = options.jobs;
+  batch.stopRequested = [] { return platform::stopSignal() != 0; };
   ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
-  const BatchSummary summary =
-      RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
-  PrintSummary(summary, options.dryRun, out);
-  if (options.report && !WriteReport(*options.report, ReportOf(summary, options.dryRun), err)) return 1;
+  BatchSummary summary = RunBatchConversion(installations.settings, installations.l1, sources, batch,
+                                            StoppingOnClosedOutput(progress.callbacks(), err));
+  // A signal that came while the last files were finished ends the run all the same.
+  if (platform::stopSignal() != 0) summary.interrupted = true;
+  const bool reportOnStandardOutput = options.report && report.kind == ReportTarget::Kind::kStandardOutput;
+  PrintSummary(summary, options.dryRun, reportOnStandardOutput ? err : out);
+  if (options.report) {
+    const ReportRun run = {.version = versionNumber(),
+                           .l1Folder = hostPath(installations.settings.L1Dir),
+                           .l2Folder = hostPath(folderOf(platform::programPath())),
+                           .started = started,
+                           .ended = std::chrono::system_clock::now(),
+                           .dryRun = options.dryRun,
+                           .options = reportedOptions(options)};
+    if (!WriteReport(report, ReportOf(summary, run), out, err)) return 1;
+  }
+  if (const int signalNumber = platform::stopSignal()) return platform::signalExitStatus(signalNumber);
   return summary.failed == 0 ? 0 : 1;
 }
 
@@ -145,10 +186,12 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
   return failed == 0 ? 0 : 1;
 }
 
-std::string versionText() {
+std::string versionNumber() {
   const ProjectRCVersion version(nullptr);
-  return "ladder " + version.QueryProductVersion().value_or("(unknown version)");
+  return version.QueryProductVersion().value_or("(unknown version)");
 }
+
+std::string versionText() { return "ladder " + versionNumber(); }
 
 }  // namespace
 
@@ -219,7 +262,9 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
   return std::nullopt;
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+int runArguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
   app.set_help_flag("-h,--help", "Print this help and exit");
   bool version = false;
@@ -285,4 +330,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitUsage;
   }
   return RunLadder(folder);
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return StatusAfterFlushing(runArguments(arguments, out, err), out, err);
 }

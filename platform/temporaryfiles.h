@@ -1,7 +1,7 @@
 // The temporary files that the writes make beside their targets and rename
 // over them; for the file operations' own sources. Each is listed, from its
-// creation until it is renamed or removed, where a handler of SIGINT, SIGTERM
-// and SIGHUP removes it before the signal takes its default course.
+// creation until it is renamed or removed, where a handler of SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE removes it before the signal takes its default course.
 #pragma once
 
 #include <string>
@@ -27,5 +27,13 @@ void removeTemporary(const std::string& host, FolderListings* listings = nullptr
 // The temporary file was renamed over targetHost: it is no longer removed on
 // a signal, and `listings` (when given) see the target in its place.
 void renamedTemporary(const std::string& temporaryHost, const std::string& targetHost, FolderListings* listings);
+
+// While deferred, the handler only notes the first of these signals (see
+// platform/stopsignals.h); the handlers are installed first.
+void deferCleanupSignals(bool defer);
+// The signal noted, 0 when none was.
+int deferredCleanupSignal();
+// Notes signalNumber as if it had come, unless one was noted already.
+void noteCleanupSignal(int signalNumber);
 
 }  // namespace platform::detail
