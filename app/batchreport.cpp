@@ -83,7 +83,11 @@ std::optional<std::string> FindReportTarget(const std::string& argument, const s
   }
   const fs::path folder = resolved.parent_path();
   struct stat folderStatus {};
-  if (::stat(folder.c_str(), &folderStatus) != 0) return shown + " cannot be written: the folder " + folder.string() + " " + (errno == ENOENT ? std::string("does not exist") : ": " + systemText(errno));
+  if (::stat(folder.c_str(), &folderStatus) != 0) {
+    const int error = errno;
+    return shown + " cannot be written: the folder " + folder.string() +
+           (error == ENOENT ? std::string(" does not exist") : ": " + systemText(error));
+  }
   if (!S_ISDIR(folderStatus.st_mode)) return shown + " cannot be written: " + folder.string() + " is no folder";
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return shown + " cannot be written: the folder " + folder.string() + ": " + systemText(errno);
@@ -151,6 +155,9 @@ bool WriteReport(const ReportTarget& target, const nlohmann::json& report, std::
     err << "ladder: the report cannot be written to standard output\n";
     return false;
   }
+  // What went to standard output comes first where the report is written
+  // into it (/dev/stdout).
+  if (target.kind == ReportTarget::Kind::kInPlace) out.flush();
   const int error = platform::writeWholeHostFile(
       target.path, text,
       target.kind == ReportTarget::Kind::kInPlace ? platform::WholeFileWrite::kInPlace : platform::WholeFileWrite::kReplace);
