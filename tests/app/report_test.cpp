@@ -31,6 +31,7 @@ struct Launch {
   std::vector<std::string> arguments;
   std::string standardOutput = "out.txt";  // relative to the sample's root, or absolute
   bool ignorePipeSignal = false;           // SIGPIPE ignored, as some callers leave it
+  std::string standardError;               // a file instead of the pipe, when given
 };
 
 // The program started in the sample's L2 folder with standard error on a pipe
@@ -54,10 +55,11 @@ class Running {
       if (launch.ignorePipeSignal) ::signal(SIGPIPE, SIG_IGN);
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+      const int err = launch.standardError.empty() ? ends[1] : ::open(launch.standardError.c_str(), O_WRONLY);
+      if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
       ::dup2(in, 0);
       ::dup2(out, 1);
-      ::dup2(ends[1], 2);
+      ::dup2(err, 2);
       ::close(ends[0]);
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
@@ -380,8 +382,10 @@ TEST_F(ReportTest, ASignalStopsTheBatchBetweenFilesWritesTheReportAndEndsAsTheSi
     SCOPED_TRACE(c.name);
     Sample sample;
     addLongBatch(sample);
-    Running program(sample, {.arguments = {"convert", "--all", "-j", c.jobs, "--report", "../report.json"},
-                             .ignorePipeSignal = c.ignorePipe});
+    Launch launch;
+    launch.arguments = {"convert", "--all", "-j", c.jobs, "--report", "../report.json"};
+    launch.ignorePipeSignal = c.ignorePipe;
+    Running program(sample, launch);
     // A motion has been converted: more lines than the pipe holds are to come.
     EXPECT_TRUE(contains(program.lineWith(".FRM\n"), "converted")) << program.err;
     if (c.signalNumber != 0) {
@@ -410,12 +414,24 @@ TEST_F(ReportTest, OutputThatCannotBeWrittenIsAnError) {
   ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments[0] + " " + arguments.back());
-    Running program(sample, {.arguments = arguments, .standardOutput = "/dev/full"});
+    Launch launch;
+    launch.arguments = arguments;
+    launch.standardOutput = "/dev/full";
+    Running program(sample, launch);
     const int status = program.wait();
     EXPECT_EQ(exitStatus(status), 1) << program.err;
     EXPECT_TRUE(contains(program.err, "ladder: write error on standard output: No space left on device"))
         << program.err;
   }
+  // Standard error that cannot be written: the progress lines are lost, and
+  // the run says so by its status; the batch goes on and the report is written.
+  Launch launch;
+  launch.arguments = {"convert", "--all", "--overwrite=always", "--report", "../report.json"};
+  launch.standardError = "/dev/full";
+  Running program(sample, launch);
+  EXPECT_EQ(exitStatus(program.wait()), 1);
+  EXPECT_TRUE(contains(contents(sample.root / "out.txt"), "converted 4\n"));
+  EXPECT_EQ(nlohmann::json::parse(contents(sample.root / "report.json"))["converted"], 4);
 }
 
 }  // namespace
