@@ -13,6 +13,7 @@
 
 #include "app/batchterminal.h"
 #include "app/commandline.h"
+#include "config/l2installation.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
 #include "platform/wholefile.h"
@@ -95,6 +96,24 @@ std::optional<std::string> FindReportTarget(const std::string& argument, const s
   return std::nullopt;
 }
 
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> FilesNoReportReplaces(const Installations& installations,
+                                               const std::vector<std::string>& sources) {
+  std::vector<std::string> files = {platform::toHostPath(folderOf(platform::programPath()) + kL2SettingsFileName),
+                                    platform::toHostPath(installations.settings.L1Dir + "VIREV1.INI"),
+                                    platform::toHostPath(platform::programPath())};
+  for (const std::string& source : sources) files.push_back(platform::toHostPath(source));
+  return files;
+}
+
 std::string IsoUtcTime(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm utc {};
@@ -133,8 +152,8 @@ nlohmann::json ReportOf(const BatchSummary& summary, const ReportRun& run) {
   }
   return {{"format", kReportFormat},
           {"version", run.version},
-          {"l1", run.l1Folder},
-          {"l2", run.l2Folder},
+          {"l1", run.installations ? platform::toHostPath(run.installations->settings.L1Dir) : ""},
+          {"l2", platform::toHostPath(folderOf(platform::programPath()))},
           {"started", IsoUtcTime(run.started)},
           {"ended", IsoUtcTime(run.ended)},
           {"options", run.options},

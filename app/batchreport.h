@@ -11,6 +11,8 @@
 
 #include "app/batchconversion.h"
 
+struct Installations;
+
 // The version of the report's format; it grows when keys change meaning or
 // go away (new keys may come without it).
 inline constexpr int kReportFormat = 2;
@@ -35,12 +37,14 @@ struct ReportTarget {
 // writable.
 std::optional<std::string> FindReportTarget(const std::string& argument, const std::vector<std::string>& keptFiles,
                                             ReportTarget& target);
+// The keptFiles of a run on installations converting sources (program paths).
+std::vector<std::string> FilesNoReportReplaces(const Installations& installations,
+                                               const std::vector<std::string>& sources);
 
 // What the report says of the run besides its files.
 struct ReportRun {
-  std::string version;   // the program's
-  std::string l1Folder;  // host forms
-  std::string l2Folder;
+  std::string version;  // the program's
+  const Installations* installations = nullptr;  // the L1 and L2 folders
   std::chrono::system_clock::time_point started;
   std::chrono::system_clock::time_point ended;
   bool dryRun = false;

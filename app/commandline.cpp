@@ -122,11 +122,8 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
 
   ReportTarget report;
   if (options.report) {
-    std::vector<std::string> keptFiles = {hostPath(folderOf(platform::programPath()) + kSettingsFileName),
-                                          hostPath(installations.settings.L1Dir + "VIREV1.INI"),
-                                          hostPath(platform::programPath())};
-    for (const std::string& source : sources) keptFiles.push_back(hostPath(source));
-    if (std::optional<std::string> problem = FindReportTarget(*options.report, keptFiles, report)) {
+    if (std::optional<std::string> problem =
+            FindReportTarget(*options.report, FilesNoReportReplaces(installations, sources), report)) {
       err << "ladder: " << *problem << "\nRun with --help for more information.\n";
       return kExitUsage;
     }
@@ -147,8 +144,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   PrintSummary(summary, options.dryRun, reportOnStandardOutput ? err : out);
   if (options.report) {
     const ReportRun run = {.version = versionNumber(),
-                           .l1Folder = hostPath(installations.settings.L1Dir),
-                           .l2Folder = hostPath(folderOf(platform::programPath())),
+                           .installations = &installations,
                            .started = started,
                            .ended = std::chrono::system_clock::now(),
                            .dryRun = options.dryRun,
