@@ -138,10 +138,13 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   ProgressLines progress(err, platform::isTerminal(stderr), options.dryRun ? "planned" : nullptr);
   BatchSummary summary = RunBatchConversion(installations.settings, installations.l1, sources, batch,
                                             StoppingOnClosedOutput(progress.callbacks(), err));
-  // A signal that came while the last files were finished ends the run all the same.
-  if (platform::stopSignal() != 0) summary.interrupted = true;
   const bool reportOnStandardOutput = options.report && report.kind == ReportTarget::Kind::kStandardOutput;
-  PrintSummary(summary, options.dryRun, reportOnStandardOutput ? err : out);
+  std::ostream& summaryOutput = reportOnStandardOutput ? err : out;
+  PrintSummary(summary, options.dryRun, summaryOutput);
+  // A signal while the last files were finished, or a pipe closed before the
+  // summary, ends the run all the same: the report says so.
+  FlushNotingClosedPipe(summaryOutput);
+  if (platform::stopSignal() != 0) summary.interrupted = true;
   if (options.report) {
     const ReportRun run = {.version = versionNumber(),
                            .installations = &installations,

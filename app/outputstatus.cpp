@@ -38,6 +38,13 @@ BatchProgress StoppingOnClosedOutput(BatchProgress progress, std::ostream& outpu
   return watched;
 }
 
+void FlushNotingClosedPipe(std::ostream& output) {
+  if (!output) return;
+  errno = 0;
+  output.flush();
+  noteClosedPipe(output);
+}
+
 int StatusAfterFlushing(int status, std::ostream& out, std::ostream& err) {
   const int failure = status == 0 ? 1 : status;
   const bool failedBefore = !out;

@@ -14,3 +14,6 @@ BatchProgress StoppingOnClosedOutput(BatchProgress progress, std::ostream& outpu
 // a write error on out is told on err and the status becomes 1 (as GNU tools
 // do); one on err makes it 1 too; a closed pipe is the status of SIGPIPE.
 int StatusAfterFlushing(int status, std::ostream& out, std::ostream& err);
+
+// Flushes output; a closed pipe found there (EPIPE) counts as SIGPIPE.
+void FlushNotingClosedPipe(std::ostream& output);

@@ -42,7 +42,7 @@ class Running {
   Running(Sample& sample, const Launch& launch) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
-    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    EXPECT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0) << "a pipe of one page";
     const fs::path output = fs::path(launch.standardOutput).is_absolute() ? fs::path(launch.standardOutput)
                                                                         : sample.root / launch.standardOutput;
     std::vector<std::string> arguments = {(sample.root / "L2/ladder").string()};
