@@ -12,9 +12,20 @@
 
 namespace {
 
-// A stream's failure seen at once, while errno still tells its cause.
+// The stream's own slot for the error number of its first failed write.
+int writeErrorSlot() {
+  static const int slot = std::ios_base::xalloc();
+  return slot;
+}
+
+// A stream's failure seen at once, while errno still tells its cause: kept
+// with the stream, and a closed pipe counts as SIGPIPE.
 void noteClosedPipe(std::ostream& output) {
-  if (!output && errno == EPIPE) platform::noteStopSignal(SIGPIPE);
+  if (output) return;
+  const int error = errno;
+  long& kept = output.iword(writeErrorSlot());
+  if (kept == 0) kept = error;
+  if (error == EPIPE) platform::noteStopSignal(SIGPIPE);
 }
 
 }  // namespace
@@ -47,10 +58,8 @@ void FlushNotingClosedPipe(std::ostream& output) {
 
 int StatusAfterFlushing(int status, std::ostream& out, std::ostream& err) {
   const int failure = status == 0 ? 1 : status;
-  const bool failedBefore = !out;
-  errno = 0;
-  out.flush();
-  const int error = failedBefore ? 0 : errno;
+  FlushNotingClosedPipe(out);
+  const int error = static_cast<int>(out.iword(writeErrorSlot()));
   if (!out) {
     if (error == EPIPE) {
       platform::noteStopSignal(SIGPIPE);
