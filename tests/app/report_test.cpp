@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/sourcetree.h"
 
 namespace {
 
@@ -325,6 +327,83 @@ TEST_F(ReportTest, TheReportNamesItsFormatTheRunAndACodeAndTheKeptFilesForEachFi
   EXPECT_EQ(again["files"][0]["code"], "skipped-existing");
   EXPECT_EQ(again["files"][0]["kept"], nlohmann::json::array({l2 + "/motion/SCENE.L2M"}));
   EXPECT_EQ(again["files"][0]["targets"], nlohmann::json::array());
+}
+
+// The failures of value against the part of JSON Schema that the report's
+// schema uses (type, const, enum, minimum, required, properties, items, $ref
+// into $defs), each naming where in the value it is; and every key of an
+// object must be among the schema's properties, so that nothing the report
+// writes goes undocumented.
+void collectSchemaFailures(const nlohmann::json& value, const nlohmann::json& schema, const nlohmann::json& root,
+                           const std::string& where, std::vector<std::string>& failures) {
+  if (schema.contains("$ref")) {
+    const std::string ref = schema["$ref"];
+    const std::string prefix = "#/$defs/";
+    if (ref.rfind(prefix, 0) != 0) return failures.push_back(where + ": unknown $ref " + ref);
+    return collectSchemaFailures(value, root["$defs"][ref.substr(prefix.size())], root, where, failures);
+  }
+  const auto fail = [&](const std::string& what) { failures.push_back(where + ": " + what + " in " + value.dump()); };
+  if (schema.contains("const") && value != schema["const"]) fail("not " + schema["const"].dump());
+  if (schema.contains("enum") &&
+      std::find(schema["enum"].begin(), schema["enum"].end(), value) == schema["enum"].end())
+    fail("not one of " + schema["enum"].dump());
+  if (schema.contains("type")) {
+    const std::string type = schema["type"];
+    const bool matches = (type == "object" && value.is_object()) || (type == "array" && value.is_array()) ||
+                         (type == "string" && value.is_string()) || (type == "boolean" && value.is_boolean()) ||
+                         (type == "integer" && value.is_number_integer()) ||
+                         (type == "number" && value.is_number());
+    if (!matches) return fail("not of type " + type);
+  }
+  if (schema.contains("minimum") && value.is_number() && value.get<double>() < schema["minimum"].get<double>())
+    fail("below " + schema["minimum"].dump());
+  if (value.is_object()) {
+    for (const auto& key : schema.value("required", nlohmann::json::array())) {
+      if (!value.contains(key.get<std::string>())) fail("no " + key.dump());
+    }
+    for (const auto& [key, member] : value.items()) {
+      if (!schema.contains("properties") || !schema["properties"].contains(key)) {
+        fail("undocumented key " + key);
+        continue;
+      }
+      collectSchemaFailures(member, schema["properties"][key], root, where + "." + key, failures);
+    }
+  }
+  if (value.is_array() && schema.contains("items")) {
+    for (std::size_t i = 0; i < value.size(); ++i)
+      collectSchemaFailures(value[i], schema["items"], root, where + "[" + std::to_string(i) + "]", failures);
+  }
+}
+
+TEST_F(ReportTest, ReportsFollowTheSchemaInstalledWithTheProgram) {
+  const auto schema = nlohmann::json::parse(contents(sourceTree() / "resources/report/report.schema.json"));
+  Sample sample;
+  const std::string scene = contents(sample.root / "VIREV1/motion/SCENE.FRM");
+  write(sample.root / "VIREV1/motion/BAD.FRM", "not a frame file\r\n");
+  write(sample.root / "VIREV1/motion/GONE.FRM", replaced(scene, "\tMechanic: ARM.FSC", "\tMechanic: GONE.FSC"));
+  ASSERT_EQ(sample.run("convert ../VIREV1/mecha/ARM.FSC"), 0) << sample.err;
+  const std::vector<std::string> runs = {"convert --all --verify --report ../report.json",
+                                         "convert --all --dry-run --report ../report.json",
+                                         "convert --all --overwrite=always --report ../report.json"};
+  std::set<std::string> codes;
+  for (const std::string& arguments : runs) {
+    SCOPED_TRACE(arguments);
+    sample.run(arguments);
+    const auto report = nlohmann::json::parse(contents(sample.root / "report.json"));
+    std::vector<std::string> failures;
+    collectSchemaFailures(report, schema, schema, "report", failures);
+    EXPECT_EQ(failures, std::vector<std::string>());
+    for (const auto& file : report["files"]) codes.insert(file["code"].get<std::string>());
+  }
+  // The checker itself: a wrong code, a missing key and an undocumented one fail.
+  auto report = nlohmann::json::parse(contents(sample.root / "report.json"));
+  report["files"][0]["code"] = "done";
+  report["files"][0].erase("kept");
+  report["surprise"] = 1;
+  std::vector<std::string> failures;
+  collectSchemaFailures(report, schema, schema, "report", failures);
+  EXPECT_EQ(failures.size(), 3u) << ::testing::PrintToString(failures);
+  EXPECT_GE(codes.size(), 4u) << ::testing::PrintToString(codes);
 }
 
 // Motions with long names: their progress lines fill the pipe of standard
