@@ -43,6 +43,8 @@ void keptAsItWas(FileOutcome& outcome, ConvertedFile kind, const std::string& ta
   outcome.notes.erase(std::remove(outcome.notes.begin(), outcome.notes.end(), text), outcome.notes.end());
   outcome.result = FileResult::kSkipped;
   outcome.code = "skipped-existing";
+  const auto same = [&](const std::string& kept) { return platform::equalsIgnoreCase(kept, target); };
+  if (std::none_of(outcome.kept.begin(), outcome.kept.end(), same)) outcome.kept.push_back(target);
   outcome.reasons.push_back(text);
 }
 
@@ -65,6 +67,10 @@ struct FileRecord {
   // The code of a failure its step knew better than the texts tell (a motion
   // past the frame bound); empty for the others.
   std::string failureCode;
+  // The files the search path did not find.
+  std::vector<std::string> missing;
+  // What the conversion itself came to, once it has ended.
+  std::optional<ConversionOutcome> conversion;
 
   bool wasWritten(std::string_view target) const { return contains(written, target); }
   bool wasSkipped(std::string_view target) const { return contains(skipped, target); }
@@ -131,6 +137,7 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
     return platform::kIdCancel;
   }
   bool missingFile(std::string_view name, bool) override {
+    record_->missing.emplace_back(name);
     const std::string note = platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"), std::string(name).c_str());
     if (std::find(current_->notes.begin(), current_->notes.end(), note) == current_->notes.end())
       current_->notes.push_back(note);
@@ -170,6 +177,36 @@ class RecordedWrites : public ConversionPrompts {
   FileRecord& record_;
 };
 
+// The code of a conversion that failed, from what it came to: the refusals of
+// a target's name (too long, outside its L2 folder, a mecha name the L2 file
+// cannot hold), a frame range past the writer's bound, a source that could
+// not be read, else a write that failed.
+std::string conversionFailureCode(const FileOutcome& outcome, const FileRecord& record,
+                                  platform::FolderListings& listings) {
+  if (!record.failureCode.empty()) return record.failureCode;
+  if (!platform::fileExists(outcome.source, &listings)) return "missing-file";
+  if (!record.conversion) return "write-failed";
+  const ConversionOutcome& conversion = *record.conversion;
+  const int error = conversion.systemError;
+  if (conversion.result == ConversionResult::kRefused) {
+    if (error == ENAMETOOLONG || error == EPERM) return "refused-name";
+    if (error == 0 || error == ENOMEM) return outcome.design ? "write-failed" : "read-failed";
+    return "write-failed";
+  }
+  if (conversion.frames > 0) return "too-many-frames";
+  if (error == EINVAL) return "refused-name";
+  return "write-failed";
+}
+
+// The code of a file converted: whether the search path missed a mecha or
+// some other file (a shape, a unit) that the L2 file is written without.
+std::string convertedCode(const FileRecord& record) {
+  if (record.missing.empty()) return "converted";
+  const bool mecha = std::any_of(record.missing.begin(), record.missing.end(),
+                                 [](const std::string& name) { return hasExtension(name, ".FSC"); });
+  return mecha ? "missing-mecha" : "missing-part";
+}
+
 // The outcome from what the conversion wrote, kept and reported.
 void settle(FileOutcome& outcome, const std::string& target, const FileRecord& record, const BatchAnswers& answers,
             platform::FolderListings& listings) {
@@ -184,20 +221,25 @@ void settle(FileOutcome& outcome, const std::string& target, const FileRecord& r
       outcome.bytesWritten += fileSize(thumbnail, listings);
     }
   }
+  outcome.kept = record.skipped;
   if (!record.failures.empty()) {
     outcome.result = FileResult::kFailed;
     outcome.reasons = record.failures;
-    if (!record.failureCode.empty()) outcome.code = record.failureCode;
+    outcome.code = conversionFailureCode(outcome, record, listings);
   } else if (record.wasWritten(target)) {
     outcome.result = FileResult::kConverted;
+    outcome.code = convertedCode(record);
   } else if (record.wasSkipped(target)) {
     keptAsItWas(outcome, outcome.design ? ConvertedFile::kMecha : ConvertedFile::kMotion, target);
   } else if (answers.dealtWith(target)) {
     outcome.result = FileResult::kSkipped;
+    outcome.code = "skipped-earlier";
+    outcome.kept.push_back(target);
     outcome.reasons.push_back(
         platform::formatText("%s was converted earlier in this run", target.c_str()));
   } else {
     outcome.result = FileResult::kFailed;
+    outcome.code = "write-failed";
     outcome.reasons.push_back(platform::formatText("%s was not written", target.c_str()));
   }
 }
@@ -215,14 +257,14 @@ const char* failureCode(const MotionRehearsal& rehearsal) {
 // they go without writing (the overwrite answers, the frame file and its
 // mechas read through the run's caches), and what would be written where is
 // recorded as if it had been. Nothing is made, copied or written.
-void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
+void planFile(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
   const std::string& target = outcome.target;
   const ConvertedFile kind = outcome.design ? ConvertedFile::kMecha : ConvertedFile::kMotion;
   // A target written or kept earlier in the run is kept, as the conversion
   // keeps it.
   if (answers.dealtWith(target)) {
     outcome.result = FileResult::kSkipped;
-    outcome.code = "converted-earlier";
+    outcome.code = "skipped-earlier";
     outcome.reasons.push_back(platform::formatText("%s was converted earlier in this run", target.c_str()));
     return;
   }
@@ -294,6 +336,15 @@ void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, Batc
   outcome.code = !rehearsal.missingMechas.empty()                                        ? "missing-mecha"
                  : !rehearsal.missingShapes.empty() || !rehearsal.missingUnits.empty() ? "missing-part"
                                                                                         : "converted";
+}
+
+// A dry run, and the existing L2 files it would leave as they are.
+void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
+  planFile(run, outcome, record, answers);
+  for (const std::string& kept : record.skipped) {
+    const auto same = [&](const std::string& known) { return platform::equalsIgnoreCase(known, kept); };
+    if (std::none_of(outcome.kept.begin(), outcome.kept.end(), same)) outcome.kept.push_back(kept);
+  }
 }
 
 // A source whose host name holds a backslash has no program name: read as a
@@ -457,6 +508,7 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     outcome.verified = VerifyMotionFile(run.settings(), run.l1(), outcome.target, outcome.source);
     if (!outcome.verified->passed) {
       outcome.result = FileResult::kFailed;
+      outcome.code = "verify-failed";
       outcome.reasons.push_back(outcome.verified->reason);
     }
   };
@@ -466,13 +518,13 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   // The rest of file index, once what depends on the files before it is
   // decided: its writing (told to the file's own record), its outcome
   // settled, a motion written checked. A task of the pool when there is one.
-  const auto write = [&](std::size_t index, std::function<void(ConversionPrompts&)> rest) {
+  const auto write = [&](std::size_t index, std::function<ConversionOutcome(ConversionPrompts&)> rest) {
     InFlight& file = files[index];
     file.prompts = std::make_unique<RecordedWrites>(answers, records[index]);
     auto task = [&, index, rest = std::move(rest)] {
       FileOutcome& outcome = summary.files[index];
       InFlight& written = files[index];
-      rest(*written.prompts);
+      records[index].conversion = rest(*written.prompts);
       settle(outcome, outcome.target, records[index], answers, run.listings());
       if (!outcome.design) verify(outcome, index);
       outcome.seconds = seconds(written.start);
@@ -488,6 +540,10 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const std::string& source = sources[index];
     finishDone();
+    if (options.stopRequested && options.stopRequested()) {
+      summary.interrupted = true;
+      break;
+    }
     FileOutcome& outcome = summary.files.emplace_back();
     FileRecord& record = records[index];
     InFlight& file = files[index];
@@ -517,20 +573,23 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
     if (options.dryRun) {
       plan(run, outcome, record, answers);
     } else if (outcome.design) {
-      if (!PrepareMechaCopy(run, outcome.target, source)) {
+      record.conversion = PrepareMechaCopy(run, outcome.target, source);
+      if (!record.conversion) {
         write(index, [&, index](ConversionPrompts& prompts) {
-          FinishMechaCopy(run, prompts, summary.files[index].target, summary.files[index].source);
+          return FinishMechaCopy(run, prompts, summary.files[index].target, summary.files[index].source);
         });
         continue;
       }
       settle(outcome, outcome.target, record, answers, run.listings());
     } else {
       file.prepared = PrepareMotionConversion(run, outcome.target, source);
+      record.conversion = file.prepared->outcome;
       if (!file.prepared->outcome) {
         write(index, [&, index](ConversionPrompts& prompts) {
           const ConversionOutcome ended =
               FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
           if (ended.frames > 0) records[index].failureCode = "too-many-frames";
+          return ended;
         });
         continue;
       }

@@ -25,6 +25,9 @@ struct BatchOptions {
   bool verify = false;  // every motion written is verified against its source
   // Motions written at once (at least one); the outcome is the same for any number.
   std::size_t jobs = 1;
+  // Asked before each file is begun: true ends the batch there. The files
+  // begun are finished (none is left half written); the others get no outcome.
+  std::function<bool()> stopRequested;
 };
 
 enum class FileResult { kConverted, kSkipped, kFailed };
@@ -42,6 +45,9 @@ struct FileOutcome {
   // The result for scripts, stable across versions and languages
   // ("converted", "skipped-existing", "missing-mecha", "write-failed", ...).
   std::string code;
+  // Existing L2 files this file left as they were (its own, when skipped, and
+  // mechas it refers to), or its L2 file when an earlier file of the run wrote it.
+  std::vector<std::string> kept;
   // Files the search path did not find (the object is written without them) and
   // existing L2 mechas the motion refers to as they are.
   std::vector<std::string> notes;
@@ -56,6 +62,8 @@ struct BatchSummary {
   std::size_t converted = 0;
   std::size_t skipped = 0;
   std::size_t failed = 0;
+  // The batch stopped (stopRequested) before every source was begun.
+  bool interrupted = false;
 };
 
 // Told before each file (done of total finished so far) and after each file.

@@ -221,8 +221,6 @@ void PrintSummary(const BatchSummary& summary, bool dryRun, Verbosity verbosity,
     for (const std::string& note : file.notes)
       out << "note " << ShownPath(file.source) << ": " << ShownText(note) << "\n";
   }
-  out << std::flush;
-  err << std::flush;
 }
 
 BatchProgress ProgressLines::callbacks() {

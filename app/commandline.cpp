@@ -21,6 +21,7 @@
 #include "app/l2lock.h"
 #include "app/installations.h"
 #include "app/mechaconversion.h"
+#include "app/outputstatus.h"
 #include "app/startup.h"
 #include "app/verify.h"
 #include "config/l1installation.h"
@@ -30,6 +31,7 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/stopsignals.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -91,7 +93,28 @@ struct VerifyOptions {
   std::optional<std::string> source;
 };
 
+std::string versionNumber();
+
+// The options of a conversion as the report names them.
+nlohmann::json reportedOptions(const ConvertOptions& options) {
+  return {{"files", options.files},
+          {"files_from", options.filesFrom},
+          {"null", options.nulSeparated},
+          {"all", options.all},
+          {"dry_run", options.dryRun},
+          {"verify", options.verify},
+          {"overwrite", options.overwrite},
+          {"jobs", options.jobs},
+          {"quiet", options.output.quiet},
+          {"verbose", options.output.verbose},
+          {"report", options.report.value_or("")}};
+}
+
 int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  // A signal or a closed pipe stops the batch between files, and the report
+  // says what was done.
+  const platform::StopSignals stopSignals;
+  const auto started = std::chrono::system_clock::now();
   if (options.files.empty() && options.filesFrom.empty() && !options.all) {
     err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
     return kExitUsage;
@@ -128,6 +151,14 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
     for (const std::string& file : walk.files) inputs.add(file);
   }
   const std::vector<std::string>& sources = inputs.sources();
+  ReportTarget report;
+  if (options.report) {
+    if (std::optional<std::string> problem =
+            FindReportTarget(*options.report, FilesNoReportReplaces(installations, sources), report)) {
+      err << "ladder: " << ShownText(*problem) << "\nRun with --help for more information.\n";
+      return kExitUsage;
+    }
+  }
   // Taken once the arguments are known to be usable and held until the batch
   // is done; a dry run writes nothing and takes none.
   platform::FolderLock l2Lock;
@@ -150,10 +181,26 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   style.verbosity = options.output.verbosity();
   style.verb = options.dryRun ? "checked" : nullptr;
   ProgressLines progress(err, style);
-  const BatchSummary summary =
-      RunBatchConversion(installations.settings, installations.l1, sources, batch, progress.callbacks());
-  PrintSummary(summary, options.dryRun, options.output.verbosity(), out, err);
-  if (options.report && !WriteReport(*options.report, ReportOf(summary, options.dryRun), err)) return 1;
+  batch.stopRequested = [] { return platform::stopSignal() != 0; };
+  BatchSummary summary = RunBatchConversion(installations.settings, installations.l1, sources, batch,
+                                            StoppingOnClosedOutput(progress.callbacks(), err));
+  const bool reportOnStandardOutput = options.report && report.kind == ReportTarget::Kind::kStandardOutput;
+  std::ostream& summaryOutput = reportOnStandardOutput ? err : out;
+  PrintSummary(summary, options.dryRun, options.output.verbosity(), summaryOutput, err);
+  // A signal while the last files were finished, or a pipe closed before the
+  // summary, ends the run all the same: the report says so.
+  FlushNotingClosedPipe(summaryOutput);
+  if (platform::stopSignal() != 0) summary.interrupted = true;
+  if (options.report) {
+    const ReportRun run = {.version = versionNumber(),
+                           .installations = &installations,
+                           .started = started,
+                           .ended = std::chrono::system_clock::now(),
+                           .dryRun = options.dryRun,
+                           .options = reportedOptions(options)};
+    if (!WriteReport(report, ReportOf(summary, run), out, err)) return 1;
+  }
+  if (const int signalNumber = platform::stopSignal()) return platform::signalExitStatus(signalNumber);
   return summary.failed == 0 ? 0 : 1;
 }
 
@@ -185,9 +232,14 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
   return failed == 0 ? 0 : 1;
 }
 
+std::string versionNumber() {
+  const ProjectRCVersion version(nullptr);
+  return version.QueryProductVersion().value_or("(unknown version)");
+}
+
 std::string versionText() {
   const ProjectRCVersion version(nullptr);
-  std::string text = "ladder " + version.QueryProductVersion().value_or("(unknown version)") + "\n";
+  std::string text = "ladder " + versionNumber() + "\n";
   if (const std::optional<std::string> copyright = version.QueryCopyright()) text += *copyright + "\n";
   // No licence is granted with the program: the line says so rather than name one.
   return text + "All rights reserved. There is NO WARRANTY, to the extent permitted by law.\n";
@@ -218,7 +270,9 @@ std::string TerminalText(const std::string& programText) {
   return text;
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+int runArguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
   // Set before the subcommands are added: they take it from the program.
   app.formatter(std::make_shared<HelpFormatter>());
@@ -328,4 +382,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitUsage;
   }
   return RunLadder(folder);
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return StatusAfterFlushing(runArguments(arguments, out, err), out, err);
 }

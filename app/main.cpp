@@ -7,12 +7,19 @@
 #include "app/commandline.h"
 #include "app/startup.h"
 #include "platform/files.h"
+#include "platform/stopsignals.h"
 #include "platform/resource.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv) {
   platform::setProgramPath(platform::programFilePath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
   platform::setProgramResources(&ladderResources());
-  if (argc > 1) return RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+  if (argc > 1) {
+    const int status = RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    // A batch stopped by a signal has said what it did; it now ends as the
+    // signal would have ended it.
+    if (const int signalNumber = platform::stopSignal()) platform::endAsSignalled(signalNumber);
+    return status;
+  }
   return RunLadder();
 }

@@ -53,6 +53,7 @@ ladder_library(ladder_platform
           platform/hostpath.cpp
           platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
           platform/textwriter.cpp platform/writefaults.cpp
+          platform/stopsignals.cpp platform/wholefile.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp platform/workerpool.cpp
   HEADERS platform/chooserrequest.h
@@ -131,7 +132,7 @@ ladder_library(ladder_app
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
           app/startup.cpp
           app/batchconversion.cpp app/batchinputs.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/installations.cpp app/verify.cpp
-          app/dryrun.cpp app/info.cpp app/l2lock.cpp
+          app/dryrun.cpp app/info.cpp app/l2lock.cpp app/outputstatus.cpp
   HEADERS app/conversionoutcome.h app/missingfiles.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
         ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)

@@ -43,11 +43,35 @@ struct PendingTemporary {
 };
 PendingTemporary pendingTemporaries[kPendingSlots];
 std::mutex pendingMutex;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// While a run defers the signals (deferCleanupSignals), the first one is only
+// noted here for the run to stop at a boundary of its own; SIGPIPE, which
+// every further write to a closed pipe sends again, is always only noted. A
+// second SIGINT, SIGTERM or SIGHUP ends the program at once, as without.
+std::atomic<int> deferring{0};
+std::atomic<int> deferredSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler notes the signal");
+
+// Whether the handler only notes signalNumber.
+bool notedOnly(int signalNumber) {
+  if (!deferring.load(std::memory_order_acquire)) return false;
+  int noted = deferredSignal.load(std::memory_order_acquire);
+  if (signalNumber == SIGPIPE) {
+    if (noted == 0) deferredSignal.compare_exchange_strong(noted, signalNumber);
+    return true;
+  }
+  // A signal from the user outranks a closed pipe.
+  while (noted == 0 || noted == SIGPIPE) {
+    if (deferredSignal.compare_exchange_weak(noted, signalNumber)) return true;
+  }
+  return false;
+}
 
 // It calls the system itself: unlink is safe in a signal handler, whatever
 // stands behind the other file calls.
 extern "C" void removePendingAndReraise(int signalNumber) {
+  if (notedOnly(signalNumber)) return;
   for (PendingTemporary& slot : pendingTemporaries) {
     if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
@@ -89,6 +113,21 @@ int registerPending(const std::string& host) {
 }
 
 }  // namespace
+
+void deferCleanupSignals(bool defer) {
+  {
+    const std::lock_guard lock(pendingMutex);
+    installCleanupHandlers();
+  }
+  deferring.store(defer ? 1 : 0, std::memory_order_release);
+}
+
+int deferredCleanupSignal() { return deferredSignal.load(std::memory_order_acquire); }
+
+void noteCleanupSignal(int signalNumber) {
+  int none = 0;
+  deferredSignal.compare_exchange_strong(none, signalNumber);
+}
 
 void releasePending(const std::string& host) {
   const std::lock_guard lock(pendingMutex);

@@ -1,7 +1,7 @@
 // The temporary files that the writes make beside their targets and rename
 // over them; for the file operations' own sources. Each is listed, from its
-// creation until it is renamed or removed, where a handler of SIGINT, SIGTERM
-// and SIGHUP removes it before the signal takes its default course.
+// creation until it is renamed or removed, where a handler of SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE removes it before the signal takes its default course.
 #pragma once
 
 #include <string>
@@ -34,5 +34,13 @@ void renamedTemporary(const std::string& temporaryHost, const std::string& targe
 // temporary name removed; where it has neither, a look and a rename, the one
 // way left that cannot be atomic.
 int renameWithoutReplacing(const std::string& temporaryHost, const std::string& targetHost);
+
+// While deferred, the handler only notes the first of these signals (see
+// platform/stopsignals.h); the handlers are installed first.
+void deferCleanupSignals(bool defer);
+// The signal noted, 0 when none was.
+int deferredCleanupSignal();
+// Notes signalNumber as if it had come, unless one was noted already.
+void noteCleanupSignal(int signalNumber);
 
 }  // namespace platform::detail
