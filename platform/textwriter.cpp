@@ -57,7 +57,7 @@ bool startWriteBack(int descriptor, unsigned long long offset, unsigned long lon
 
 TextWriter::~TextWriter() { abandon(); }
 
-bool TextWriter::open(std::string_view path, Link link, FolderListings* listings) {
+void TextWriter::restart(FolderListings* listings) {
   abandon();
   failed_ = false;
   errorNumber_ = 0;
@@ -65,6 +65,11 @@ bool TextWriter::open(std::string_view path, Link link, FolderListings* listings
   written_ = 0;
   writtenBackTo_ = 0;
   listings_ = listings;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
+}
+
+bool TextWriter::open(std::string_view path, Link link, FolderListings* listings) {
+  restart(listings);
   targetPath_ = toHostPath(path, listings);
   if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
   int fd = detail::createTemporaryBeside(targetPath_, temporaryPath_, listings);
@@ -73,20 +78,12 @@ bool TextWriter::open(std::string_view path, Link link, FolderListings* listings
     temporaryPath_.clear();
     return false;
   }
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
   descriptor_ = fd;
   return true;
 }
 
 void TextWriter::openSink(TextSink& sink) {
-  abandon();
-  failed_ = false;
-  errorNumber_ = 0;
-  buffered_ = 0;
-  written_ = 0;
-  writtenBackTo_ = 0;
-  listings_ = nullptr;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
+  restart(nullptr);
   sink_ = &sink;
 }
 

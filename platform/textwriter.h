@@ -85,6 +85,8 @@ class TextWriter {
   // temporary file removed (keptTarget_ tells), which is no failure.
   void renameOntoMissingTarget();
 
+  // Ready for another file: what an earlier one left is abandoned.
+  void restart(FolderListings* listings);
   void fail(int errorNumber);
   // One logical write: a piece of text as it reaches the file.
   void writeRaw(const char* data, std::size_t size);
