@@ -60,8 +60,8 @@ std::string entry(const std::string& forms, const std::string& text, std::size_t
 // number plus 128, as a shell reports a program a signal ended.
 constexpr const char* kExitStatus =
     "Exit status:\n"
-    "  0    every file converted, kept or verified\n"
-    "  1    some file failed\n"
+    "  0    every file converted or kept, checked or read\n"
+    "  1    some file failed, or the output could not be written\n"
     "  2    usage error, or no usable KIRO-L1 or KIRO-L2 installation\n"
     "  130  interrupted (Ctrl-C, SIGINT)\n"
     "  141  standard output or error closed (SIGPIPE)\n"
@@ -76,8 +76,6 @@ std::string environment() {
          "\n"
          "  XDG_CONFIG_HOME  the folder of ladder/ladder.ini, where the installed\n"
          "                   program remembers its KIRO-L2 folder (default: ~/.config)\n"
-         "  TMPDIR           the folder of verify --source's own conversion (default:\n"
-         "                   /tmp)\n"
          "  TERM, COLUMNS    the progress line is redrawn in place unless TERM is dumb,\n"
          "                   and fits the terminal's width, else COLUMNS\n";
 }
