@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -186,7 +187,12 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
                                             StoppingOnClosedOutput(progress.callbacks(), err));
   const bool reportOnStandardOutput = options.report && report.kind == ReportTarget::Kind::kStandardOutput;
   std::ostream& summaryOutput = reportOnStandardOutput ? err : out;
-  PrintSummary(summary, options.dryRun, options.output.verbosity(), summaryOutput, err);
+  // The summary reaches its stream in one write, so that a failure there is
+  // told with its own error.
+  std::ostringstream summaryText;
+  PrintSummary(summary, options.dryRun, options.output.verbosity(), summaryText, err);
+  errno = 0;
+  summaryOutput << summaryText.view();
   // A signal while the last files were finished, or a pipe closed before the
   // summary, ends the run all the same: the report says so.
   FlushNotingClosedPipe(summaryOutput);

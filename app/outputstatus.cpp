@@ -50,9 +50,12 @@ BatchProgress StoppingOnClosedOutput(BatchProgress progress, std::ostream& outpu
 }
 
 void FlushNotingClosedPipe(std::ostream& output) {
-  if (!output) return;
-  errno = 0;
-  output.flush();
+  // A stream that failed already, while its text was written, kept the
+  // error in errno only if the caller cleared it before writing.
+  if (output) {
+    errno = 0;
+    output.flush();
+  }
   noteClosedPipe(output);
 }
 

@@ -15,5 +15,6 @@ BatchProgress StoppingOnClosedOutput(BatchProgress progress, std::ostream& outpu
 // do); one on err makes it 1 too; a closed pipe is the status of SIGPIPE.
 int StatusAfterFlushing(int status, std::ostream& out, std::ostream& err);
 
-// Flushes output; a closed pipe found there (EPIPE) counts as SIGPIPE.
+// Flushes output; a closed pipe found there (EPIPE) counts as SIGPIPE. For a
+// write that failed just before, clear errno before writing the text.
 void FlushNotingClosedPipe(std::ostream& output);

@@ -494,6 +494,13 @@ TEST_F(ReportTest, OutputThatCannotBeWrittenIsAnError) {
   };
   Sample sample;
   ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
+  // A summary longer than the output's buffer fails while it is written, not
+  // at the end: the error is still told with its cause.
+  fs::create_directory(sample.root / "VIREV1/mecha/many");
+  for (int i = 0; i < 200; ++i) {
+    fs::copy_file(sample.root / "VIREV1/mecha/ARM.FSC",
+                  sample.root / ("VIREV1/mecha/many/A-DESIGN-WITH-A-LONG-NAME-" + std::to_string(i) + ".FSC"));
+  }
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments[0] + " " + arguments.back());
     Launch launch;
@@ -505,6 +512,7 @@ TEST_F(ReportTest, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_TRUE(contains(program.err, "ladder: write error on standard output: No space left on device"))
         << program.err;
   }
+  fs::remove_all(sample.root / "VIREV1/mecha/many");
   // Standard error that cannot be written: the progress lines are lost, and
   // the run says so by its status; the batch goes on and the report is written.
   Launch launch;
