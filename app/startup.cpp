@@ -64,9 +64,11 @@ bool askForL2Dir(const std::string& initialDir, std::string& folder) {
 }
 
 // The L2 installation of the run, asked for when the installed program knows
-// none; the folder an installed program was given is remembered. False when
-// the user cancelled, with nothing written.
-bool locateL2Installation(const std::optional<std::string>& named, int& rememberError) {
+// none. False when the user cancelled, with nothing written. `toRemember` is
+// the folder an installed program was given or pointed to when it differs
+// from the one remembered: it is stored only once the start has succeeded, so
+// a start cancelled later (at the L1 question) leaves the remembered one as it was.
+bool locateL2Installation(const std::optional<std::string>& named, std::optional<std::string>& toRemember) {
   const bool installed = IsInstalledProgram();
   L2Dir found = FindL2Dir(named);
   if (found.source == L2DirSource::kProgramFolder) return true;
@@ -77,7 +79,7 @@ bool locateL2Installation(const std::optional<std::string>& named, int& remember
   UseL2Dir(found.folder);
   if (!installed || found.source == L2DirSource::kRemembered) return true;
   const std::optional<std::string> remembered = RememberedL2Dir();
-  if (!remembered || *remembered != found.folder) rememberError = RememberL2Dir(found.folder);
+  if (!remembered || *remembered != found.folder) toRemember = found.folder;
   return true;
 }
 
@@ -85,9 +87,8 @@ bool locateL2Installation(const std::optional<std::string>& named, int& remember
 
 int RunLadder(const std::optional<std::string>& l2Dir) {
   auto application = std::make_unique<ladderApp>();
-  int rememberError = 0;
-  if (!locateL2Installation(l2Dir, rememberError)) return kExitStartupCancelled;
-  reportUnsavedSettings(rememberError);
+  std::optional<std::string> l2DirToRemember;
+  if (!locateL2Installation(l2Dir, l2DirToRemember)) return kExitStartupCancelled;
   ToolsetSettings settings = LoadToolsetSettings();
 
   LadderPathUserInterface pathInterface;
@@ -98,6 +99,7 @@ int RunLadder(const std::optional<std::string>& l2Dir) {
     if (!appState().memoryPool.reserve()) FatalError(platform::sjis("メモリ初期化に失敗しました。"));
     L1Installation l1;
     if (LocateL1Installation(settings, l1)) {
+      if (l2DirToRemember) reportUnsavedSettings(RememberL2Dir(*l2DirToRemember));
       reportUnsavedSettings(l1.settingsSaveError);
       // The dialog's conversions share one run for as long as the dialog is
       // open: a mecha read once keeps its first spelling from one click to
