@@ -53,6 +53,10 @@ void ladderAboutDlg::SetupWindow() {
   if (module == nullptr) module = GetApplication();
   const ProjectRCVersion version(module);
 
+  // The template's first line is a placeholder; the version block names the
+  // program there when it describes it (an empty description keeps it too).
+  const std::optional<std::string> description = version.QueryFileDescription();
+  if (description && !description->empty()) platform::TStatic(this, kAboutDescriptionId).SetText(*description);
   const std::optional<std::string> productName = version.QueryProductName();
   const std::optional<std::string> productVersion = version.QueryProductVersion();
   if (productName && productVersion) {

@@ -16,6 +16,7 @@ class ProjectRCVersion {
   // module null: the running program's own file.
   explicit ProjectRCVersion(const platform::TModule* module);
 
+  std::optional<std::string> QueryFileDescription() const { return Query("FileDescription"); }
   std::optional<std::string> QueryProductName() const { return Query("ProductName"); }
   std::optional<std::string> QueryProductVersion() const { return Query("ProductVersion"); }
   std::optional<std::string> QueryCopyright() const { return Query("LegalCopyright"); }
@@ -33,8 +34,9 @@ class ProjectRCVersion {
   std::uint32_t translation_ = 0;
 };
 
-// The about box, dialog resource 22000: product name and version, copyright
-// and special-build note from the program's version resource.
+// The about box, dialog resource 22000: the program's description, product
+// name and version, copyright and special-build note from the program's
+// version resource.
 class ladderAboutDlg : public platform::TDialog {
  public:
   ladderAboutDlg(platform::TWindow* parent, int resourceId, platform::TModule* module = nullptr);
@@ -47,6 +49,7 @@ class ladderAboutDlg : public platform::TDialog {
 };
 
 // Control ids of the about box.
+inline constexpr int kAboutDescriptionId = 22004;
 inline constexpr int kAboutVersionId = 22001;
 inline constexpr int kAboutCopyrightId = 22002;
 inline constexpr int kAboutSpecialBuildId = 22003;

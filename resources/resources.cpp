@@ -65,7 +65,7 @@ DialogTemplate aboutDialog() {
   icon.iconId = kApplicationIconResource;
   dialog.controls = {
       icon,
-      {ControlKind::StaticCenter, kNoControlId, "My Application", 2, 4, 200, 8},
+      {ControlKind::StaticCenter, 22004, "My Application", 2, 4, 200, 8},
       {ControlKind::StaticCenter, 22001, "Version", 2, 14, 200, 8},
       {ControlKind::StaticCenter, 22002, "", 2, 27, 200, 17},
       {ControlKind::StaticRight, 22003, "", 136, 55, 66, 8},

@@ -41,7 +41,7 @@ class AboutTest : public AppTest {
 };
 
 TEST_F(AboutTest, ProgramsOwnVersionResourceFillsTheVersionAndCopyrightLines) {
-  EXPECT_EQ(showAbout(), (std::vector<std::string>{"My Application", "ladder Version 1.5.819",
+  EXPECT_EQ(showAbout(), (std::vector<std::string>{"KIRO-L1 to L2 Converter", "ladder Version 1.5.819",
                                                    "Copyright (C) the ladder developers", ""}));
   ASSERT_EQ(events(UiEvent::Kind::DialogRun).size(), 1u);
 }

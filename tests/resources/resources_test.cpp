@@ -84,7 +84,7 @@ TEST(ResourcesTest, AboutDialogHasIconTextsAndOkButton) {
   EXPECT_FALSE(dialog->visible);
   expectControls(*dialog, {
                               {ControlKind::Icon, kNoControlId, "", 2, 2, 0, 0},
-                              {ControlKind::StaticCenter, kNoControlId, "My Application", 2, 4, 200, 8},
+                              {ControlKind::StaticCenter, 22004, "My Application", 2, 4, 200, 8},
                               {ControlKind::StaticCenter, 22001, "Version", 2, 14, 200, 8},
                               {ControlKind::StaticCenter, 22002, "", 2, 27, 200, 17},
                               {ControlKind::StaticRight, 22003, "", 136, 55, 66, 8},
