@@ -501,6 +501,7 @@ void FltkBackend::captionSet(TWindow& window) {
   Surface* surface = surfaceOf(window);
   if (surface == nullptr || surface->client != nullptr) return;
   surface->topLevel->copy_label(displayText(window.GetCaption()).c_str());
+  setLegacyWindowName(*surface->topLevel);
 }
 
 void FltkBackend::iconSet(TWindow& window, int iconId) {
@@ -588,6 +589,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     // the other dialogs are.
     Fl_Window* window = chooser.newButton->window();
     chooser.show();
+    setLegacyWindowName(*window);
     centreWindow(*window, owner);
     if (owner != nullptr && owner->shown()) keepAbove(*window, *owner);
     NameFieldHook hook;

@@ -113,6 +113,13 @@ int DialogWindow::handle(int event) {
   return Fl_Double_Window::handle(event);
 }
 
+void DialogWindow::show() {
+  const bool first = !shown();
+  Fl_Double_Window::show();
+  // FLTK names a window when it makes its X window.
+  if (first) setLegacyWindowName(*this);
+}
+
 // --- StaticText
 
 // Transparent, as an icon under a text stays visible: a new text is drawn by

@@ -17,11 +17,13 @@
 namespace platform {
 
 // A top-level window of a dialog: Enter presses the button that has the
-// focus, as in the platform's dialogs (other keys as FLTK has them).
+// focus, as in the platform's dialogs (other keys as FLTK has them). Shown, it
+// carries its caption in the legacy window names too.
 class DialogWindow : public Fl_Double_Window {
  public:
   DialogWindow(int x, int y, int width, int height);
   int handle(int event) override;
+  void show() override;
 };
 
 // A static text control. FLTK's labels would read '@' as the start of a

@@ -6,8 +6,11 @@
 #define FL_INTERNALS 1
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/filename.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/render.h>
 
@@ -127,7 +130,61 @@ int noteDestruction(void* event, void*) {
   return 0;
 }
 
+// A UTF-8 text as Latin-1, '?' for each character outside it (and for each
+// byte that is no UTF-8).
+std::string latin1Text(const std::string& utf8) {
+  std::string latin1;
+  const char* at = utf8.c_str();
+  const char* const end = at + utf8.size();
+  while (at < end) {
+    int length = 0;
+    const unsigned code = fl_utf8decode(at, end, &length);
+    latin1 += code < 0x100 ? static_cast<char>(code) : '?';
+    at += length > 0 ? length : 1;
+  }
+  return latin1;
+}
+
+// A text property of the text: STRING or COMPOUND_TEXT as Xlib chooses, or the
+// Latin-1 fallback as STRING, held in `fallback` (the value is Xlib's to be
+// freed when `fallback` is left empty). Xlib converts through the locale's character
+// sets, so under the C locale a Japanese text takes the fallback; the program
+// sets no locale, and the full name stays in _NET_WM_NAME either way.
+XTextProperty legacyTextProperty(Display* display, const std::string& utf8, std::string& fallback) {
+  XTextProperty property{};
+  char* list[] = {const_cast<char*>(utf8.c_str())};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) == Success) return property;
+  if (property.value != nullptr) XFree(property.value);
+  fallback = latin1Text(utf8) + '\0';
+  property.value = reinterpret_cast<unsigned char*>(fallback.data());
+  property.encoding = XA_STRING;
+  property.format = 8;
+  property.nitems = fallback.size() - 1;
+  return property;
+}
+
 }  // namespace
+
+void setLegacyWindowName(Display* display, Window window, const std::string& name, const std::string& iconName) {
+  if (display == nullptr || window == 0) return;
+  std::string nameFallback;
+  XTextProperty nameProperty = legacyTextProperty(display, name, nameFallback);
+  XSetWMName(display, window, &nameProperty);
+  if (nameFallback.empty() && nameProperty.value != nullptr) XFree(nameProperty.value);
+  std::string iconFallback;
+  XTextProperty iconProperty = legacyTextProperty(display, iconName, iconFallback);
+  XSetWMIconName(display, window, &iconProperty);
+  if (iconFallback.empty() && iconProperty.value != nullptr) XFree(iconProperty.value);
+  XFlush(display);
+}
+
+void setLegacyWindowName(Fl_Window& window) {
+  if (fl_display == nullptr || !window.shown() || window.parent() != nullptr) return;
+  const std::string name = window.label() != nullptr ? window.label() : "";
+  // FLTK's icon name without one of its own: the label's last part, as a file name.
+  const std::string iconName = window.iconlabel() != nullptr ? window.iconlabel() : fl_filename_name(name.c_str());
+  setLegacyWindowName(fl_display, fl_xid(&window), name, iconName);
+}
 
 bool openFltkDisplay(const char* displayName) {
   // A display that refuses the first connection may be one that is starting

@@ -2,6 +2,10 @@
 // and another process's windows found by their _NET_WM_PID property.
 #pragma once
 
+#include <X11/Xlib.h>
+
+#include <string>
+
 class Fl_Window;
 
 namespace platform {
@@ -30,6 +34,15 @@ void closeFltkDisplay();
 // stacking order first, to the front: asks the window manager to activate it
 // and raises it. False when no window on the screen names the process.
 bool raiseWindowOfProcess(long processId);
+
+// Sets a window's legacy names, WM_NAME and WM_ICON_NAME, from UTF-8 texts in
+// the form ICCCM gives them: STRING where the text is Latin-1, COMPOUND_TEXT
+// otherwise, and Latin-1 with '?' for what cannot be converted as the last
+// resort. FLTK stores the UTF-8 bytes there marked as Latin-1, which window
+// lists that read only the legacy names show as mojibake.
+void setLegacyWindowName(Display* display, Window window, const std::string& name, const std::string& iconName);
+// The same for a shown FLTK top-level window, from its label and icon label.
+void setLegacyWindowName(Fl_Window& window);
 
 // Tells the window manager that `window` (shown) belongs above `owner`.
 void keepAbove(Fl_Window& window, Fl_Window& owner);
