@@ -67,13 +67,41 @@ set_property(GLOBAL APPEND PROPERTY LADDER_DECLARED_SOURCES ${LADDER_FLTK_SOURCE
 if(LADDER_HAVE_FLTK)
   target_sources(ladder_platform PRIVATE ${LADDER_FLTK_SOURCES})
   target_include_directories(ladder_platform SYSTEM PUBLIC ${LADDER_FLTK_INCLUDE_DIR})
-  target_link_libraries(ladder_platform PUBLIC ${LADDER_FLTK_LIBRARY} X11::X11 Fontconfig::Fontconfig)
+  target_link_libraries(ladder_platform PUBLIC ${LADDER_FLTK_IMAGES_LIBRARY} ${LADDER_FLTK_LIBRARY} X11::X11 Fontconfig::Fontconfig)
   target_compile_definitions(ladder_platform PUBLIC LADDER_HAVE_FLTK)
 endif()
 
 ladder_library(ladder_resources
   SOURCES resources/resources.cpp
   LINKS ladder_platform)
+# The program's icon is the desktop's, resources/desktop/ladder.svg, rendered
+# here at the sizes window managers ask for and embedded as PNG files: the
+# program then needs no SVG library at run time, and every window shows the
+# same picture as the desktop entry.
+find_program(LADDER_RSVG_CONVERT rsvg-convert)
+if(NOT LADDER_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) is needed to render the program's icon")
+endif()
+set(LADDER_ICON_SIZES 16 32 48 64 128)
+set(ladder_icon_folder ${CMAKE_BINARY_DIR}/generated/icons)
+set(ladder_icon_pngs "")
+foreach(size ${LADDER_ICON_SIZES})
+  add_custom_command(OUTPUT ${ladder_icon_folder}/ladder-${size}.png
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${ladder_icon_folder}
+                     COMMAND ${LADDER_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+                             --output=${ladder_icon_folder}/ladder-${size}.png ${LADDER_ROOT}/resources/desktop/ladder.svg
+                     DEPENDS ${LADDER_ROOT}/resources/desktop/ladder.svg
+                     COMMENT "Rendering the program icon at ${size} pixels" VERBATIM)
+  list(APPEND ladder_icon_pngs ${ladder_icon_folder}/ladder-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/applicationicon.inc
+                   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_BINARY_DIR}/generated/applicationicon.inc
+                           "-DSIZES=${LADDER_ICON_SIZES}" -DPNG_PATTERN=${ladder_icon_folder}/ladder-@SIZE@.png
+                           -P ${LADDER_ROOT}/cmake/embedicons.cmake
+                   DEPENDS ${ladder_icon_pngs} ${LADDER_ROOT}/cmake/embedicons.cmake
+                   COMMENT "Embedding the program icon" VERBATIM)
+target_sources(ladder_resources PRIVATE ${CMAKE_BINARY_DIR}/generated/applicationicon.inc)
+target_include_directories(ladder_resources PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 ladder_library(ladder_config
   SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/l2installation.cpp

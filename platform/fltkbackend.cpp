@@ -282,6 +282,7 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
 FltkBackend::FltkBackend(std::string fontFamily) : fontFamily_(std::move(fontFamily)) {}
 
 FltkBackend::~FltkBackend() {
+  Fl_Window::default_icons(nullptr, 0);
   surfaces_.clear();
   Fl::do_widget_deletion();
   icons_.clear();
@@ -329,18 +330,44 @@ IconPicture* FltkBackend::iconPicture(int iconId, int size) {
   return picture.get();
 }
 
+// Every rendering the icon has, each at its own size: the window manager
+// picks what its task bar, switcher and title bar draw.
+std::vector<const Fl_RGB_Image*> FltkBackend::windowIcons(int iconId) {
+  std::vector<const Fl_RGB_Image*> images;
+  const ResourceTable* resources = programResources();
+  const IconResource* icon = resources != nullptr ? resources->findIcon(iconId) : nullptr;
+  if (icon == nullptr) return images;
+  std::vector<int> sizes;
+  for (const IconImage& rendering : icon->images) sizes.push_back(rendering.size);
+  if (sizes.empty()) sizes = {kSmallIconSize, kLargeIconSize};
+  for (int size : sizes) {
+    if (IconPicture* picture = iconPicture(iconId, size)) images.push_back(&picture->image());
+  }
+  return images;
+}
+
 void FltkBackend::setWindowIcon(Fl_Window& window, int iconId) {
-  IconPicture* small = iconPicture(iconId, kSmallIconSize);
-  IconPicture* large = iconPicture(iconId, kLargeIconSize);
-  if (small == nullptr || large == nullptr) return;
-  const Fl_RGB_Image* images[] = {&small->image(), &large->image()};
-  window.icons(images, 2);  // FLTK copies them
+  const std::vector<const Fl_RGB_Image*> images = windowIcons(iconId);
+  if (images.empty()) return;
+  window.icons(const_cast<const Fl_RGB_Image**>(images.data()), static_cast<int>(images.size()));  // FLTK copies them
+}
+
+// The windows that name no icon of their own (message boxes, the file
+// chooser, dialogs) carry the program's: the first icon of its resources.
+void FltkBackend::useProgramIconByDefault() {
+  const ResourceTable* resources = programResources();
+  if (resources == nullptr || resources == defaultIconsOf_) return;
+  defaultIconsOf_ = resources;
+  if (resources->icons.empty()) return;
+  const std::vector<const Fl_RGB_Image*> images = windowIcons(resources->icons.front().id);
+  Fl_Window::default_icons(const_cast<const Fl_RGB_Image**>(images.data()), static_cast<int>(images.size()));
 }
 
 // --- Building windows
 
 void FltkBackend::windowCreated(TWindow& window) {
   if (surfaceOf(window) != nullptr) return;
+  useProgramIconByDefault();
   if (auto* frame = dynamic_cast<TFrameWindow*>(&window)) {
     createFrame(*frame);
     return;
@@ -562,12 +589,14 @@ void FltkBackend::runModalDialog(TDialog& dialog) {
 }
 
 int FltkBackend::messageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type) {
+  useProgramIconByDefault();
   Fl_Window* ownerWindow = owner != nullptr ? windowOf(*owner) : nullptr;
   return runMessageBox(ownerWindow, displayText(text), displayText(caption), type,
                        fontPixelHeight(kMessageFontPointSize));
 }
 
 int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
+  useProgramIconByDefault();
   const std::string startFolder = !data.InitialDir.empty() && isDirectory(data.InitialDir)
                                       ? fullPathName(data.InitialDir)
                                       : currentDirectory();

@@ -9,12 +9,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/guimetrics.h"
 #include "platform/uibackend.h"
 
 class Fl_Window;
 class Fl_Widget;
+class Fl_RGB_Image;
 
 namespace platform {
 
@@ -74,13 +76,16 @@ class FltkBackend : public UiBackend {
   void createClient(TDialog& dialog, Surface& frame);
   void createDialog(TDialog& dialog);
   void buildControls(Surface& surface, TDialog& dialog);
+  std::vector<const Fl_RGB_Image*> windowIcons(int iconId);
   void setWindowIcon(Fl_Window& window, int iconId);
+  void useProgramIconByDefault();
   IconPicture* iconPicture(int iconId, int size);
 
   std::string fontFamily_;
   std::map<const TWindow*, std::unique_ptr<Surface>> surfaces_;
   std::map<std::pair<int, int>, std::unique_ptr<IconPicture>> icons_;  // by id and size
   std::map<int, DialogBaseUnits> baseUnits_;                            // by point size
+  const ResourceTable* defaultIconsOf_ = nullptr;  // the resources whose icon windows carry by default
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_PNG_Image.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
@@ -165,24 +166,31 @@ void ExclamationSign::draw() {
 
 // --- IconPicture
 
-IconPicture::IconPicture(const IconResource& icon, int size) : pixels_(static_cast<std::size_t>(size) * size * 4, 0) {
-  for (int row = 0; row < size && icon.height > 0; ++row) {
-    const std::size_t sourceRow = static_cast<std::size_t>(row * icon.height / size);
-    if (sourceRow >= icon.rows.size()) continue;
-    const std::string& indexes = icon.rows[sourceRow];
-    for (int column = 0; column < size && icon.width > 0; ++column) {
-      const std::size_t sourceColumn = static_cast<std::size_t>(column * icon.width / size);
-      if (sourceColumn >= indexes.size()) continue;
-      const std::size_t index = static_cast<std::size_t>(indexes[sourceColumn] - '0');
-      if (index >= icon.palette.size()) continue;
-      const std::uint32_t argb = icon.palette[index];
-      unsigned char* pixel = &pixels_[(static_cast<std::size_t>(row) * size + column) * 4];
-      pixel[0] = static_cast<unsigned char>(argb >> 16);
-      pixel[1] = static_cast<unsigned char>(argb >> 8);
-      pixel[2] = static_cast<unsigned char>(argb);
-      pixel[3] = static_cast<unsigned char>(argb >> 24);
+namespace {
+
+const IconImage* renderingFor(const IconResource& icon, int size) {
+  const IconImage* nearestLarger = nullptr;
+  const IconImage* largest = nullptr;
+  for (const IconImage& image : icon.images) {
+    if (image.size == size) return &image;
+    if (image.size > size && (nearestLarger == nullptr || image.size < nearestLarger->size)) nearestLarger = &image;
+    if (largest == nullptr || image.size > largest->size) largest = &image;
+  }
+  return nearestLarger != nullptr ? nearestLarger : largest;
+}
+
+}  // namespace
+
+IconPicture::IconPicture(const IconResource& icon, int size) {
+  if (const IconImage* rendering = renderingFor(icon, size)) {
+    Fl_PNG_Image png(nullptr, reinterpret_cast<const unsigned char*>(rendering->png.data()),
+                           static_cast<int>(rendering->png.size()));
+    if (png.fail() == 0 && png.w() > 0 && png.h() > 0) {
+      image_.reset(static_cast<Fl_RGB_Image*>(png.w() == size && png.h() == size ? png.copy() : png.copy(size, size)));
     }
   }
+  if (image_ != nullptr) return;
+  pixels_.assign(static_cast<std::size_t>(size) * size * 4, 0);
   image_ = std::make_unique<Fl_RGB_Image>(pixels_.data(), size, size, 4);
 }
 

@@ -52,7 +52,9 @@ class ExclamationSign : public Fl_Widget {
   void draw() override;
 };
 
-// An icon resource drawn at `size` pixels square (scaled, nearest pixel).
+// An icon resource drawn at `size` pixels square: its rendering of that size,
+// else the nearest larger (or the largest) scaled down; transparent when it
+// has none that can be read.
 class IconPicture {
  public:
   IconPicture(const IconResource& icon, int size);
@@ -61,7 +63,7 @@ class IconPicture {
   Fl_RGB_Image& image() { return *image_; }
 
  private:
-  std::vector<unsigned char> pixels_;  // RGBA, rows top down
+  std::vector<unsigned char> pixels_;  // RGBA of the transparent stand-in
   std::unique_ptr<Fl_RGB_Image> image_;
 };
 

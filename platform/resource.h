@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -53,9 +54,18 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;  // template order
 };
 
-// A small icon: each row is a string of palette indexes ('0' + index).
+// One rendering of an icon: a PNG file `size` pixels square, held by the
+// program (static data).
+struct IconImage {
+  int size = 0;
+  std::string_view png;
+};
+
+// An icon: renderings at several sizes, smallest first; or a small picture
+// whose rows are strings of palette indexes ('0' + index).
 struct IconResource {
   int id = 0;
+  std::vector<IconImage> images;
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> palette;  // 0xAARRGGBB

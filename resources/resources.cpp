@@ -2,6 +2,9 @@
 // units, the program icon, and the version block.
 #include "resources/resources.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "platform/sjis.h"
 
 namespace {
@@ -74,19 +77,13 @@ DialogTemplate aboutDialog() {
   return dialog;
 }
 
-// A ladder: two rails and four rungs.
+// The desktop's icon, rendered from resources/desktop/ladder.svg when building.
+#include "applicationicon.inc"
+
 platform::IconResource applicationIcon() {
   platform::IconResource icon;
   icon.id = kApplicationIconResource;
-  icon.width = 16;
-  icon.height = 16;
-  icon.palette = {0x00000000, 0xFF6B3E1F, 0xFFC08040};
-  icon.rows = {
-      "0000000000000000", "0110000000000110", "0110000000000110", "0111111111111110",
-      "0112222222222110", "0110000000000110", "0110000000000110", "0111111111111110",
-      "0112222222222110", "0110000000000110", "0110000000000110", "0111111111111110",
-      "0112222222222110", "0110000000000110", "0110000000000110", "0000000000000000",
-  };
+  icon.images.assign(std::begin(kApplicationIconImages), std::end(kApplicationIconImages));
   return icon;
 }
 

@@ -15,6 +15,8 @@ command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
 [ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
+# The program icon is rendered from its SVG when building.
+command -v rsvg-convert >/dev/null || missing+=(librsvg2-bin)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;

@@ -785,6 +785,74 @@ TEST_F(FltkBackendTest, AMessageBoxDestroyedFromOutsideAnswersAsItsEscapeKey) {
   EXPECT_EQ(answer, platform::kIdCancel);
 }
 
+// The sizes of a window's icons (_NET_WM_ICON: width, height, then the pixels
+// as ARGB, for each size) and the pixel at the middle of each.
+std::vector<std::pair<int, unsigned long>> iconsOf(Fl_Window& window) {
+  std::vector<std::pair<int, unsigned long>> icons;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(fl_display, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(fl_display, fl_xid(&window), property, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
+                         &remaining, &data) != Success || data == nullptr) {
+    return icons;
+  }
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long at = 0; at + 2 <= count;) {
+    const unsigned long width = values[at];
+    const unsigned long height = values[at + 1];
+    if (width == 0 || at + 2 + width * height > count) break;
+    icons.emplace_back(static_cast<int>(width), values[at + 2 + (height / 2) * width + width / 2] & 0xFFFFFFFFul);
+    at += 2 + width * height;
+  }
+  XFree(data);
+  return icons;
+}
+
+// The sizes of the icons whose middle is the desktop icon's blue ground
+// (#2D5F8A, opaque) between two rungs, give or take the smoothing of a rung
+// near it at the smallest size.
+std::vector<int> blueIconSizes(const std::vector<std::pair<int, unsigned long>>& icons) {
+  std::vector<int> sizes;
+  for (const auto& [size, argb] : icons) {
+    const auto near = [&](int shift, int value) { return std::abs(static_cast<int>((argb >> shift) & 0xFF) - value) <= 0x20; };
+    if ((argb >> 24) == 0xFF && near(16, 0x2D) && near(8, 0x5F) && near(0, 0x8A)) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+TEST_F(FltkBackendTest, EveryWindowCarriesTheDesktopsIconAtEachSize) {
+  const std::vector<int> expected = {16, 32, 48, 64, 128};
+  const std::string caption = "KIRO-L1 to L2 Converter";
+  std::vector<int> boxIcons;
+  UserSteps user({[&] {
+    Fl_Window* box = shownWindowLabelled(caption);
+    if (box == nullptr) return false;
+    boxIcons = blueIconSizes(iconsOf(*box));
+    pressKey(*box, FL_Enter);
+    return true;
+  }});
+  platform::messageBox(nullptr, sjis("アイコン"), caption, platform::kMbOk);
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(boxIcons, expected) << "the message box";
+
+  std::vector<int> commands;
+  TestApp application(commands);
+  UserSteps main({[&] {
+    Fl_Window* window = backend().windowOf(*application.GetMainWindow());
+    if (window == nullptr || !window->shown()) return false;
+    EXPECT_EQ(blueIconSizes(iconsOf(*window)), expected) << "the main window";
+    Fl_Button* exit = buttonLabelled(*window, "終了");
+    if (exit == nullptr) return false;
+    exit->do_callback();
+    return true;
+  }});
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_TRUE(main.done());
+}
+
 }  // namespace
 
 #endif  // LADDER_HAVE_FLTK

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -94,14 +96,27 @@ TEST(ResourcesTest, AboutDialogHasIconTextsAndOkButton) {
   EXPECT_NE(ladderResources().findIcon(dialog->controls[0].iconId), nullptr);
 }
 
-TEST(ResourcesTest, IconRowsUseOnlyItsPalette) {
+TEST(ResourcesTest, TheIconIsTheDesktopsRenderedAsPngFilesOfEachSize) {
   const platform::IconResource* icon = ladderResources().findIcon(1001);
   ASSERT_NE(icon, nullptr);
-  ASSERT_EQ(icon->rows.size(), static_cast<std::size_t>(icon->height));
-  for (const std::string& row : icon->rows) {
-    ASSERT_EQ(row.size(), static_cast<std::size_t>(icon->width));
-    for (char index : row) EXPECT_LT(static_cast<std::size_t>(index - '0'), icon->palette.size());
+  std::vector<int> sizes;
+  for (const platform::IconImage& image : icon->images) {
+    sizes.push_back(image.size);
+    SCOPED_TRACE(image.size);
+    // The PNG signature, then the header chunk with the width and height.
+    ASSERT_GT(image.png.size(), 24u);
+    EXPECT_EQ(image.png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(image.png.substr(12, 4), "IHDR");
+    const auto number = [&](std::size_t at) {
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(image.png[at + i]);
+      return value;
+    };
+    EXPECT_EQ(number(16), static_cast<std::uint32_t>(image.size));
+    EXPECT_EQ(number(20), static_cast<std::uint32_t>(image.size));
   }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
+  EXPECT_TRUE(icon->rows.empty()) << "one icon: no picture drawn in code beside it";
   EXPECT_EQ(ladderResources().findIcon(1002), nullptr);
   EXPECT_EQ(ladderResources().findDialog(129), nullptr);
 }
