@@ -36,6 +36,8 @@ namespace {
 constexpr int kSmallIconSize = 16;
 constexpr int kLargeIconSize = 32;  // icons in dialogs and the large window icon
 constexpr int kMessageFontPointSize = 9;
+constexpr int kFltkNormalSize = 14;  // FLTK's text size in pixels, at the default resolution
+constexpr unsigned char kBackground[] = {0xEF, 0xEF, 0xEF};
 constexpr double kExposeWait = 2.0;  // seconds a modeless dialog may take to appear
 const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const char* const kDefaultOpenTitle = "開く";
@@ -273,7 +275,10 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   backendOpen = true;
   std::string family = chooseDialogFontFamily(japaneseFontFamilies());
   if (!family.empty()) useFamilyForFltkSans(family);
-  Fl::scheme("gtk+");
+  // FLTK's flat scheme with soft gradients, on a light ground, as the
+  // desktops of today draw their dialogs.
+  Fl::scheme("gleam");
+  Fl::background(kBackground[0], kBackground[1], kBackground[2]);
   useJapaneseDialogWords();
   Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
@@ -309,12 +314,13 @@ Fl_Widget* FltkBackend::controlOf(const TDialog& dialog, std::size_t controlInde
 }
 
 DialogBaseUnits FltkBackend::baseUnits(int pointSize) {
-  auto known = baseUnits_.find(pointSize);
+  const auto key = std::make_pair(pointSize, dotsPerInch_);
+  auto known = baseUnits_.find(key);
   if (known != baseUnits_.end()) return known->second;
-  fl_font(FL_HELVETICA, fontPixelHeight(pointSize));
+  fl_font(FL_HELVETICA, fontPixelHeight(pointSize, dotsPerInch_));
   const auto alphabetWidth = static_cast<int>(std::lround(fl_width(kAlphabet)));
   DialogBaseUnits units = dialogBaseUnits(alphabetWidth, fl_height());
-  baseUnits_[pointSize] = units;
+  baseUnits_[key] = units;
   return units;
 }
 
@@ -363,11 +369,21 @@ void FltkBackend::useProgramIconByDefault() {
   Fl_Window::default_icons(const_cast<const Fl_RGB_Image**>(images.data()), static_cast<int>(images.size()));
 }
 
+// The templates give their fonts in points; the desktop says how many pixels
+// a point is (its Xft.dpi), read again for each new window so that a change
+// of the desktop's font scaling shows in the next dialog. FLTK's own widgets
+// (the file chooser's) follow through its normal size.
+void FltkBackend::followDesktopFontSize() {
+  dotsPerInch_ = xftDotsPerInch(desktopResources()).value_or(kDefaultDotsPerInch);
+  FL_NORMAL_SIZE = static_cast<Fl_Fontsize>(scaledPixels(kFltkNormalSize, dotsPerInch_));
+}
+
 // --- Building windows
 
 void FltkBackend::windowCreated(TWindow& window) {
   if (surfaceOf(window) != nullptr) return;
   useProgramIconByDefault();
+  followDesktopFontSize();
   if (auto* frame = dynamic_cast<TFrameWindow*>(&window)) {
     createFrame(*frame);
     return;
@@ -446,7 +462,7 @@ void FltkBackend::createDialog(TDialog& dialog) {
 void FltkBackend::buildControls(Surface& surface, TDialog& dialog) {
   const DialogTemplate& source = *dialog.GetTemplate();
   const DialogBaseUnits units = baseUnits(source.fontPointSize);
-  surface.fontSize = fontPixelHeight(source.fontPointSize);
+  surface.fontSize = fontPixelHeight(source.fontPointSize, dotsPerInch_);
   for (const DialogControl& control : dialog.Controls()) {
     const ControlTemplate& item = control.source;
     const WindowRect place = mapDialogRect(units, item.x, item.y, item.width, item.height);
@@ -464,8 +480,9 @@ void FltkBackend::buildControls(Surface& surface, TDialog& dialog) {
       text->text(displayText(control.text));
       widget = text;
     } else if (item.kind == ControlKind::Icon) {
-      auto* box = new Fl_Box(place.x, place.y, kLargeIconSize, kLargeIconSize);
-      if (IconPicture* picture = iconPicture(item.iconId, kLargeIconSize)) box->image(picture->image());
+      const int iconSize = scaledPixels(kLargeIconSize, dotsPerInch_);
+      auto* box = new Fl_Box(place.x, place.y, iconSize, iconSize);
+      if (IconPicture* picture = iconPicture(item.iconId, iconSize)) box->image(picture->image());
       widget = box;
     }
     if (widget != nullptr) widget->labelsize(surface.fontSize);
@@ -590,13 +607,15 @@ void FltkBackend::runModalDialog(TDialog& dialog) {
 
 int FltkBackend::messageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type) {
   useProgramIconByDefault();
+  followDesktopFontSize();
   Fl_Window* ownerWindow = owner != nullptr ? windowOf(*owner) : nullptr;
   return runMessageBox(ownerWindow, displayText(text), displayText(caption), type,
-                       fontPixelHeight(kMessageFontPointSize));
+                       fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
 }
 
 int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   useProgramIconByDefault();
+  followDesktopFontSize();
   const std::string startFolder = !data.InitialDir.empty() && isDirectory(data.InitialDir)
                                       ? fullPathName(data.InitialDir)
                                       : currentDirectory();
@@ -671,7 +690,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     }
     if (problem != nullptr) {
       runMessageBox(owner, problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
-                    fontPixelHeight(kMessageFontPointSize));
+                    fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
       hostFolder = isDirectory(folder) ? toHostPath(folder) : hostFolder;
       name = typedName;
       continue;

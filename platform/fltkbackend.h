@@ -60,7 +60,8 @@ class FltkBackend : public UiBackend {
 
   // The font family that draws the dialogs (empty: FLTK's own sans serif).
   const std::string& dialogFontFamily() const { return fontFamily_; }
-  // The base units of the dialog font at a template's point size.
+  // The base units of the dialog font at a template's point size, at the
+  // desktop's resolution as of the last window made.
   DialogBaseUnits baseUnits(int pointSize);
   // The FLTK window that shows `window` (a frame's client: the frame's), or
   // null; and the widget of a dialog's control by its index.
@@ -79,12 +80,14 @@ class FltkBackend : public UiBackend {
   std::vector<const Fl_RGB_Image*> windowIcons(int iconId);
   void setWindowIcon(Fl_Window& window, int iconId);
   void useProgramIconByDefault();
+  void followDesktopFontSize();
   IconPicture* iconPicture(int iconId, int size);
 
   std::string fontFamily_;
   std::map<const TWindow*, std::unique_ptr<Surface>> surfaces_;
   std::map<std::pair<int, int>, std::unique_ptr<IconPicture>> icons_;  // by id and size
-  std::map<int, DialogBaseUnits> baseUnits_;                            // by point size
+  std::map<std::pair<int, int>, DialogBaseUnits> baseUnits_;  // by point size and resolution
+  int dotsPerInch_ = kDefaultDotsPerInch;                      // the desktop's, as of the last window made
   const ResourceTable* defaultIconsOf_ = nullptr;  // the resources whose icon windows carry by default
 };
 

@@ -21,7 +21,7 @@ namespace platform {
 
 namespace {
 
-// Message-box layout, in pixels.
+// Message-box layout, in pixels at the default resolution.
 constexpr int kMargin = 12;
 constexpr int kSignSize = 32;
 constexpr int kButtonWidth = 88;
@@ -238,38 +238,46 @@ void centreWindow(Fl_Window& window, Fl_Window* owner) {
 }
 
 int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
-                  int fontSize) {
+                  int fontSize, int dotsPerInch) {
+  const auto scaled = [dotsPerInch](int pixels) { return scaledPixels(pixels, dotsPerInch); };
+  const int margin = scaled(kMargin);
+  const int signSize = scaled(kSignSize);
+  const int buttonWidth = scaled(kButtonWidth);
+  const int buttonHeight = scaled(kButtonHeight);
+  const int buttonGap = scaled(kButtonGap);
+  const int captionBarExtra = scaled(kCaptionBarExtra);
+  const int maximumWidth = scaled(kMaximumWidth);
   const std::vector<MessageBoxButton>& buttons = messageBoxButtons(type);
   const bool exclamation = (type & kMbIconMask) == kMbIconExclamation;
 
   fl_font(FL_HELVETICA, fontSize);
-  int textWidth = kMaximumTextWidth;
+  int textWidth = scaled(kMaximumTextWidth);
   int textHeight = 0;
   fl_measure(text.c_str(), textWidth, textHeight, 0);
-  textWidth = std::max(textWidth, kMinimumTextWidth);
-  const int textLeft = kMargin + (exclamation ? kSignSize + kMargin : 0);
-  const int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int bodyHeight = std::max(textHeight, exclamation ? kSignSize : 0);
+  textWidth = std::max(textWidth, scaled(kMinimumTextWidth));
+  const int textLeft = margin + (exclamation ? signSize + margin : 0);
+  const int rowWidth = static_cast<int>(buttons.size()) * (buttonWidth + buttonGap) - buttonGap;
+  const int bodyHeight = std::max(textHeight, exclamation ? signSize : 0);
   fl_font(FL_HELVETICA_BOLD, fontSize);
-  const int captionWidth = std::min(static_cast<int>(fl_width(caption.c_str())) + kCaptionBarExtra, kMaximumWidth);
-  const int width = std::max({textLeft + textWidth + kMargin, rowWidth + 2 * kMargin, captionWidth});
-  const int height = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+  const int captionWidth = std::min(static_cast<int>(fl_width(caption.c_str())) + captionBarExtra, maximumWidth);
+  const int width = std::max({textLeft + textWidth + margin, rowWidth + 2 * margin, captionWidth});
+  const int height = margin + bodyHeight + margin + buttonHeight + margin;
 
   Fl_Group::current(nullptr);
   MessageBoxWindow box(width, height, messageBoxEscapeAnswer(type));
   box.copy_label(caption.c_str());
-  if (exclamation) new ExclamationSign(kMargin, kMargin + (bodyHeight - kSignSize) / 2, kSignSize);
-  auto* message = new StaticText(textLeft, kMargin + (bodyHeight - textHeight) / 2, textWidth, textHeight,
+  if (exclamation) new ExclamationSign(margin, margin + (bodyHeight - signSize) / 2, signSize);
+  auto* message = new StaticText(textLeft, margin + (bodyHeight - textHeight) / 2, textWidth, textHeight,
                                  FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
   message->labelsize(fontSize);
   message->text(text);
   int buttonLeft = (width - rowWidth) / 2;
   for (const MessageBoxButton& choice : buttons) {
-    auto* button = new Fl_Button(buttonLeft, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+    auto* button = new Fl_Button(buttonLeft, height - margin - buttonHeight, buttonWidth, buttonHeight);
     button->copy_label(std::string(choice.label).c_str());
     button->labelsize(fontSize);
     box.addButton(button, choice.answer);
-    buttonLeft += kButtonWidth + kButtonGap;
+    buttonLeft += buttonWidth + buttonGap;
   }
   box.end();
   box.callback(onMessageBoxClose);

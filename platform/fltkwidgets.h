@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/guimetrics.h"
 #include "platform/resource.h"
 
 namespace platform {
@@ -69,9 +70,10 @@ class IconPicture {
 
 // Shows a modal message box over `owner` (centred on it, or on the screen
 // without one) and waits for the answer: kIdYes, kIdNo, ... `text` and
-// `caption` are UTF-8; `fontSize` in pixels.
+// `caption` are UTF-8; `fontSize` in pixels; margins and buttons grow with
+// the resolution.
 int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& caption, unsigned type,
-                  int fontSize);
+                  int fontSize, int dotsPerInch = kDefaultDotsPerInch);
 
 // Sets the words FLTK's own dialogs and the file chooser draw (OK, Cancel,
 // Yes, No, Show, Favorites, Preview, ...) to the program's Japanese.

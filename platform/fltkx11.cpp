@@ -186,6 +186,24 @@ void setLegacyWindowName(Fl_Window& window) {
   setLegacyWindowName(fl_display, fl_xid(&window), name, iconName);
 }
 
+std::string desktopResources() {
+  if (fl_display == nullptr) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  // Read afresh each time: Xlib's copy is the one of the time the display was opened.
+  if (XGetWindowProperty(fl_display, RootWindow(fl_display, 0), XA_RESOURCE_MANAGER, 0, 0x100000, False, XA_STRING,
+                         &type, &format, &count, &remaining, &data) != Success ||
+      data == nullptr) {
+    return {};
+  }
+  std::string text = type == XA_STRING && format == 8 ? std::string(reinterpret_cast<const char*>(data), count) : "";
+  XFree(data);
+  return text;
+}
+
 bool openFltkDisplay(const char* displayName) {
   // A display that refuses the first connection may be one that is starting
   // or busy (a session's X server, a test's own on a loaded machine): it gets

@@ -44,6 +44,11 @@ void setLegacyWindowName(Display* display, Window window, const std::string& nam
 // The same for a shown FLTK top-level window, from its label and icon label.
 void setLegacyWindowName(Fl_Window& window);
 
+// The X resources of the display's screen as the desktop has them now (the
+// root window's RESOURCE_MANAGER, which xrdb and the desktops' settings
+// daemons update); empty without any.
+std::string desktopResources();
+
 // Tells the window manager that `window` (shown) belongs above `owner`.
 void keepAbove(Fl_Window& window, Fl_Window& owner);
 

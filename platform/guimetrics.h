@@ -30,9 +30,22 @@ DialogBaseUnits dialogBaseUnits(int alphabetWidth, int characterHeight);
 // each value is rounded to the nearest pixel.
 WindowRect mapDialogRect(const DialogBaseUnits& units, int x, int y, int width, int height);
 
-// A font's character height in pixels for its size in points, at 96 dots per
-// inch.
-int fontPixelHeight(int pointSize);
+// The resolution fonts are drawn at when the desktop names none.
+inline constexpr int kDefaultDotsPerInch = 96;
+
+// A font's character height in pixels for its size in points, at that many
+// dots per inch.
+int fontPixelHeight(int pointSize, int dotsPerInch = kDefaultDotsPerInch);
+
+// A length laid out in pixels at the default resolution, at dotsPerInch
+// (rounded to the nearest pixel): spacing that grows with the font.
+int scaledPixels(int pixels, int dotsPerInch);
+
+// The desktop's font resolution from the X resources of its screen (the
+// RESOURCE_MANAGER text xrdb keeps): the value of Xft.dpi, which desktops set
+// from their font scaling and Xft, GTK and Qt programs all draw by; nothing
+// when it is not there or not a resolution a screen has (48 to 480).
+std::optional<int> xftDotsPerInch(std::string_view resources);
 
 // The family that draws every dialog font: "IPAPGothic" when installed, else
 // the first (in byte order) whose name says Gothic or Sans, else the first;

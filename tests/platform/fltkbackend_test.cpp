@@ -785,6 +785,150 @@ TEST_F(FltkBackendTest, AMessageBoxDestroyedFromOutsideAnswersAsItsEscapeKey) {
   EXPECT_EQ(answer, platform::kIdCancel);
 }
 
+// --- The desktop's font resolution
+
+// Sets the screen's X resources as xrdb does (null: none), for the windows made
+// from here on; put back as they were at the end of the scope.
+class DesktopResources {
+ public:
+  explicit DesktopResources(const char* resources) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(fl_display, root(), XA_RESOURCE_MANAGER, 0, 0x100000, False, XA_STRING, &type, &format,
+                           &count, &remaining, &data) == Success && data != nullptr) {
+      if (type == XA_STRING) before_ = std::string(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    set(resources != nullptr ? std::optional<std::string>(resources) : std::nullopt);
+  }
+  ~DesktopResources() { set(before_); }
+  DesktopResources(const DesktopResources&) = delete;
+  DesktopResources& operator=(const DesktopResources&) = delete;
+
+ private:
+  static Window root() { return RootWindow(fl_display, 0); }
+  static void set(const std::optional<std::string>& resources) {
+    if (resources) {
+      XChangeProperty(fl_display, root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(resources->data()), static_cast<int>(resources->size()));
+    } else {
+      XDeleteProperty(fl_display, root(), XA_RESOURCE_MANAGER);
+    }
+    XSync(fl_display, False);
+  }
+  std::optional<std::string> before_;
+};
+
+// Every label of the window's buttons and static texts fits its control as
+// drawn in its own font: nothing is cut off.
+void expectNothingCut(Fl_Window& window, const std::string& name) {
+  for (Fl_Widget* widget : widgetsIn<Fl_Widget>(window)) {
+    std::string text;
+    if (auto* button = dynamic_cast<Fl_Button*>(widget)) {
+      text = button->label() != nullptr ? button->label() : "";
+    } else if (auto* staticText = dynamic_cast<platform::StaticText*>(widget)) {
+      text = staticText->text();
+    } else {
+      continue;
+    }
+    if (text.empty()) continue;
+    fl_font(widget->labelfont(), widget->labelsize());
+    int width = widget->w();
+    int height = 0;
+    // Buttons draw "&" as it is here and their text on one line.
+    fl_measure(text.c_str(), width, height, dynamic_cast<Fl_Button*>(widget) == nullptr ? 1 : 0);
+    EXPECT_LE(width, widget->w()) << name << ": " << text;
+    EXPECT_LE(height, widget->h()) << name << ": " << text;
+  }
+}
+
+// A picture of the window for a person to look at, kept in the build folder
+// (nothing compares it); where ImageMagick's import is installed.
+void keepScreenshot(Fl_Window& window, const std::string& fileName) {
+  const std::string import = programOnPath("import");
+  if (import.empty()) return;
+  for (int i = 0; i < 100 && (!window.visible() || window.damage() != 0); ++i) Fl::wait(0.01);
+  Fl::flush();
+  XSync(fl_display, False);
+  std::error_code error;
+  const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+  const std::string command = import + " -display " + std::string(DisplayString(fl_display)) + " -window " +
+                              std::to_string(fl_xid(&window)) + " '" + (folder / fileName).string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(FltkBackendTest, AtTheDesktopsResolutionFontsAndSpacingGrowAndNothingIsCut) {
+  struct Case {
+    const char* resources;  // the screen's X resources; null: none
+    int mainFontSize;       // 12 points
+    int messageButtonHeight;
+    const char* suffix;     // of the screenshots
+  };
+  const Case cases[] = {
+      {nullptr, 16, 26, "96dpi"},
+      {"Xft.antialias:\t1\nXft.dpi:\t144\n", 24, 39, "144dpi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    DesktopResources desktop(c.resources);
+    std::vector<int> commands;
+    platform::TFrameWindow frame(nullptr, "KIRO-L1 to L2 Converter",
+                                 std::unique_ptr<platform::TWindow>(new MainDialog(commands)), true);
+    ASSERT_TRUE(frame.Create());
+    frame.Show(platform::kSwShowNormal);
+    Fl_Window* main = backend().windowOf(frame);
+    ASSERT_NE(main, nullptr);
+    auto* client = static_cast<platform::TDialog*>(frame.GetClientWindow());
+    const platform::DialogTemplate& source = *client->GetTemplate();
+    const platform::WindowRect size =
+        platform::mapDialogRect(backend().baseUnits(source.fontPointSize), 0, 0, source.width, source.height);
+    EXPECT_EQ(main->w(), size.width);
+    EXPECT_EQ(main->h(), size.height);
+    EXPECT_EQ(backend().controlOf(*client, 0)->labelsize(), c.mainFontSize);
+    expectNothingCut(*main, "the main window");
+    keepScreenshot(*main, std::string("gui-main-") + c.suffix + ".png");
+
+    platform::TDialog about(nullptr, kAboutDialogResource);
+    ASSERT_TRUE(about.Create());
+    about.SetControlText(22004, "KIRO-L1 to L2 Converter");
+    about.SetControlText(22001, "ladder Version 1.5.819");
+    about.SetControlText(22002, "Copyright (C) the ladder developers");
+    Fl_Window* aboutWindow = backend().windowOf(about);
+    ASSERT_NE(aboutWindow, nullptr);
+    aboutWindow->show();
+    expectNothingCut(*aboutWindow, "the about box");
+    keepScreenshot(*aboutWindow, std::string("gui-about-") + c.suffix + ".png");
+    about.Destroy();
+
+    platform::TDialog progress(nullptr, kProgressDialogResource);
+    ASSERT_TRUE(progress.Create());
+    progress.SetControlText(258, sjis("vehicles\\CAR.FSC"));
+    Fl_Window* progressWindow = backend().windowOf(progress);
+    ASSERT_NE(progressWindow, nullptr);
+    expectNothingCut(*progressWindow, "the progress dialog");
+    keepScreenshot(*progressWindow, std::string("gui-progress-") + c.suffix + ".png");
+    progress.Destroy();
+
+    const std::string caption = "KIRO-L1→KIRO-L2 データコンバータ";
+    UserSteps user({[&] {
+      Fl_Window* box = shownWindowLabelled(caption);
+      if (box == nullptr) return false;
+      for (Fl_Button* button : widgetsIn<Fl_Button>(*box)) EXPECT_EQ(button->h(), c.messageButtonHeight);
+      expectNothingCut(*box, "the message box");
+      keepScreenshot(*box, std::string("gui-messagebox-") + c.suffix + ".png");
+      pressKey(*box, FL_Escape);
+      return true;
+    }});
+    platform::messageBox(nullptr, sjis("メカ ROBO.L2P はすでに存在します。\r\n上書きしますか?"), sjis(caption.c_str()),
+                         platform::kMbYesNoCancel | platform::kMbIconExclamation);
+    EXPECT_TRUE(user.done());
+    frame.Destroy();
+  }
+}
+
 // The sizes of a window's icons (_NET_WM_ICON: width, height, then the pixels
 // as ARGB, for each size) and the pixel at the middle of each.
 std::vector<std::pair<int, unsigned long>> iconsOf(Fl_Window& window) {
