@@ -145,11 +145,11 @@ std::string latin1Text(const std::string& utf8) {
   return latin1;
 }
 
-// A text property of the text: STRING or COMPOUND_TEXT as Xlib chooses, or the
-// Latin-1 fallback as STRING, held in `fallback` (the value is Xlib's to be
-// freed when `fallback` is left empty). Xlib converts through the locale's character
-// sets, so under the C locale a Japanese text takes the fallback; the program
-// sets no locale, and the full name stays in _NET_WM_NAME either way.
+// A text property of the text: STRING or COMPOUND_TEXT as Xlib chooses (it
+// converts from UTF-8 itself, in the C locale too), or, for a text it cannot
+// convert, the Latin-1 fallback as STRING, held in `fallback` (the value is
+// Xlib's to be freed when `fallback` is left empty). The full name is in
+// _NET_WM_NAME either way.
 XTextProperty legacyTextProperty(Display* display, const std::string& utf8, std::string& fallback) {
   XTextProperty property{};
   char* list[] = {const_cast<char*>(utf8.c_str())};

@@ -845,6 +845,19 @@ void expectNothingCut(Fl_Window& window, const std::string& name) {
   }
 }
 
+// The window's WM_NAME decoded by its type, in UTF-8.
+std::string legacyNameOf(Fl_Window& window) {
+  XTextProperty value{};
+  if (XGetWMName(fl_display, fl_xid(&window), &value) == 0) return "(none)";
+  std::string name;
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(fl_display, &value, &list, &count) >= Success && count > 0) name = list[0];
+  if (list != nullptr) XFreeStringList(list);
+  XFree(value.value);
+  return name;
+}
+
 // A picture of the window for a person to look at, kept in the build folder
 // (nothing compares it); where ImageMagick's import is installed.
 void keepScreenshot(Fl_Window& window, const std::string& fileName) {
@@ -917,6 +930,7 @@ TEST_F(FltkBackendTest, AtTheDesktopsResolutionFontsAndSpacingGrowAndNothingIsCu
       Fl_Window* box = shownWindowLabelled(caption);
       if (box == nullptr) return false;
       for (Fl_Button* button : widgetsIn<Fl_Button>(*box)) EXPECT_EQ(button->h(), c.messageButtonHeight);
+      EXPECT_EQ(legacyNameOf(*box), caption) << "WM_NAME read as ICCCM says";
       expectNothingCut(*box, "the message box");
       keepScreenshot(*box, std::string("gui-messagebox-") + c.suffix + ".png");
       pressKey(*box, FL_Escape);
