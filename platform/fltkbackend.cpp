@@ -636,6 +636,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
     // The chooser puts itself under the mouse when shown; it is placed as
     // the other dialogs are.
     Fl_Window* window = chooser.newButton->window();
+    scaleLayout(*window, dotsPerInch_);
     chooser.show();
     setLegacyWindowName(*window);
     centreWindow(*window, owner);

@@ -221,6 +221,41 @@ void useJapaneseDialogWords() {
 
 // --- Placement and the message box
 
+namespace {
+
+struct Placed {
+  Fl_Widget* widget;
+  int x, y, width, height;
+};
+
+void collectPlaces(Fl_Group& group, std::vector<Placed>& places) {
+  for (int i = 0; i < group.children(); ++i) {
+    Fl_Widget* child = group.child(i);
+    places.push_back({child, child->x(), child->y(), child->w(), child->h()});
+    if (Fl_Group* inner = child->as_group()) collectPlaces(*inner, places);
+  }
+}
+
+}  // namespace
+
+void scaleLayout(Fl_Window& window, int dotsPerInch) {
+  if (dotsPerInch == kDefaultDotsPerInch) return;
+  const auto scaled = [dotsPerInch](int pixels) { return scaledPixels(pixels, dotsPerInch); };
+  // Places inside a window are the window's, whatever group holds a widget;
+  // they are taken before the window's resizing moves them by its own rule.
+  std::vector<Placed> places;
+  collectPlaces(window, places);
+  window.size(scaled(window.w()), scaled(window.h()));
+  for (const Placed& place : places) {
+    // Only the widget's own box: a group's children have places of their own.
+    place.widget->Fl_Widget::resize(scaled(place.x), scaled(place.y), scaled(place.width), scaled(place.height));
+  }
+  for (const Placed& place : places) {
+    if (Fl_Group* group = place.widget->as_group()) group->init_sizes();
+  }
+  window.init_sizes();
+}
+
 void centreWindow(Fl_Window& window, Fl_Window* owner) {
   int x = 0;
   int y = 0;

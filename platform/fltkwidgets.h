@@ -79,6 +79,10 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
 // Yes, No, Show, Favorites, Preview, ...) to the program's Japanese.
 void useJapaneseDialogWords();
 
+// Scales a window laid out in pixels at the default resolution (FLTK's own
+// dialogs) to dotsPerInch: its size and every widget's place and size.
+void scaleLayout(Fl_Window& window, int dotsPerInch);
+
 // Places a window of that size centred on `owner` when there is one on the
 // screen, else on the screen; never beyond the screen's top left corner.
 void centreWindow(Fl_Window& window, Fl_Window* owner);

@@ -939,6 +939,24 @@ TEST_F(FltkBackendTest, AtTheDesktopsResolutionFontsAndSpacingGrowAndNothingIsCu
     platform::messageBox(nullptr, sjis("メカ ROBO.L2P はすでに存在します。\r\n上書きしますか?"), sjis(caption.c_str()),
                          platform::kMbYesNoCancel | platform::kMbIconExclamation);
     EXPECT_TRUE(user.done());
+
+    // FLTK's chooser keeps its own layout; its texts follow FLTK's normal size.
+    const std::string title = "KIRO-L1のモーションファイルを指定してください";
+    UserSteps chooserSteps({[&] {
+      Fl_Window* chooser = shownWindowLabelled(title);
+      Fl_Button* cancel = chooser != nullptr ? buttonLabelled(*chooser, "キャンセル") : nullptr;
+      if (cancel == nullptr) return false;
+      expectNothingCut(*chooser, "the file chooser");
+      keepScreenshot(*chooser, std::string("gui-filedialog-") + c.suffix + ".png");
+      cancel->do_callback();
+      return true;
+    }});
+    platform::TOpenSaveDialog::TData data;
+    data.Filter = sjis("KIRO-L1 モーション(*.FRM)|*.FRM|");
+    data.Title = sjis(title.c_str());
+    platform::TFileOpenDialog chooser(nullptr, data);
+    EXPECT_EQ(chooser.Execute(), platform::kIdCancel);
+    EXPECT_TRUE(chooserSteps.done());
     frame.Destroy();
   }
 }
