@@ -33,8 +33,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kSmallIconSize = 16;
-constexpr int kLargeIconSize = 32;  // icons in dialogs and the large window icon
+constexpr int kLargeIconSize = 32;  // icons in dialogs, at the default resolution
 constexpr int kMessageFontPointSize = 9;
 constexpr int kFltkNormalSize = 14;  // FLTK's text size in pixels, at the default resolution
 constexpr unsigned char kBackground[] = {0xEF, 0xEF, 0xEF};
@@ -343,19 +342,16 @@ std::vector<const Fl_RGB_Image*> FltkBackend::windowIcons(int iconId) {
   const ResourceTable* resources = programResources();
   const IconResource* icon = resources != nullptr ? resources->findIcon(iconId) : nullptr;
   if (icon == nullptr) return images;
-  std::vector<int> sizes;
-  for (const IconImage& rendering : icon->images) sizes.push_back(rendering.size);
-  if (sizes.empty()) sizes = {kSmallIconSize, kLargeIconSize};
-  for (int size : sizes) {
-    if (IconPicture* picture = iconPicture(iconId, size)) images.push_back(&picture->image());
+  for (const IconImage& rendering : icon->images) {
+    if (IconPicture* picture = iconPicture(iconId, rendering.size)) images.push_back(&picture->image());
   }
   return images;
 }
 
 void FltkBackend::setWindowIcon(Fl_Window& window, int iconId) {
-  const std::vector<const Fl_RGB_Image*> images = windowIcons(iconId);
+  std::vector<const Fl_RGB_Image*> images = windowIcons(iconId);
   if (images.empty()) return;
-  window.icons(const_cast<const Fl_RGB_Image**>(images.data()), static_cast<int>(images.size()));  // FLTK copies them
+  window.icons(images.data(), static_cast<int>(images.size()));  // FLTK copies them
 }
 
 // The windows that name no icon of their own (message boxes, the file
@@ -365,8 +361,8 @@ void FltkBackend::useProgramIconByDefault() {
   if (resources == nullptr || resources == defaultIconsOf_) return;
   defaultIconsOf_ = resources;
   if (resources->icons.empty()) return;
-  const std::vector<const Fl_RGB_Image*> images = windowIcons(resources->icons.front().id);
-  Fl_Window::default_icons(const_cast<const Fl_RGB_Image**>(images.data()), static_cast<int>(images.size()));
+  std::vector<const Fl_RGB_Image*> images = windowIcons(resources->icons.front().id);
+  Fl_Window::default_icons(images.data(), static_cast<int>(images.size()));  // FLTK copies them
 }
 
 // The templates give their fonts in points; the desktop says how many pixels
