@@ -11,7 +11,6 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 
 #include "platform/fltkx11.h"
@@ -184,7 +183,7 @@ const IconImage* renderingFor(const IconResource& icon, int size) {
 IconPicture::IconPicture(const IconResource& icon, int size) {
   if (const IconImage* rendering = renderingFor(icon, size)) {
     Fl_PNG_Image png(nullptr, reinterpret_cast<const unsigned char*>(rendering->png.data()),
-                           static_cast<int>(rendering->png.size()));
+                     static_cast<int>(rendering->png.size()));
     if (png.fail() == 0 && png.w() > 0 && png.h() > 0) {
       image_.reset(static_cast<Fl_RGB_Image*>(png.w() == size && png.h() == size ? png.copy() : png.copy(size, size)));
     }

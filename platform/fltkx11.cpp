@@ -130,8 +130,8 @@ int noteDestruction(void* event, void*) {
   return 0;
 }
 
-// A UTF-8 text as Latin-1, '?' for each character outside it (and for each
-// byte that is no UTF-8).
+// A UTF-8 text as Latin-1, '?' for each character outside it (a byte that is
+// no UTF-8 is read as FLTK reads it).
 std::string latin1Text(const std::string& utf8) {
   std::string latin1;
   const char* at = utf8.c_str();

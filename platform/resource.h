@@ -61,15 +61,10 @@ struct IconImage {
   std::string_view png;
 };
 
-// An icon: renderings at several sizes, smallest first; or a small picture
-// whose rows are strings of palette indexes ('0' + index).
+// An icon: its renderings at several sizes, smallest first.
 struct IconResource {
   int id = 0;
   std::vector<IconImage> images;
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> palette;  // 0xAARRGGBB
-  std::vector<std::string> rows;
 };
 
 // The version block: a translation table and string tables.

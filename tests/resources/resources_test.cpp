@@ -116,7 +116,6 @@ TEST(ResourcesTest, TheIconIsTheDesktopsRenderedAsPngFilesOfEachSize) {
     EXPECT_EQ(number(20), static_cast<std::uint32_t>(image.size));
   }
   EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
-  EXPECT_TRUE(icon->rows.empty()) << "one icon: no picture drawn in code beside it";
   EXPECT_EQ(ladderResources().findIcon(1002), nullptr);
   EXPECT_EQ(ladderResources().findDialog(129), nullptr);
 }
