@@ -74,6 +74,17 @@ endif()
 ladder_library(ladder_resources
   SOURCES resources/resources.cpp
   LINKS ladder_platform)
+# The version block's version and copyright come from the top-level project,
+# which states them once; the fuzz build, a project of its own, reads them there.
+if(NOT DEFINED ladder_VERSION)
+  file(STRINGS ${LADDER_ROOT}/CMakeLists.txt ladder_project_lines REGEX "^project\\(ladder VERSION |^set\\(LADDER_COPYRIGHT ")
+  string(REGEX MATCH "VERSION ([0-9.]+)" ladder_VERSION "${ladder_project_lines}")
+  set(ladder_VERSION ${CMAKE_MATCH_1})
+  string(REGEX MATCH "LADDER_COPYRIGHT \"([^\"]*)\"" LADDER_COPYRIGHT "${ladder_project_lines}")
+  set(LADDER_COPYRIGHT ${CMAKE_MATCH_1})
+endif()
+target_compile_definitions(ladder_resources PRIVATE LADDER_VERSION="${ladder_VERSION}"
+                           LADDER_COPYRIGHT="${LADDER_COPYRIGHT}")
 
 ladder_library(ladder_config
   SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/l2installation.cpp
