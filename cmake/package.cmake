@@ -37,6 +37,13 @@ if(LADDER_GZIP)
   set(changelog ${package_dir}/changelog.gz)
 endif()
 
+# A stripped program also loses the compilers' notes, as Debian's packages do.
+if(CMAKE_STRIP)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ladder\")
+endif()")
+endif()
 install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/package/ladder.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ladder)
@@ -79,9 +86,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the ladder developers")
 set(CPACK_PACKAGE_CONTACT ${LADDER_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of KIRO-L1 mecha designs and motions into KIRO-L2")
+# The extended description; cpack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "converter of KIRO-L1 mecha designs and motions into KIRO-L2
-ladder copies the mecha designs of a KIRO-L1 installation into the
+    "ladder copies the mecha designs of a KIRO-L1 installation into the
 mecha folder of a KIRO-L2 installation, with their thumbnails, and
 rebuilds KIRO-L1 motions as KIRO-L2 motions together with the mechas
 they show. Its dialog runs on the desktop (FLTK) or on the terminal;

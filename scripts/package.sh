@@ -20,16 +20,19 @@ section() { printf '\n=== %s\n' "$*"; }
 
 section "build"
 # Debian's hardening flags, as a package of the distribution is built with.
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# (Given as the cache's flags: the environment's count only when a build
+# folder is first configured.)
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DLADDER_TESTS=OFF -DLADDER_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
 rm -f "$build"/ladder_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls "$build"/ladder_*.deb)"
 echo "built $deb ($(du -k "$deb" | cut -f1) KiB)"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb" | awk '{ print $1, $6 }'
 
 # The checks print what they find and do not stop the script: their outputs
@@ -46,17 +49,18 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb --extract "$deb" "$unpacked"
 
 section "lintian $(basename "$deb")"
-check lintian --info --display-info --pedantic "$deb"
+check lintian --display-info --pedantic "$deb"
 section "appstreamcli validate --no-net"
 check appstreamcli validate --no-net --no-color "$unpacked"/usr/share/metainfo/*.metainfo.xml
 section "desktop-file-validate"
 check desktop-file-validate "$unpacked/usr/share/applications/ladder.desktop"
 section "MANWIDTH=80 man --warnings -l ladder.1.gz >/dev/null"
-check env MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/ladder.1.gz" >/dev/null
+# The page goes to /dev/null: what is left is what groff warns of.
+check bash -c 'MANWIDTH=80 man --warnings -l "$1" >/dev/null' man "$unpacked/usr/share/man/man1/ladder.1.gz"
 
 section "apt-get install ./$(basename "$deb")"
 # apt-get takes a local package by a path with a slash.
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y "$source/$deb" 2>&1 | tail -n 5
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "$source/$deb" 2>&1 | tail -n 5
 dpkg -s ladder | grep -E '^(Status|Version|Depends|Recommends):'
 
 section "ladder --version"
@@ -78,7 +82,7 @@ rm -rf "$sample"
 
 if [ "${KEEP:-0}" != 1 ]; then
   section "apt-get remove ladder"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove -y ladder 2>&1 | tail -n 2
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y ladder 2>&1 | tail -n 2
 fi
 if [ "$checks_failed" -ne 0 ]; then
   echo "some check reported a problem (above)"
