@@ -247,8 +247,12 @@ std::string versionText() {
   const ProjectRCVersion version(nullptr);
   std::string text = "ladder " + versionNumber() + "\n";
   if (const std::optional<std::string> copyright = version.QueryCopyright()) text += *copyright + "\n";
-  // No licence is granted with the program: the line says so rather than name one.
-  return text + "All rights reserved. There is NO WARRANTY, to the extent permitted by law.\n";
+  // The licence as GNU programs state theirs; LICENSE beside the sources (and
+  // the package's copyright file) holds its text.
+  return text +
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace

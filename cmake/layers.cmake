@@ -102,6 +102,17 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/applicationicon.inc
                    COMMENT "Embedding the program icon" VERBATIM)
 target_sources(ladder_resources PRIVATE ${CMAKE_BINARY_DIR}/generated/applicationicon.inc)
 target_include_directories(ladder_resources PRIVATE ${CMAKE_BINARY_DIR}/generated)
+# The version block's version and copyright come from the top-level project,
+# which states them once; the fuzz build, a project of its own, reads them there.
+if(NOT DEFINED ladder_VERSION)
+  file(STRINGS ${LADDER_ROOT}/CMakeLists.txt ladder_project_lines REGEX "^project\\(ladder VERSION |^set\\(LADDER_COPYRIGHT ")
+  string(REGEX MATCH "VERSION ([0-9.]+)" ladder_VERSION "${ladder_project_lines}")
+  set(ladder_VERSION ${CMAKE_MATCH_1})
+  string(REGEX MATCH "LADDER_COPYRIGHT \"([^\"]*)\"" LADDER_COPYRIGHT "${ladder_project_lines}")
+  set(LADDER_COPYRIGHT ${CMAKE_MATCH_1})
+endif()
+target_compile_definitions(ladder_resources PRIVATE LADDER_VERSION="${ladder_VERSION}"
+                           LADDER_COPYRIGHT="${LADDER_COPYRIGHT}")
 
 ladder_library(ladder_config
   SOURCES config/attributes.cpp config/fields.cpp config/l1installation.cpp config/l2installation.cpp

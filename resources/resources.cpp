@@ -87,18 +87,19 @@ platform::IconResource applicationIcon() {
   return icon;
 }
 
+// The version and the copyright line are the build's (the project states them).
 platform::VersionBlock versionBlock() {
   platform::VersionBlock block;
   block.translations = {{0x0409, 0x04E4}};
   block.stringTables = {{"040904E4",
                          {
                              {"FileDescription", "KIRO-L1 to L2 Converter"},
-                             {"FileVersion", "1.5.819"},
+                             {"FileVersion", LADDER_VERSION},
                              {"InternalName", "ladder"},
-                             {"LegalCopyright", "Copyright (C) the ladder developers"},
+                             {"LegalCopyright", LADDER_COPYRIGHT},
                              {"OriginalFilename", "ladder.EXE"},
                              {"ProductName", "ladder"},
-                             {"ProductVersion", "1.5.819"},
+                             {"ProductVersion", LADDER_VERSION},
                          }}};
   return block;
 }

@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh xvfb xdotool imagemagick
 build="${BUILD_DIR:-build}"
 jobs="$(nproc)"
+# The package's checks: the desktop entry, the metainfo, the man page and the
+# bash completion (each skipped without its tool).
+bash scripts/ensure-deps.sh desktop-file-utils appstream man-db bash-completion
 cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
 targets=()
 for target in ${TARGETS:-}; do targets+=(--target "$target"); done

@@ -41,8 +41,8 @@ class AboutTest : public AppTest {
 };
 
 TEST_F(AboutTest, ProgramsOwnVersionResourceFillsTheVersionAndCopyrightLines) {
-  EXPECT_EQ(showAbout(), (std::vector<std::string>{"KIRO-L1 to L2 Converter", "ladder Version 1.5.819",
-                                                   "Copyright (C) the ladder developers", ""}));
+  EXPECT_EQ(showAbout(), (std::vector<std::string>{"KIRO-L1 to L2 Converter", "ladder Version " LADDER_VERSION,
+                                                   "Copyright (C) 2027 the ladder developers", ""}));
   ASSERT_EQ(events(UiEvent::Kind::DialogRun).size(), 1u);
 }
 
@@ -73,7 +73,7 @@ TEST_F(AboutTest, VersionLookupTakesTheFirstTranslationWithTheLanguageFirst) {
   ASSERT_TRUE(own.HasData());
   EXPECT_EQ(own.Translation(), 0x040904E4u);
   EXPECT_EQ(own.QueryProductName(), "ladder");
-  EXPECT_EQ(own.QueryProductVersion(), "1.5.819");
+  EXPECT_EQ(own.QueryProductVersion(), LADDER_VERSION);
   EXPECT_EQ(own.QuerySpecialBuild(), std::nullopt);
 
   // Another file has no version resource.
@@ -100,7 +100,7 @@ TEST_F(AboutTest, CommandTwoThousandNineShowsTheBoxWhileTheMainWindowRuns) {
 
   ASSERT_EQ(events(UiEvent::Kind::DialogRun).size(), 1u) << script.transcript();
   EXPECT_EQ(events(UiEvent::Kind::DialogRun)[0].resourceId, kAboutDialogResource);
-  EXPECT_EQ(script.textsSet(kAboutVersionId), std::vector<std::string>{"ladder Version 1.5.819"});
+  EXPECT_EQ(script.textsSet(kAboutVersionId), std::vector<std::string>{"ladder Version " LADDER_VERSION});
 }
 
 }  // namespace

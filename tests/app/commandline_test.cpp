@@ -39,7 +39,7 @@ struct ArgumentCase {
 TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
   const ArgumentCase cases[] = {
       {"--help", 0, "Usage: ladder [OPTION]... [COMMAND]\n", ""},
-      {"--version", 0, "ladder 1.5.819\n", ""},
+      {"--version", 0, "ladder " LADDER_VERSION "\n", ""},
       {"convert --help", 0, "Usage: ladder convert [OPTION]... [FILE]...\n", ""},
       {"verify --help", 0, "Usage: ladder verify [OPTION]... FILE.L2M...\n", ""},
       {"--frobnicate", 2, "", "Run with --help for more information."},

@@ -536,13 +536,15 @@ TEST_F(TerminalTest, EveryHelpFitsEightyColumnsAndReadsLikeAGnuTools) {
   EXPECT_LT(sample.out.find("-h, --help"), sample.out.find("--version"));
 }
 
-TEST_F(TerminalTest, VersionNamesTheCopyrightAndNoLicence) {
+TEST_F(TerminalTest, VersionNamesTheCopyrightAndTheLicence) {
   Sample sample;
   ASSERT_EQ(sample.run("--version"), 0);
   EXPECT_EQ(sample.out,
-            "ladder 1.5.819\n"
-            "Copyright (C) the ladder developers\n"
-            "All rights reserved. There is NO WARRANTY, to the extent permitted by law.\n");
+            "ladder " LADDER_VERSION "\n"
+            "Copyright (C) 2027 the ladder developers\n"
+            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(sample.err, "");
 }
 

@@ -143,12 +143,12 @@ TEST(ResourcesTest, VersionBlockReadsBackThroughTheVersionKeys) {
   };
   const Value values[] = {
       {"ProductName", "ladder"},
-      {"ProductVersion", "1.5.819"},
-      {"FileVersion", "1.5.819"},
+      {"ProductVersion", LADDER_VERSION},
+      {"FileVersion", LADDER_VERSION},
       {"FileDescription", "KIRO-L1 to L2 Converter"},
       {"InternalName", "ladder"},
       {"OriginalFilename", "ladder.EXE"},
-      {"LegalCopyright", "Copyright (C) the ladder developers"},
+      {"LegalCopyright", "Copyright (C) 2027 the ladder developers"},
       {"SpecialBuild", std::nullopt},
   };
   for (const Value& value : values) {
