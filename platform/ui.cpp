@@ -270,9 +270,9 @@ bool TDialog::SetControlRange(int controlId, int rangeMax) {
 bool TDialog::SetControlPosition(int controlId, int position) {
   DialogControl* bar = progressBarOf(controls_, controlId);
   if (bar == nullptr) return false;
-  const int kept = std::clamp(position, 0, bar->rangeMax);
-  if (kept == bar->position) return true;
-  bar->position = kept;
+  // The backend hears of every setting, also of the same position: a
+  // waiting loop that sets it now and then keeps the window drawn by it.
+  bar->position = std::clamp(position, 0, bar->rangeMax);
   if (IsCreated()) uiBackend().controlValueSet(*this, static_cast<std::size_t>(bar - controls_.data()));
   return true;
 }

@@ -262,6 +262,7 @@ class TDialog : public TWindow {
   bool SetControlText(int controlId, std::string_view text);
   // Sets a progress bar's range (0 to rangeMax, the position back to 0) or
   // its position (kept within the range); false when there is no such bar.
+  // The backend is told of each call, so that it can draw the window anew.
   bool SetControlRange(int controlId, int rangeMax);
   bool SetControlPosition(int controlId, int position);
 

@@ -4,7 +4,9 @@
 // line for runs of several files. The long write is shown on a display of the
 // test's own (Xvfb), its screenshots left in the build folder as
 // progress-*.ppm; what the test asserts it reads back through the platform
-// layer.
+// layer. On the same display the main window's status line is drawn with what
+// a conversion came to (written, kept, not written), screenshots
+// status-*.ppm.
 #include "app/progress.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "app/appstate.h"
 #include "app/conversioncontext.h"
 #include "app/motionconversion.h"
+#include "app/statusline.h"
 #include "motionfile/motionwriter.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
@@ -40,6 +43,7 @@
 #include <FL/fl_draw.H>
 
 #include "platform/fltkbackend.h"
+#include "platform/fltkwidgets.h"
 #endif
 
 namespace {
@@ -353,6 +357,49 @@ TEST_F(ProgressBarOnDisplayTest, ALongWriteShowsTheMotionsLinesAndABarOfTheRowsW
     screenshot(*window, "progress-end.ppm");
   }
   std::cout << "bar states seen during the write: " << states.size() << "\n";
+}
+
+TEST_F(ProgressBarOnDisplayTest, TheMainWindowsStatusLineShowsWhatTheConversionCameTo) {
+  platform::setUiBackend(backend_);
+  auto frame = std::make_unique<platform::TFrameWindow>(
+      nullptr, "KIRO-L1 to L2 Converter", std::make_unique<TDialog>(nullptr, kMainDialogResource), true);
+  ASSERT_TRUE(frame->Create());
+  frame->Show(platform::kSwShow);
+  appState().MainFrameWindow = frame.get();
+  auto& client = dynamic_cast<TDialog&>(*frame->GetClientWindow());
+  std::size_t index = 0;
+  while (index < client.Controls().size() && client.Controls()[index].source.id != kMainStatusLineId) ++index;
+  auto* line = dynamic_cast<platform::StaticText*>(backend_->controlOf(client, index));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "");
+
+  temp.write("L2\\motion\\SCENE.L2M", "twelve bytes");
+  const std::string target = temp.file("L2\\motion\\SCENE.L2M");
+  const struct {
+    const char* name;
+    ConversionOutcome outcome;
+    const char* shown;
+  } cases[] = {
+      {"written", {ConversionResult::kWritten, {}, 0}, "モーション SCENE.L2M を書き込みました (12 バイト)"},
+      {"kept", {ConversionResult::kKept, {}, 0}, "モーション SCENE.L2M はそのままです"},
+      {"failed", {ConversionResult::kFailed, "x", ENOSPC}, "モーション SCENE.L2M を書き込めませんでした"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowConversionStatus(ConvertedFile::kMotion, target, "SCENE.L2M", c.outcome);
+    EXPECT_EQ(line->text(), c.shown);
+    EXPECT_EQ(utf8(ConversionStatus()), c.shown);
+    if (Fl_Window* window = backend_->windowOf(*frame)) {
+      // A moment for the window to be mapped and drawn; only the picture
+      // depends on it.
+      for (int i = 0; i < 10; ++i) Fl::wait(0.03);
+      window->redraw();
+      Fl::flush();
+      screenshot(*window, std::string("status-") + c.name + ".ppm");
+    }
+  }
+  appState().MainFrameWindow = nullptr;
+  frame->Destroy();
 }
 
 #endif
