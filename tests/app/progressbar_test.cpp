@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -112,10 +113,12 @@ class BarRecorder : public platform::UiBackend {
     const std::lock_guard<std::mutex> held(lock_);
     return states_;
   }
-  // Waits (from another thread) until the bar has stood at position.
-  void waitForPosition(int position) {
+  // Waits (from another thread) until the bar has stood at position; false
+  // when it did not within a minute, which no working dialog comes near: a
+  // dialog that never draws during the write fails instead of hanging.
+  bool waitForPosition(int position) {
     std::unique_lock<std::mutex> held(lock_);
-    changed_.wait(held, [&] {
+    return changed_.wait_for(held, std::chrono::minutes(1), [&] {
       for (const BarState& state : states_) {
         if (state.position == position) return true;
       }
@@ -179,8 +182,9 @@ class ProgressBarTest : public AppTest {
     for (std::size_t i = 0; i < states.size(); ++i) {
       EXPECT_GE(states[i].position, 0) << "state " << i;
       EXPECT_LE(states[i].position, states[i].rangeMax) << "state " << i;
-      if (i > 0 && states[i].rangeMax == states[i - 1].rangeMax)
+      if (i > 0 && states[i].rangeMax == states[i - 1].rangeMax) {
         EXPECT_GE(states[i].position, states[i - 1].position) << "state " << i;
+      }
     }
   }
 };
@@ -200,7 +204,7 @@ TEST_F(ProgressBarTest, TheDialogsThreadMovesTheBarWhileTheWriteRunsOnAnotherThr
     writing.progress->rows = 10;
     writing.progress->written = 4;
     // The write goes on only once the dialog has shown where it stands.
-    recorder.waitForPosition(4);
+    if (!recorder.waitForPosition(4)) return MotionWriteFailure(ETIMEDOUT);
     writing.progress->written = 10;
     return MotionWriteResult{};
   });

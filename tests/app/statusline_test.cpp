@@ -89,7 +89,9 @@ TEST_F(StatusLineTest, TheLineTellsWhatTheMotionConversionWroteKeptOrCouldNotWri
     EXPECT_EQ(statusTexts(), std::vector<std::string>{expected});
     // The line is the only word of a conversion that went well: no box.
     EXPECT_EQ(script.messageBoxes().size(), c.boxes);
-    if (c.existing != nullptr) EXPECT_EQ(temp.read("L2\\motion\\SCENE.L2M"), c.existing);
+    if (c.existing != nullptr) {
+      EXPECT_EQ(temp.read("L2\\motion\\SCENE.L2M"), c.existing);
+    }
   }
 }
 
