@@ -22,6 +22,10 @@ struct AppState {
   std::unique_ptr<platform::TStatic> StatusLine;  // control 257
   std::unique_ptr<platform::TStatic> SourceLine;  // control 258
   std::unique_ptr<platform::TStatic> TargetLine;  // control 259
+  // Which file of how many the progress dialog's conversion is (0 of 0: one
+  // file alone).
+  int progressFile = 0;
+  int progressFiles = 0;
   // The progress dialog while a conversion runs, the main window after one
   // has ended, none before the first.
   platform::TWindow* DialogOwner = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
+#include "app/statusline.h"
 #include "config/paths.h"
 #include "platform/files.h"
 #include "platform/commitgroup.h"
@@ -108,8 +109,11 @@ void RunMechaConversion(ConversionContext& run) {
   if (!LockL2InstallationForDialog(l2Lock)) return;
 
   OpenProgressDialog();
-  CopyMechaFile(run, MechaTargetPath(run, source), source);
+  const std::string target = MechaTargetPath(run, source);
+  const ConversionOutcome outcome = CopyMechaFile(run, target, source);
   CloseProgressDialog();
+  ShowConversionStatus(ConvertedFile::kMecha, target,
+                       platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)), outcome);
   run.listings().clear();
 }
 

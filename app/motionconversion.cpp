@@ -16,6 +16,7 @@
 #include "app/mechaconversion.h"
 #include "app/missingfiles.h"
 #include "app/progress.h"
+#include "app/statusline.h"
 #include "mecha/mechanic.h"
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
@@ -145,6 +146,13 @@ bool convertMechas(ConversionContext& run, Scene& scene) {
   return true;
 }
 
+// The progress dialog's lines for the motion from source to target.
+void showMotionLines(const ConversionContext& run, std::string_view target, std::string_view source) {
+  SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
+  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)));
+  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MotionDir)));
+}
+
 }  // namespace
 
 void RunMotionConversion(ConversionContext& run) {
@@ -162,8 +170,11 @@ void RunMotionConversion(ConversionContext& run) {
   if (!LockL2InstallationForDialog(l2Lock)) return;
 
   OpenProgressDialog();
-  ConvertMotionFile(run, MotionTargetPath(run, source), source);
+  const std::string target = MotionTargetPath(run, source);
+  const ConversionOutcome outcome = ConvertMotionFile(run, target, source);
   CloseProgressDialog();
+  ShowConversionStatus(ConvertedFile::kMotion, target,
+                       platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)), outcome);
   run.listings().clear();
 }
 
@@ -173,9 +184,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
     prepared.outcome = std::move(outcome);
     return std::move(prepared);
   };
-  SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
-  SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)));
-  SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MotionDir)));
+  showMotionLines(run, target, source);
 
   prepared.target = std::string(target);
   prepared.source = std::string(source);
@@ -212,7 +221,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
 }
 
 ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, const MotionWriteOptions& writing,
-                                         ConversionPrompts& prompts, PreparedMotion& prepared) {
+                                         ConversionPrompts& prompts, PreparedMotion& prepared, bool watched) {
   if (prepared.outcome) return *prepared.outcome;
   Scene& scene = *prepared.scene;
   const std::string& targetPath = prepared.target;
@@ -223,7 +232,10 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   platform::TextWriter& motion = files.write(
       targetPath, platform::TextWriter::Link::kReplace,
       prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace);
-  if (const MotionWriteResult written = WriteMotionInto(motion, scene, settings, targetPath, writing); !written) {
+  const auto write = [&](const MotionWriteOptions& options) {
+    return WriteMotionInto(motion, scene, settings, targetPath, options);
+  };
+  if (const MotionWriteResult written = watched ? WriteShowingProgress(writing, write) : write(writing); !written) {
     files.abandon();
     return shown(prompts, writeFailure(written));
   }
@@ -262,7 +274,11 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
 
 ConversionOutcome ConvertMotionFile(ConversionContext& run, std::string_view target, std::string_view source) {
   PreparedMotion prepared = PrepareMotionConversion(run, target, source);
-  return FinishMotionConversion(run.conversion(), run.writing(), run.prompts(), prepared);
+  if (prepared.outcome) return *prepared.outcome;
+  // The write is the longest step: the dialog shows the motion again, not
+  // the last mecha copied, with a bar of the rows written.
+  showMotionLines(run, prepared.target, prepared.source);
+  return FinishMotionConversion(run.conversion(), run.writing(), run.prompts(), prepared, true);
 }
 
 MotionRehearsal RehearseMotionConversion(

@@ -48,8 +48,10 @@ struct PreparedMotion {
   std::string source;
 };
 PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source);
+// watched: the write runs while the progress dialog (when open) shows its
+// rows, on a thread of its own; only the dialog's thread may ask for it.
 ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, const MotionWriteOptions& writing,
-                                         ConversionPrompts& prompts, PreparedMotion& prepared);
+                                         ConversionPrompts& prompts, PreparedMotion& prepared, bool watched = false);
 
 // The conversion rehearsed, for a dry run: what ConvertMotionFile would come
 // to, found as it finds it (the target's refusals, the overwrite question put

@@ -2,7 +2,10 @@
 // owner window of their prompts.
 #pragma once
 
+#include <functional>
 #include <string_view>
+
+#include "motionfile/motionwriter.h"
 
 // Control ids of the progress dialog's three text lines.
 inline constexpr int kStatusLineId = 257;  // what is being done
@@ -19,3 +22,14 @@ bool OpenProgressDialog();
 void CloseProgressDialog();
 // Sets one of the three lines; nothing happens while no dialog is open.
 void SetProgressLine(int controlId, std::string_view text);
+// Which of how many files the conversion in hand is, for runs that convert
+// several: the status line then ends in " (n/N)". A total of one or less
+// shows no count. Kept until it is set again or the dialog is closed.
+void SetProgressCount(int file, int files);
+
+// Runs write, the writing of an L2 motion file, with options that tell how
+// far it has come. With the progress dialog open it runs on a thread of its
+// own while this thread moves the bar along the rows written, about ten
+// times a second, and waits for it; else it runs here as it is.
+MotionWriteResult WriteShowingProgress(const MotionWriteOptions& writing,
+                                       const std::function<MotionWriteResult(const MotionWriteOptions&)>& write);

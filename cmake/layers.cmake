@@ -168,7 +168,7 @@ ladder_library(ladder_motionfile
 
 ladder_library(ladder_app
   SOURCES app/about.cpp app/appstate.cpp app/chooser.cpp app/fatalerror.cpp app/ladderapp.cpp
-          app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp
+          app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp app/statusline.cpp
           app/startup.cpp
           app/batchconversion.cpp app/batchinputs.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/installations.cpp app/verify.cpp
           app/dryrun.cpp app/info.cpp app/l2lock.cpp app/outputstatus.cpp

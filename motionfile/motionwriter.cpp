@@ -206,8 +206,9 @@ struct CameraRows {
 
 class MotionFileWriter : public FrameTableSink {
  public:
-  MotionFileWriter(TextWriter& out, Scene& scene, const ConversionSettings& settings)
+  MotionFileWriter(TextWriter& out, Scene& scene, const ConversionSettings& settings, MotionWriteProgress* progress)
       : out_(out),
+        progress_(progress),
         scene_(scene),
         settings_(settings),
         objects_(scene.objects()),
@@ -230,7 +231,12 @@ class MotionFileWriter : public FrameTableSink {
   void starting() override;
   void opening(std::size_t table) override;
   // Rows come with their line ends as the file carries them.
-  std::size_t rows(const BlockText& text) override { return out_.writeRows(text.view(), text.rowEnds()); }
+  std::size_t rows(const BlockText& text) override {
+    const std::size_t written = out_.writeRows(text.view(), text.rowEnds());
+    // Once a block: a thousand rows or so.
+    if (progress_ != nullptr) progress_->written.fetch_add(static_cast<long long>(written), std::memory_order_relaxed);
+    return written;
+  }
   void closing(std::size_t table) override;
   bool failed() const override { return out_.failed(); }
 
@@ -262,6 +268,7 @@ class MotionFileWriter : public FrameTableSink {
   FrameTablesWritten writeTables(const FrameBlockMakers& makers);
 
   TextWriter& out_;
+  MotionWriteProgress* progress_;
   Scene& scene_;
   const ConversionSettings& settings_;
   Motion* objects_;
@@ -608,6 +615,12 @@ void MotionFileWriter::makeRows(const BodyTable& table, long long first, long lo
 }
 
 FrameTablesWritten MotionFileWriter::writeTables(const FrameBlockMakers& makers) {
+  if (progress_ != nullptr) {
+    long long rows = 0;
+    for (const FrameTable& table : frameTables_) rows += std::max(table.last - table.first + 1, 0LL);
+    progress_->written.store(0, std::memory_order_relaxed);
+    progress_->rows.store(rows, std::memory_order_relaxed);
+  }
   return writeFrameTables(
       frameTables_,
       [this](std::size_t table, long long first, long long last, BlockText& text) {
@@ -841,7 +854,7 @@ MotionWriteResult writeOpened(TextWriter& out, Scene& scene, const ConversionSet
   makers.threads = options.threads > 0 ? std::min(options.threads, kMaxWriterThreads) : motionWriterThreads();
   makers.pool = options.pool;
   if (options.probe != nullptr) makers.failAtBlock = options.probe->failAtBlock;
-  MotionFileWriter writer(out, scene, settings);
+  MotionFileWriter writer(out, scene, settings, options.progress);
   // The header comes with the body's tables. After a failed write the body
   // makes no rows, but leaves the motions as a whole one would.
   FrameTablesWritten body = arrayBody ? writer.writeArrayBody(makers) : writer.writeFrameByFrameBody(makers);

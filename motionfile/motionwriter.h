@@ -3,6 +3,7 @@
 // per object, or every frame written out).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -79,6 +80,16 @@ struct MotionWriteProbe {
   int helpers = 0;
 };
 
+// How far a write has come, for a window that shows it while the write runs
+// on another thread: the rows of the body's tables (the frames, in the
+// frame-by-frame body) written and to write. The writing thread sets rows
+// once the tables are planned and adds to written after each block of rows;
+// any thread may read them.
+struct MotionWriteProgress {
+  std::atomic<long long> rows{0};
+  std::atomic<long long> written{0};
+};
+
 // How a write makes the body's tables.
 struct MotionWriteOptions {
   // The makers, the writing thread one of them; 0 or less: motionWriterThreads().
@@ -91,6 +102,8 @@ struct MotionWriteOptions {
   platform::WorkerPool* pool = nullptr;
   // The run's folder listings, which learn of the file written (null: none).
   platform::FolderListings* listings = nullptr;
+  // Told how far the write has come (null: nobody watches).
+  MotionWriteProgress* progress = nullptr;
   MotionWriteProbe* probe = nullptr;  // tests only
 };
 

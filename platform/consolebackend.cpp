@@ -263,6 +263,15 @@ int ConsoleBackend::runMessageLoop(TApplication& application) {
     std::vector<const DialogControl*> buttons = buttonsOf(*target);
     std::vector<int> buttonIds;
     if (listCaption) {
+      // The main window's lines (what the last conversion came to) stand
+      // just before its menu.
+      if (const auto* client = dynamic_cast<const TDialog*>(target)) {
+        for (const DialogControl& control : client->Controls()) {
+          if (!isStatic(control.source.kind) || control.text.empty()) continue;
+          print(control.text);
+          print("\n");
+        }
+      }
       print(main->GetCaption());
       print("\n");
     }

@@ -2,8 +2,10 @@
 // (UTF-8) and answers read line by line from an input stream (UTF-8). Its
 // protocol is fixed because users script it:
 //
-// - The main window prints its caption, then each push button of its client
-//   dialog in template order as "  N. text", then "> ". A number N presses the
+// - The main window prints the non-empty static texts of its client dialog
+//   one per line (the outcome of the last conversion), its caption, then each
+//   push button of its client dialog in template order as "  N. text", then
+//   "> ". A number N presses the
 //   N-th button, "#ID" sends command ID, an empty line lists the buttons
 //   again, an unknown one ("x", "0", a number past the last button) says
 //   "Answer 1, 2 or 3." first; the end of input sends command 2.
@@ -27,6 +29,7 @@
 //   the answer's echo did not end its line (input not from the terminal).
 // - A modeless dialog prints its caption when shown and one line per text
 //   set: "label: text", the label being the static to its left on its row.
+//   A progress bar prints nothing.
 #pragma once
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
@@ -475,6 +476,13 @@ void FltkBackend::buildControls(Surface& surface, TDialog& dialog) {
       auto* text = new StaticText(place.x, place.y, place.width, place.height, alignmentOf(item.kind));
       text->text(displayText(control.text));
       widget = text;
+    } else if (item.kind == ControlKind::ProgressBar) {
+      auto* bar = new Fl_Progress(place.x, place.y, place.width, place.height);
+      bar->minimum(0.0F);
+      bar->maximum(static_cast<float>(std::max(control.rangeMax, 1)));
+      bar->value(static_cast<float>(control.position));
+      bar->selection_color(FL_SELECTION_COLOR);
+      widget = bar;
     } else if (item.kind == ControlKind::Icon) {
       const int iconSize = scaledPixels(kLargeIconSize, dotsPerInch_);
       auto* box = new Fl_Box(place.x, place.y, iconSize, iconSize);
@@ -567,6 +575,18 @@ void FltkBackend::controlTextSet(TDialog& dialog, std::size_t controlIndex) {
   }
   // The progress dialog changes while a command runs: show each line now.
   Fl_Window* window = widget->window();
+  if (isModelessDialog(dialog) && window != nullptr && window->shown()) Fl::check();
+}
+
+void FltkBackend::controlValueSet(TDialog& dialog, std::size_t controlIndex) {
+  auto* bar = dynamic_cast<Fl_Progress*>(controlOf(dialog, controlIndex));
+  if (bar == nullptr) return;
+  const DialogControl& control = dialog.Controls()[controlIndex];
+  // An empty range draws an empty bar.
+  bar->maximum(static_cast<float>(std::max(control.rangeMax, 1)));
+  bar->value(static_cast<float>(control.position));
+  bar->redraw();
+  Fl_Window* window = bar->window();
   if (isModelessDialog(dialog) && window != nullptr && window->shown()) Fl::check();
 }
 

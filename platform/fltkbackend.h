@@ -45,6 +45,7 @@ class FltkBackend : public UiBackend {
   void iconSet(TWindow& window, int iconId) override;
   void windowActivated(TWindow& window, bool foreground) override;
   void controlTextSet(TDialog& dialog, std::size_t controlIndex) override;
+  void controlValueSet(TDialog& dialog, std::size_t controlIndex) override;
   void commandSent(TWindow& window, int commandId) override;
 
   int runMessageLoop(TApplication& application) override;

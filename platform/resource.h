@@ -19,6 +19,7 @@ enum class ControlKind {
   StaticCenter,  // centred static text
   StaticRight,   // right-aligned static text
   Icon,          // an icon resource, `iconId`
+  ProgressBar,   // a bar filled to its position out of its range
 };
 
 constexpr bool isButton(ControlKind kind) {

@@ -246,6 +246,37 @@ bool TDialog::SetControlText(int controlId, std::string_view text) {
   return false;
 }
 
+namespace {
+
+DialogControl* progressBarOf(std::vector<DialogControl>& controls, int controlId) {
+  if (controlId == kNoControlId) return nullptr;
+  for (DialogControl& control : controls) {
+    if (control.source.id == controlId && control.source.kind == ControlKind::ProgressBar) return &control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TDialog::SetControlRange(int controlId, int rangeMax) {
+  DialogControl* bar = progressBarOf(controls_, controlId);
+  if (bar == nullptr) return false;
+  bar->rangeMax = std::max(rangeMax, 0);
+  bar->position = 0;
+  if (IsCreated()) uiBackend().controlValueSet(*this, static_cast<std::size_t>(bar - controls_.data()));
+  return true;
+}
+
+bool TDialog::SetControlPosition(int controlId, int position) {
+  DialogControl* bar = progressBarOf(controls_, controlId);
+  if (bar == nullptr) return false;
+  // The backend hears of every setting, also of the same position: a
+  // waiting loop that sets it now and then keeps the window drawn by it.
+  bar->position = std::clamp(position, 0, bar->rangeMax);
+  if (IsCreated()) uiBackend().controlValueSet(*this, static_cast<std::size_t>(bar - controls_.data()));
+  return true;
+}
+
 // --- TFrameWindow
 
 TFrameWindow::TFrameWindow(TWindow* parent, std::string_view title, std::unique_ptr<TWindow> client,

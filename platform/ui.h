@@ -218,6 +218,10 @@ class TWindow : public TEventHandler {
 struct DialogControl {
   ControlTemplate source;
   std::string text;  // Shift-JIS
+  // A progress bar's range (0 to rangeMax) and position, as the bar's
+  // range and position messages set them; 0 for other controls.
+  int rangeMax = 0;
+  int position = 0;
 };
 
 class TDialog : public TWindow {
@@ -256,6 +260,11 @@ class TDialog : public TWindow {
   const DialogControl* FindControl(int controlId) const;
   // Sets a control's text; false when there is no such control.
   bool SetControlText(int controlId, std::string_view text);
+  // Sets a progress bar's range (0 to rangeMax, the position back to 0) or
+  // its position (kept within the range); false when there is no such bar.
+  // The backend is told of each call, so that it can draw the window anew.
+  bool SetControlRange(int controlId, int rangeMax);
+  bool SetControlPosition(int controlId, int position);
 
   // For backends: whether a modal run has ended, and with which value.
   bool ModalEnded() const { return modalResult_.has_value(); }

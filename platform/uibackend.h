@@ -25,6 +25,9 @@ class UiBackend {
   virtual void windowActivated(TWindow& window, bool foreground) = 0;
   // A dialog control's text was set (controlIndex into dialog.Controls()).
   virtual void controlTextSet(TDialog& dialog, std::size_t controlIndex) = 0;
+  // A progress bar's range or position was set; a backend without bars
+  // shows nothing of it.
+  virtual void controlValueSet(TDialog& /*dialog*/, std::size_t /*controlIndex*/) {}
   // A command is about to be sent to window (for recording).
   virtual void commandSent(TWindow& window, int commandId) = 0;
 

@@ -23,13 +23,15 @@ DialogTemplate mainDialog() {
   dialog.fontName = sjis(kDialogFont);
   dialog.fontPointSize = 12;
   dialog.width = 133;
-  dialog.height = 76;
+  dialog.height = 100;
   dialog.child = true;
   dialog.visible = true;
   dialog.controls = {
       {ControlKind::PushButton, 101, sjis("KIRO-L1のメカをコンバートする"), 4, 4, 124, 20},
       {ControlKind::PushButton, 102, sjis("KIRO-L1のモーションをコンバートする"), 4, 28, 124, 20},
       {ControlKind::PushButton, 2, sjis("終了"), 4, 52, 124, 20},
+      // What the last conversion came to; empty before the first.
+      {ControlKind::StaticLeft, kMainStatusLineId, "", 4, 76, 124, 20},
   };
   return dialog;
 }
@@ -41,7 +43,7 @@ DialogTemplate progressDialog() {
   dialog.fontName = sjis(kDialogFont);
   dialog.fontPointSize = 9;
   dialog.width = 182;
-  dialog.height = 55;
+  dialog.height = 69;
   dialog.centered = true;
   dialog.visible = true;
   dialog.controls = {
@@ -50,6 +52,8 @@ DialogTemplate progressDialog() {
       {ControlKind::StaticLeft, 258, "Text2", 36, 20, 144, 12},
       {ControlKind::StaticLeft, kNoControlId, sjis("コピー先"), 4, 36, 28, 12},
       {ControlKind::StaticLeft, 259, "Text3", 36, 36, 144, 12},
+      // The rows of the motion file written so far.
+      {ControlKind::ProgressBar, kProgressBarId, "", 4, 52, 176, 10},
   };
   return dialog;
 }

@@ -9,5 +9,10 @@ inline constexpr int kProgressDialogResource = 256;
 inline constexpr int kAboutDialogResource = 22000;
 inline constexpr int kApplicationIconResource = 1001;
 
+// The main dialog's line that tells what the last conversion came to.
+inline constexpr int kMainStatusLineId = 103;
+// The progress dialog's bar.
+inline constexpr int kProgressBarId = 260;
+
 // The table, built once; register it with platform::setProgramResources.
 const platform::ResourceTable& ladderResources();

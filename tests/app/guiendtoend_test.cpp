@@ -223,7 +223,7 @@ class GuiEndToEndTest : public ::testing::Test {
   // loaded one, so that the click was never sent.)
   void pressMainButton(const ShownWindow& main, int n) {
     const int x = main.width / 2;
-    const int y = main.height * (14 + 24 * (n - 1)) / 76;
+    const int y = main.height * (14 + 24 * (n - 1)) / 100;
     run("xdotool mousemove --window " + main.id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 

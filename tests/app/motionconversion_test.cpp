@@ -140,14 +140,16 @@ TEST_F(MotionConversionTest, OneCopyPerMechaFileAndTheMotionRefersToTheL2Copies)
   EXPECT_EQ(occurrences(motion, "#include \"ROBO.L2P\"\r\n"), 1u);
   EXPECT_EQ(occurrences(motion, ".FSC"), 0u);
 
-  // The progress lines: the motion, then each mecha copied, in list order.
+  // The progress lines: the motion, then each mecha copied, in list order,
+  // then the motion again while its file is written.
   std::vector<std::string> lines;
   for (const UiEvent& event : events(UiEvent::Kind::TextSet)) {
     if (event.window == progressDialog()) lines.push_back(utf8(event.text));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"モーションファイルのコンバート中", "SCENE.L2M", "SCENE.FRM",
                                              "メカファイルのコンバート中", "ROBO.L2P", "ROBO.FSC",
-                                             "メカファイルのコンバート中", "vehicles/CAR.L2P", "vehicles/CAR.FSC"}));
+                                             "メカファイルのコンバート中", "vehicles/CAR.L2P", "vehicles/CAR.FSC",
+                                             "モーションファイルのコンバート中", "SCENE.L2M", "SCENE.FRM"}));
   EXPECT_EQ(filesBelow("VIREV1"), l1Before);
 }
 

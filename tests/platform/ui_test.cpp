@@ -107,12 +107,12 @@ TEST_F(UiTest, RunShowsTheFrameRoutesCommandsAndEndsWithCommandTwo) {
   EXPECT_EQ(shown[0].window, app.GetMainWindow());
   EXPECT_EQ(shown[0].value, platform::kSwShowMaximized);
 
-  // Shrunk to the client (133x76 dialog units at 12 point), the place kept.
+  // Shrunk to the client (133x100 dialog units at 12 point), the place kept.
   const platform::WindowRect& rect = app.GetMainWindow()->GetWindowRect();
   EXPECT_EQ(rect.x, 10);
   EXPECT_EQ(rect.y, 20);
   EXPECT_EQ(rect.width, 133 * 8 / 4 + 8);
-  EXPECT_EQ(rect.height, 76 * 16 / 8 + 8 + 19);
+  EXPECT_EQ(rect.height, 100 * 16 / 8 + 8 + 19);
   EXPECT_EQ(app.GetMainWindow()->GetIconId(), kApplicationIconResource);
   std::vector<UiEvent> icons = script.eventsOf(UiEvent::Kind::IconSet);
   ASSERT_EQ(icons.size(), 1u);
@@ -186,8 +186,8 @@ TEST_F(UiTest, ModelessDialogIsCentredShownOnCreationAndTakesTexts) {
   platform::TStatic nothing(&progress, 4711);
 
   EXPECT_TRUE(progress.IsVisible());
-  // 182x55 dialog units at 9 point: 273x82 pixels.
-  EXPECT_EQ(progress.GetWindowRect(), (platform::WindowRect{(400 - 273) / 2, (300 - 82) / 2, 273, 82}));
+  // 182x69 dialog units at 9 point: 273x103 pixels.
+  EXPECT_EQ(progress.GetWindowRect(), (platform::WindowRect{(400 - 273) / 2, (300 - 103) / 2, 273, 103}));
 
   EXPECT_EQ(source.GetText(259), "Text2");
   status.SetText(platform::sjis("メカファイルのコンバート中"));

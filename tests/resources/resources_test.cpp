@@ -47,12 +47,13 @@ TEST(ResourcesTest, MainDialogHasItsThreeButtons) {
   EXPECT_EQ(dialog->fontName, sjis("ＭＳ Ｐゴシック"));
   EXPECT_EQ(dialog->fontPointSize, 12);
   EXPECT_EQ(dialog->width, 133);
-  EXPECT_EQ(dialog->height, 76);
+  EXPECT_EQ(dialog->height, 100);
   EXPECT_TRUE(dialog->child);
   expectControls(*dialog, {
                               {ControlKind::PushButton, 101, sjis("KIRO-L1のメカをコンバートする"), 4, 4, 124, 20},
                               {ControlKind::PushButton, 102, sjis("KIRO-L1のモーションをコンバートする"), 4, 28, 124, 20},
                               {ControlKind::PushButton, 2, sjis("終了"), 4, 52, 124, 20},
+                              {ControlKind::StaticLeft, 103, "", 4, 76, 124, 20},
                           });
 }
 
@@ -63,7 +64,7 @@ TEST(ResourcesTest, ProgressDialogHasStatusSourceAndDestinationLines) {
   EXPECT_EQ(dialog->fontName, sjis("ＭＳ Ｐゴシック"));
   EXPECT_EQ(dialog->fontPointSize, 9);
   EXPECT_EQ(dialog->width, 182);
-  EXPECT_EQ(dialog->height, 55);
+  EXPECT_EQ(dialog->height, 69);
   EXPECT_TRUE(dialog->centered);
   EXPECT_TRUE(dialog->visible);
   EXPECT_FALSE(dialog->child);
@@ -73,6 +74,7 @@ TEST(ResourcesTest, ProgressDialogHasStatusSourceAndDestinationLines) {
                               {ControlKind::StaticLeft, 258, "Text2", 36, 20, 144, 12},
                               {ControlKind::StaticLeft, kNoControlId, sjis("コピー先"), 4, 36, 28, 12},
                               {ControlKind::StaticLeft, 259, "Text3", 36, 36, 144, 12},
+                              {ControlKind::ProgressBar, 260, "", 4, 52, 176, 10},
                           });
 }
 
