@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/filefilter.h"
+#include "platform/fltkdrop.h"
+#include "platform/fltkfiledialog.h"
 #include "platform/files.h"
 #include "platform/fltkwidgets.h"
 #include "platform/fltkx11.h"
@@ -275,6 +277,7 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   if (!family.empty()) useFamilyForFltkSans(family);
   Fl::scheme("gtk+");
   useJapaneseDialogWords();
+  keepFltkPreferencesInConfigFolder();
   Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
 }
@@ -361,8 +364,18 @@ void FltkBackend::createFrame(TFrameWindow& frame) {
   auto surface = std::make_unique<Surface>();
   surface->window = &frame;
   Fl_Group::current(nullptr);
-  surface->ownWindow.reset(new DialogWindow(rect.x, rect.y, std::max(rect.width, 1), std::max(rect.height, 1)));
+  auto* window = new FileDropWindow(rect.x, rect.y, std::max(rect.width, 1), std::max(rect.height, 1));
+  surface->ownWindow.reset(window);
   surface->ownWindow->end();
+  // Files dropped onto a frame go to its client, which shows what the frame is for.
+  window->onDrop([&frame](const std::vector<std::string>& hostPaths) {
+    std::vector<std::string> files;
+    files.reserve(hostPaths.size());
+    for (const std::string& path : hostPaths) files.push_back(fullPathName(fromHostPath(path)));
+    TWindow* client = frame.GetClientWindow();
+    TWindow& receiver = client != nullptr && client->IsCreated() ? *client : static_cast<TWindow&>(frame);
+    receiver.FilesDropped(files);
+  });
   surface->topLevel = surface->ownWindow.get();
   surface->topLevel->copy_label(displayText(frame.GetCaption()).c_str());
   surface->topLevel->callback(onCloseRequest, &frame);
@@ -566,6 +579,76 @@ int FltkBackend::messageBox(TWindow* owner, std::string_view text, std::string_v
                        fontPixelHeight(kMessageFontPointSize));
 }
 
+namespace {
+
+// What a chosen host path is in program form, or why it cannot be taken
+// (a text to show before the name).
+struct CheckedChoice {
+  std::string full;                 // program form, the default extension added
+  const char* problem = nullptr;    // null: taken
+};
+
+CheckedChoice checkChoice(const std::string& host, const TOpenSaveDialog::TData& data) {
+  CheckedChoice checked;
+  checked.full = withDefaultExtension(fullPathName(fromHostPath(host)), data.DefExt);
+  const std::string folder = checked.full.substr(0, lastBackslash(checked.full) + 1);
+  if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(checked.full)) ||
+      ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
+    checked.problem = "ファイルが見つかりません: ";
+  } else if (data.MaxPath > 0 && checked.full.size() >= data.MaxPath) {
+    checked.problem = "ファイル名が長すぎます: ";
+  }
+  return checked;
+}
+
+// The desktop dialog's filter: one "label\tpattern" line per pair.
+std::string desktopFilter(std::string_view filter) {
+  const std::vector<FileFilter> pairs = parseFileFilter(filter);
+  const std::vector<std::string> patterns = chooserPatterns(filter);
+  std::string lines;
+  for (std::size_t i = 0; i < pairs.size() && i < patterns.size(); ++i) {
+    if (!lines.empty()) lines += '\n';
+    lines += displayText(pairs[i].description) + "\t" + patterns[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<int> FltkBackend::runDesktopDialog(Fl_Window* owner, TOpenSaveDialog::TData& data,
+                                                 const std::string& hostFolder, const std::string& title) {
+  DesktopFileRequest request;
+  request.title = title;
+  request.startFolder = hostFolder;
+  request.presetName = displayText(data.FileName);
+  request.filter = desktopFilter(data.Filter);
+  request.multiple = (data.Flags & kOfnAllowMultiSelect) != 0;
+  for (;;) {
+    const std::optional<std::vector<std::string>> chosen = runDesktopFileDialog(request);
+    if (!chosen) return std::nullopt;
+    if (chosen->empty()) return kIdCancel;
+    std::vector<std::string> files;
+    const char* problem = nullptr;
+    std::string refused;
+    for (const std::string& host : *chosen) {
+      CheckedChoice checked = checkChoice(host, data);
+      if (checked.problem != nullptr && problem == nullptr) {
+        problem = checked.problem;
+        refused = checked.full.substr(lastBackslash(checked.full) + 1);
+      }
+      files.push_back(std::move(checked.full));
+    }
+    if (problem != nullptr) {
+      runMessageBox(owner, problem + displayText(refused), title, kMbOk | kMbIconExclamation,
+                    fontPixelHeight(kMessageFontPointSize));
+      continue;
+    }
+    data.FileName = files.front();
+    data.FileNames = std::move(files);
+    return kIdOk;
+  }
+}
+
 int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   const std::string startFolder = !data.InitialDir.empty() && isDirectory(data.InitialDir)
                                       ? fullPathName(data.InitialDir)
@@ -575,13 +658,20 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   const std::string filter = chooserFilter(data.Filter);
   const std::string title = data.Title.empty() ? kDefaultOpenTitle : displayText(data.Title);
   Fl_Window* owner = parent != nullptr ? windowOf(*parent) : nullptr;
+  const bool multiple = (data.Flags & kOfnAllowMultiSelect) != 0;
+
+  if (desktopFileDialogWanted()) {
+    if (std::optional<int> answered = runDesktopDialog(owner, data, hostFolder, title)) return *answered;
+  }
 
   for (;;) {
     Fl_Group::current(nullptr);
     // Any name may be typed (the default extension is added afterwards); the
     // checks of the flags follow.
-    Fl_File_Chooser chooser(hostFolder.c_str(), filter.empty() ? "*" : filter.c_str(), Fl_File_Chooser::CREATE,
-                            title.c_str());
+    Fl_File_Chooser chooser(hostFolder.c_str(), filter.empty() ? "*" : filter.c_str(),
+                            Fl_File_Chooser::CREATE | (multiple ? Fl_File_Chooser::MULTI : 0), title.c_str());
+    // FLTK stores the switch in its preferences, kept in the configuration
+    // folder (keepFltkPreferencesInConfigFolder).
     chooser.preview(0);
     if (!name.empty()) chooser.value(inHostFolder(hostFolder, name).c_str());
     // The chooser puts itself under the mouse when shown; it is placed as
@@ -614,38 +704,50 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       return kIdCancel;
     }
 
-    const char* picked = chooser.value();
-    if (picked == nullptr || *picked == '\0') return kIdCancel;
+    // Several files selected in the list; else the one in the name field
+    // (FLTK's chooser turns to a single choice when a name is typed).
+    std::vector<std::string> picks;
+    if ((chooser.type() & Fl_File_Chooser::MULTI) != 0 && chooser.count() > 1) {
+      for (int i = 1; i <= chooser.count(); ++i) {
+        if (const char* picked = chooser.value(i)) picks.emplace_back(picked);
+      }
+    } else if (const char* picked = chooser.value(); picked != nullptr && *picked != '\0') {
+      picks.emplace_back(picked);
+    }
+    if (picks.empty()) return kIdCancel;
     // A name set without the field's callback may still be relative.
-    std::string host = picked;
-    if (host.front() != '/' && chooser.directory() != nullptr) host = inHostFolder(chooser.directory(), host);
-    // The name as typed, for the field when the chooser comes back.
-    const std::string typedName = host.substr(host.find_last_of('/') + 1);
-    std::string full = fullPathName(fromHostPath(host));
-    if (isDirectory(full)) {
-      hostFolder = toHostPath(full);
-      name.clear();
-      continue;
+    for (std::string& host : picks) {
+      if (host.front() != '/' && chooser.directory() != nullptr) host = inHostFolder(chooser.directory(), host);
     }
-    full = withDefaultExtension(full, data.DefExt);
-    const std::size_t slash = lastBackslash(full);
-    const std::string folder = full.substr(0, slash + 1);
-    const std::string fileName = full.substr(slash + 1);
-    const char* problem = nullptr;
-    if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(full)) ||
-        ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
-      problem = "ファイルが見つかりません: ";
-    } else if (data.MaxPath > 0 && full.size() >= data.MaxPath) {
-      problem = "ファイル名が長すぎます: ";
+    if (picks.size() == 1) {
+      const std::string full = fullPathName(fromHostPath(picks.front()));
+      if (isDirectory(full)) {
+        hostFolder = toHostPath(full);
+        name.clear();
+        continue;
+      }
     }
-    if (problem != nullptr) {
-      runMessageBox(owner, problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
+    std::vector<std::string> files;
+    const CheckedChoice* refused = nullptr;
+    std::vector<CheckedChoice> checked;
+    for (const std::string& host : picks) checked.push_back(checkChoice(host, data));
+    for (const CheckedChoice& choice : checked) {
+      if (choice.problem != nullptr && refused == nullptr) refused = &choice;
+      files.push_back(choice.full);
+    }
+    if (refused != nullptr) {
+      const std::size_t slash = lastBackslash(refused->full);
+      const std::string folder = refused->full.substr(0, slash + 1);
+      const std::string fileName = refused->full.substr(slash + 1);
+      runMessageBox(owner, refused->problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
                     fontPixelHeight(kMessageFontPointSize));
       hostFolder = isDirectory(folder) ? toHostPath(folder) : hostFolder;
-      name = typedName;
+      // The name as typed, for the field when the chooser comes back.
+      name = picks.size() == 1 ? picks.front().substr(picks.front().find_last_of('/') + 1) : std::string();
       continue;
     }
-    data.FileName = full;
+    data.FileName = files.front();
+    data.FileNames = std::move(files);
     return kIdOk;
   }
 }
