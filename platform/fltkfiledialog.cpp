@@ -4,10 +4,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/x.H>
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/hostpath.h"
 
@@ -18,10 +21,30 @@ namespace {
 // The library FLTK's native chooser loads for its GTK dialog.
 const char* const kGtkLibrary = "libgtk-x11-2.0.so.0";
 
-bool gtkLoadable() {
-  // Kept loaded: FLTK opens the same library again when the dialog is shown.
-  static const bool loadable = ::dlopen(kGtkLibrary, RTLD_LAZY | RTLD_GLOBAL) != nullptr;
-  return loadable;
+// GTK loaded and started on FLTK's display. FLTK's chooser starts it on
+// $DISPLAY and crashes where that fails, and GTK's start would set the
+// process's locale, which the converter's number formats must not see: it
+// is started here first, with the locale left alone.
+bool gtkStarted() {
+  static const bool started = [] {
+    if (fl_display == nullptr) return false;
+    // Kept loaded: FLTK opens the same library again when the dialog is shown.
+    void* gtk = ::dlopen(kGtkLibrary, RTLD_LAZY | RTLD_GLOBAL);
+    if (gtk == nullptr) return false;
+    using DisableSetlocale = void (*)();
+    using InitCheck = int (*)(int*, char***);
+    auto disableSetlocale = reinterpret_cast<DisableSetlocale>(::dlsym(gtk, "gtk_disable_setlocale"));
+    auto initCheck = reinterpret_cast<InitCheck>(::dlsym(gtk, "gtk_init_check"));
+    if (disableSetlocale == nullptr || initCheck == nullptr) return false;
+    disableSetlocale();
+    std::string program = "ladder";
+    std::string display = std::string("--display=") + XDisplayString(fl_display);
+    std::vector<char*> arguments{program.data(), display.data(), nullptr};
+    int count = 2;
+    char** given = arguments.data();
+    return initCheck(&count, &given) != 0;
+  }();
+  return started;
 }
 
 // HOME set to another folder for the life of the object, then put back.
@@ -50,7 +73,7 @@ class HomeRedirect {
 bool desktopFileDialogWanted() {
   const char* forced = std::getenv(kFileDialogVariable);
   if (forced != nullptr && std::strcmp(forced, "fltk") == 0) return false;
-  return gtkLoadable();
+  return gtkStarted();
 }
 
 std::optional<std::vector<std::string>> runDesktopFileDialog(const DesktopFileRequest& request) {

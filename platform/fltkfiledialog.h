@@ -13,8 +13,9 @@ namespace platform {
 // even where the desktop's could be shown (the tests use it).
 inline constexpr const char* kFileDialogVariable = "LADDER_FILE_DIALOG";
 
-// Whether the open-file dialogs are the desktop's: GTK 2 can be loaded and
-// kFileDialogVariable does not ask for FLTK's chooser.
+// Whether the open-file dialogs are the desktop's: kFileDialogVariable does
+// not ask for FLTK's chooser, and GTK 2 can be loaded and started on the
+// display (at the first call, once the display is open).
 bool desktopFileDialogWanted();
 
 struct DesktopFileRequest {
