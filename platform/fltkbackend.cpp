@@ -16,6 +16,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
+#include <FL/filename.H>
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
 
@@ -704,15 +705,18 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       return kIdCancel;
     }
 
-    // Several files selected in the list; else the one in the name field
-    // (FLTK's chooser turns to a single choice when a name is typed).
+    // Several files selected in the list (FLTK counts selected folders too:
+    // they are no choice); else the one in the name field (FLTK's chooser
+    // turns to a single choice when a name is typed).
     std::vector<std::string> picks;
     if ((chooser.type() & Fl_File_Chooser::MULTI) != 0 && chooser.count() > 1) {
       for (int i = 1; i <= chooser.count(); ++i) {
-        if (const char* picked = chooser.value(i)) picks.emplace_back(picked);
+        const char* picked = chooser.value(i);
+        if (picked != nullptr && *picked != '\0' && !fl_filename_isdir(picked)) picks.emplace_back(picked);
       }
-    } else if (const char* picked = chooser.value(); picked != nullptr && *picked != '\0') {
-      picks.emplace_back(picked);
+    }
+    if (picks.empty()) {
+      if (const char* picked = chooser.value(); picked != nullptr && *picked != '\0') picks.emplace_back(picked);
     }
     if (picks.empty()) return kIdCancel;
     // A name set without the field's callback may still be relative.
