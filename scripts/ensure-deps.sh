@@ -15,6 +15,8 @@ command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
 [ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
+# The desktop's file dialog, which FLTK's native chooser loads at run time.
+dpkg -s libgtk2.0-0 >/dev/null 2>&1 || missing+=(libgtk2.0-0)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;
