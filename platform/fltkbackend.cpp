@@ -166,6 +166,12 @@ Fl_Align alignmentOf(ControlKind kind) {
 // against the process's current directory, not the folder it shows, and
 // leaves the caret at the start. The field's callback is preceded by one that
 // puts the shown folder in front of a relative name first.
+// An absolute name typed from its first "/" fares worse: for a name in the
+// root folder FLTK turns to its list of file systems, which empties the
+// field; the rest of the name is then taken as relative to the current
+// directory, which FLTK puts in front of it with the caret left where it was,
+// so that each further key lands inside that folder's name. The chooser is
+// shown the root folder first, where FLTK leaves the name as typed.
 struct NameFieldHook {
   Fl_Callback* original = nullptr;
   void* originalData = nullptr;
@@ -178,7 +184,13 @@ void onNameField(Fl_Widget* widget, void* data) {
   const std::string typed = field->value() != nullptr ? field->value() : "";
   const char* folder = hook->chooser->directory();
   const bool relative = !typed.empty() && typed.front() != '/' && typed.front() != '~' && typed.front() != '$';
-  if (relative && folder != nullptr && *folder != '\0') {
+  const bool inRoot = !typed.empty() && typed.front() == '/' && typed.find('/', 1) == std::string::npos;
+  if (inRoot && (folder == nullptr || std::string_view(folder) != "/")) {
+    const int caret = field->position();
+    hook->chooser->directory("/");
+    field->value(typed.c_str());
+    field->position(caret);
+  } else if (relative && folder != nullptr && *folder != '\0') {
     std::string absolute = folder;
     if (absolute.back() != '/') absolute += '/';
     const int caret = field->position() + static_cast<int>(absolute.size());

@@ -11,6 +11,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Window.H>
 
 #include <chrono>
@@ -169,6 +170,54 @@ TEST_F(FltkFilesTest, SeveralFilesSelectedInFltksChooserComeBackInTheListsOrder)
   EXPECT_EQ(listed, (std::vector<std::string>{"../", "vehicles/", "ROBO.FSC", "arm.fsc", "body.fsc"}));
   EXPECT_EQ(data.FileNames, (std::vector<std::string>{temp.file("ROBO.FSC"), temp.file("arm.fsc")}));
   EXPECT_EQ(data.FileName, temp.file("ROBO.FSC"));
+}
+
+// A key as a user presses it in a window: its symbol and its text.
+void pressKey(Fl_Window& window, int key, const char* text) {
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = const_cast<char*>(text);
+  Fl::e_length = static_cast<int>(std::char_traits<char>::length(text));
+  Fl::handle(FL_KEYBOARD, &window);
+}
+
+TEST_F(FltkFilesTest, AnAbsolutePathTypedKeyByKeyIntoFltksChooserNamesItsFile) {
+  temp.write("start\\x.FSC", "x");
+  temp.write("elsewhere\\deep\\ARM.FSC", "arm");
+  platform::TOpenSaveDialog::TData data;
+  // Without the existence checks a garbled name comes back rather than a box.
+  data.Flags = platform::kOfnHideReadOnly;
+  data.Filter = sjis("KIRO-L1 メカ(*.FSC)|*.FSC|");
+  data.InitialDir = temp.file("start\\");
+  data.DefExt = "FSC";
+  data.Title = sjis(kTitle);
+  const std::string typed = temp.hostPath() + "/elsewhere/deep/ARM.FSC";
+  std::string fieldBeforeEnter;
+  UserStep user([&] {
+    Fl_Window* chooser = shownWindowLabelled(kTitle);
+    if (chooser == nullptr) return false;
+    std::vector<Fl_File_Input*> fields = widgetsIn<Fl_File_Input>(*chooser);
+    if (fields.empty()) return false;
+    Fl_File_Input& field = *fields.front();
+    field.take_focus();
+    // The field shows the start folder selected: the first key replaces it.
+    field.position(0, field.size());
+    for (char ch : typed) {
+      const char text[2] = {ch, '\0'};
+      pressKey(*chooser, static_cast<unsigned char>(ch), text);
+    }
+    fieldBeforeEnter = field.value() != nullptr ? field.value() : "";
+    pressKey(*chooser, FL_Enter, "");
+    // A name FLTK garbled into a folder's keeps the chooser open: it is then
+    // closed, cancelled, rather than left waiting.
+    if (chooser->shown()) chooser->hide();
+    return true;
+  });
+  platform::TFileOpenDialog dialog(nullptr, data);
+  EXPECT_EQ(dialog.Execute(), platform::kIdOk);
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(fieldBeforeEnter, typed);
+  EXPECT_EQ(data.FileName, temp.file("elsewhere\\deep\\ARM.FSC"));
 }
 
 TEST_F(FltkFilesTest, FilesDroppedOntoAFrameReachItsClientOnceTheDropIsDone) {
