@@ -3,6 +3,7 @@
 #include "app/chooser.h"
 
 #include <array>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/conversioncontext.h"
@@ -154,6 +155,21 @@ int runFallbackDialog(const platform::ChooserRequest& request, std::string& chos
   return result;
 }
 
+// The same dialog with several files to choose.
+int runFallbackDialog(const platform::ChooserRequest& request, std::vector<std::string>& chosen) {
+  platform::TOpenSaveDialog::TData data;
+  data.Flags = request.flags | platform::kOfnAllowMultiSelect;
+  data.Filter = request.filter;
+  data.InitialDir = request.initialDirectory;
+  data.DefExt = request.extension.value_or("");
+  data.Title = request.prompt.value_or("");
+  const int result = platform::TFileOpenDialog(request.owner, data).Execute();
+  if (result != platform::kIdOk) return result;
+  chosen.clear();
+  for (const std::string& file : data.FileNames) chosen.push_back(platform::cutText(file, platform::kMaxPath));
+  return result;
+}
+
 }  // namespace
 
 int RunChooser(const platform::ChooserRequest& request, std::string& chosen) {
@@ -167,6 +183,17 @@ int RunChooserL2(const platform::ChooserRequest& request, std::string& chosen) {
 int ChooseFile(const platform::ChooserRequest& request, std::string& chosen) {
   const int result = RunChooser(request, chosen);
   if (result == kChooserChosen || result == kChooserCancelled) return result;
+  return runFallbackDialog(request, chosen);
+}
+
+int ChooseFiles(const platform::ChooserRequest& request, std::vector<std::string>& chosen) {
+  std::string one;
+  const int result = RunChooser(request, one);
+  if (result == kChooserCancelled) return result;
+  if (result == kChooserChosen) {
+    chosen = {one};
+    return result;
+  }
   return runFallbackDialog(request, chosen);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/chooserrequest.h"
 #include "platform/ui.h"
@@ -40,6 +41,10 @@ std::optional<int> ReadChooserAnswer(std::string_view answerPath, std::string& c
 // result (1 confirmed, 2 cancelled).
 int ChooseFile(const platform::ChooserRequest& request, std::string& chosen);
 int ChooseFileL2(const platform::ChooserRequest& request, std::string& chosen);
+// ChooseFile with several files to choose in the standard dialog (the
+// chooser programs answer one): on kChooserChosen `chosen` holds them in the
+// order given, each cut to 259 characters; otherwise it is left as it was.
+int ChooseFiles(const platform::ChooserRequest& request, std::vector<std::string>& chosen);
 
 // The command line's program part in quotes: a quotation mark, the text up to
 // (ignoring case) ".EXE -", ".EXE" and the closing mark, then the rest from the

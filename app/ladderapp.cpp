@@ -7,6 +7,7 @@
 #include "app/about.h"
 #include "app/appstate.h"
 #include "app/conversioncontext.h"
+#include "app/manyfiles.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
 #include "resources/resources.h"
@@ -66,4 +67,10 @@ void TDMain::CmConvertMecha() {
 
 void TDMain::CmConvertMotion() {
   if (ConversionContext* run = appState().conversion) RunMotionConversion(*run);
+}
+
+void TDMain::FilesDropped(const std::vector<std::string>& files) {
+  AppState& state = appState();
+  if (state.conversion == nullptr || state.ProgressDialog != nullptr) return;
+  ConvertManyFiles(*state.conversion, files);
 }

@@ -1,6 +1,9 @@
 // The application object and the main dialog with its three buttons.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/ui.h"
 
 inline constexpr const char* kApplicationName = "KIRO-L1 to L2 Converter";
@@ -32,6 +35,9 @@ class TDMain : public platform::TDialog {
   bool Find(int commandId) override;
   void CmConvertMecha();
   void CmConvertMotion();
+  // Designs and motions dropped onto the main window are converted, designs
+  // first; a drop while a conversion runs is passed over.
+  void FilesDropped(const std::vector<std::string>& files) override;
 };
 
 // Where the main window goes on a screen of this size: centred for a window

@@ -11,6 +11,7 @@
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/l2lock.h"
+#include "app/manyfiles.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/progress.h"
@@ -95,26 +96,16 @@ ConversionOutcome reportCopyFailure(ConversionPrompts& prompts, std::string_view
 }  // namespace
 
 void RunMechaConversion(ConversionContext& run) {
-  std::string source;
-  const int chosen = ChooseFile({.owner = MainFrameWindow(),
-                                 .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                                 .filter = platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"),
-                                 .initialDirectory = run.l1().L1MechaDir,
-                                 .extension = "FSC",
-                                 .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
-                                source);
+  std::vector<std::string> sources;
+  const int chosen = ChooseFiles({.owner = MainFrameWindow(),
+                                  .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                                  .filter = platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"),
+                                  .initialDirectory = run.l1().L1MechaDir,
+                                  .extension = "FSC",
+                                  .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
+                                 sources);
   if (chosen != kChooserChosen) return;
-  // Another conversion writing this L2 installation now: nothing is converted.
-  platform::FolderLock l2Lock;
-  if (!LockL2InstallationForDialog(l2Lock)) return;
-
-  OpenProgressDialog();
-  const std::string target = MechaTargetPath(run, source);
-  const ConversionOutcome outcome = CopyMechaFile(run, target, source);
-  CloseProgressDialog();
-  ShowConversionStatus(ConvertedFile::kMecha, target,
-                       platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)), outcome);
-  run.listings().clear();
+  ConvertManyFiles(run, sources, ManyFilesKind::kDesigns);
 }
 
 std::string MechaTargetPath(const ConversionContext& run, std::string_view source) {

@@ -18,8 +18,9 @@ namespace platform {
 class FolderListings;
 }
 
-// The command of button 101: choose an L1 design file and copy it, with its
-// thumbnail, to its place under the L2 mecha folder.
+// The command of button 101: choose L1 design files (several where the
+// open-file dialog takes them) and copy each, with its thumbnail, to its
+// place under the L2 mecha folder.
 void RunMechaConversion(ConversionContext& run);
 
 // The L2 mecha path of an L1 mecha path: the run's MechaDir followed by the

@@ -11,6 +11,7 @@
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/l2lock.h"
+#include "app/manyfiles.h"
 #include "platform/format.h"
 #include "app/ladderapp.h"
 #include "app/mechaconversion.h"
@@ -156,26 +157,16 @@ void showMotionLines(const ConversionContext& run, std::string_view target, std:
 }  // namespace
 
 void RunMotionConversion(ConversionContext& run) {
-  std::string source;
-  int chosen = ChooseFile({.owner = MainFrameWindow(),
-                           .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                           .filter = platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"),
-                           .initialDirectory = run.l1().L1MotionDir,
-                           .extension = "FRM",
-                           .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
-                          source);
+  std::vector<std::string> sources;
+  const int chosen = ChooseFiles({.owner = MainFrameWindow(),
+                                  .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
+                                  .filter = platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"),
+                                  .initialDirectory = run.l1().L1MotionDir,
+                                  .extension = "FRM",
+                                  .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
+                                 sources);
   if (chosen != kChooserChosen) return;
-  // Another conversion writing this L2 installation now: nothing is converted.
-  platform::FolderLock l2Lock;
-  if (!LockL2InstallationForDialog(l2Lock)) return;
-
-  OpenProgressDialog();
-  const std::string target = MotionTargetPath(run, source);
-  const ConversionOutcome outcome = ConvertMotionFile(run, target, source);
-  CloseProgressDialog();
-  ShowConversionStatus(ConvertedFile::kMotion, target,
-                       platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)), outcome);
-  run.listings().clear();
+  ConvertManyFiles(run, sources, ManyFilesKind::kMotions);
 }
 
 PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view target, std::string_view source) {

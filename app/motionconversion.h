@@ -18,8 +18,9 @@ class ConversionPrompts;
 struct ConversionSettings;
 struct MotionWriteOptions;
 
-// The command of button 102: choose an L1 frame file and convert it to its
-// place under the L2 motion folder.
+// The command of button 102: choose L1 frame files (several where the
+// open-file dialog takes them) and convert each to its place under the L2
+// motion folder.
 void RunMotionConversion(ConversionContext& run);
 
 // Converts source (an L1 *.FRM file) into target (an L2 *.L2M file): written,

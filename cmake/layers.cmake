@@ -52,14 +52,15 @@ ladder_library(ladder_platform
           platform/folderlistings.cpp platform/folderlock.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
           platform/hostpath.cpp
           platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
-          platform/textwriter.cpp platform/writefaults.cpp
+          platform/textwriter.cpp platform/urilist.cpp platform/writefaults.cpp
           platform/stopsignals.cpp platform/wholefile.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
           platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp platform/workerpool.cpp
   HEADERS platform/chooserrequest.h
   LINKS Threads::Threads)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.
-set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkwidgets.cpp platform/fltkx11.cpp)
+set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkdrop.cpp platform/fltkfiledialog.cpp platform/fltkwidgets.cpp
+                        platform/fltkx11.cpp)
 # Their includes are checked whether they are built or not.
 set_property(GLOBAL APPEND PROPERTY LADDER_SOURCES_ladder_platform ${LADDER_FLTK_SOURCES})
 list(TRANSFORM LADDER_FLTK_SOURCES PREPEND ${LADDER_ROOT}/)
@@ -67,7 +68,7 @@ set_property(GLOBAL APPEND PROPERTY LADDER_DECLARED_SOURCES ${LADDER_FLTK_SOURCE
 if(LADDER_HAVE_FLTK)
   target_sources(ladder_platform PRIVATE ${LADDER_FLTK_SOURCES})
   target_include_directories(ladder_platform SYSTEM PUBLIC ${LADDER_FLTK_INCLUDE_DIR})
-  target_link_libraries(ladder_platform PUBLIC ${LADDER_FLTK_IMAGES_LIBRARY} ${LADDER_FLTK_LIBRARY} X11::X11 Fontconfig::Fontconfig)
+  target_link_libraries(ladder_platform PUBLIC ${LADDER_FLTK_IMAGES_LIBRARY} ${LADDER_FLTK_LIBRARY} X11::X11 Fontconfig::Fontconfig ${CMAKE_DL_LIBS})
   target_compile_definitions(ladder_platform PUBLIC LADDER_HAVE_FLTK)
 endif()
 
@@ -171,7 +172,7 @@ ladder_library(ladder_app
           app/mechaconversion.cpp app/memorypool.cpp app/motionconversion.cpp app/progress.cpp app/statusline.cpp
           app/startup.cpp
           app/batchconversion.cpp app/batchinputs.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/installations.cpp app/verify.cpp
-          app/dryrun.cpp app/info.cpp app/l2lock.cpp app/outputstatus.cpp
+          app/dryrun.cpp app/info.cpp app/l2lock.cpp app/manyfiles.cpp app/outputstatus.cpp
   HEADERS app/conversionoutcome.h app/missingfiles.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
         ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)

@@ -17,6 +17,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
+#include <FL/filename.H>
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
 
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "platform/filefilter.h"
+#include "platform/fltkdrop.h"
+#include "platform/fltkfiledialog.h"
 #include "platform/files.h"
 #include "platform/fltkwidgets.h"
 #include "platform/fltkx11.h"
@@ -165,6 +168,12 @@ Fl_Align alignmentOf(ControlKind kind) {
 // against the process's current directory, not the folder it shows, and
 // leaves the caret at the start. The field's callback is preceded by one that
 // puts the shown folder in front of a relative name first.
+// An absolute name typed from its first "/" fares worse: for a name in the
+// root folder FLTK turns to its list of file systems, which empties the
+// field; the rest of the name is then taken as relative to the current
+// directory, which FLTK puts in front of it with the caret left where it was,
+// so that each further key lands inside that folder's name. The chooser is
+// shown the root folder first, where FLTK leaves the name as typed.
 struct NameFieldHook {
   Fl_Callback* original = nullptr;
   void* originalData = nullptr;
@@ -177,7 +186,13 @@ void onNameField(Fl_Widget* widget, void* data) {
   const std::string typed = field->value() != nullptr ? field->value() : "";
   const char* folder = hook->chooser->directory();
   const bool relative = !typed.empty() && typed.front() != '/' && typed.front() != '~' && typed.front() != '$';
-  if (relative && folder != nullptr && *folder != '\0') {
+  const bool inRoot = !typed.empty() && typed.front() == '/' && typed.find('/', 1) == std::string::npos;
+  if (inRoot && (folder == nullptr || std::string_view(folder) != "/")) {
+    const int caret = field->position();
+    hook->chooser->directory("/");
+    field->value(typed.c_str());
+    field->position(caret);
+  } else if (relative && folder != nullptr && *folder != '\0') {
     std::string absolute = folder;
     if (absolute.back() != '/') absolute += '/';
     const int caret = field->position() + static_cast<int>(absolute.size());
@@ -280,6 +295,7 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   Fl::scheme("gleam");
   Fl::background(kBackground[0], kBackground[1], kBackground[2]);
   useJapaneseDialogWords();
+  keepFltkPreferencesInConfigFolder();
   Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
 }
@@ -401,8 +417,18 @@ void FltkBackend::createFrame(TFrameWindow& frame) {
   auto surface = std::make_unique<Surface>();
   surface->window = &frame;
   Fl_Group::current(nullptr);
-  surface->ownWindow.reset(new DialogWindow(rect.x, rect.y, std::max(rect.width, 1), std::max(rect.height, 1)));
+  auto* window = new FileDropWindow(rect.x, rect.y, std::max(rect.width, 1), std::max(rect.height, 1));
+  surface->ownWindow.reset(window);
   surface->ownWindow->end();
+  // Files dropped onto a frame go to its client, which shows what the frame is for.
+  window->onDrop([&frame](const std::vector<std::string>& hostPaths) {
+    std::vector<std::string> files;
+    files.reserve(hostPaths.size());
+    for (const std::string& path : hostPaths) files.push_back(fullPathName(fromHostPath(path)));
+    TWindow* client = frame.GetClientWindow();
+    TWindow& receiver = client != nullptr && client->IsCreated() ? *client : static_cast<TWindow&>(frame);
+    receiver.FilesDropped(files);
+  });
   surface->topLevel = surface->ownWindow.get();
   surface->topLevel->copy_label(displayText(frame.GetCaption()).c_str());
   surface->topLevel->callback(onCloseRequest, &frame);
@@ -629,6 +655,76 @@ int FltkBackend::messageBox(TWindow* owner, std::string_view text, std::string_v
                        fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
 }
 
+namespace {
+
+// What a chosen host path is in program form, or why it cannot be taken
+// (a text to show before the name).
+struct CheckedChoice {
+  std::string full;                 // program form, the default extension added
+  const char* problem = nullptr;    // null: taken
+};
+
+CheckedChoice checkChoice(const std::string& host, const TOpenSaveDialog::TData& data) {
+  CheckedChoice checked;
+  checked.full = withDefaultExtension(fullPathName(fromHostPath(host)), data.DefExt);
+  const std::string folder = checked.full.substr(0, lastBackslash(checked.full) + 1);
+  if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(checked.full)) ||
+      ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
+    checked.problem = "ファイルが見つかりません: ";
+  } else if (data.MaxPath > 0 && checked.full.size() >= data.MaxPath) {
+    checked.problem = "ファイル名が長すぎます: ";
+  }
+  return checked;
+}
+
+// The desktop dialog's filter: one "label\tpattern" line per pair.
+std::string desktopFilter(std::string_view filter) {
+  const std::vector<FileFilter> pairs = parseFileFilter(filter);
+  const std::vector<std::string> patterns = chooserPatterns(filter);
+  std::string lines;
+  for (std::size_t i = 0; i < pairs.size() && i < patterns.size(); ++i) {
+    if (!lines.empty()) lines += '\n';
+    lines += displayText(pairs[i].description) + "\t" + patterns[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<int> FltkBackend::runDesktopDialog(Fl_Window* owner, TOpenSaveDialog::TData& data,
+                                                 const std::string& hostFolder, const std::string& title) {
+  DesktopFileRequest request;
+  request.title = title;
+  request.startFolder = hostFolder;
+  request.presetName = displayText(data.FileName);
+  request.filter = desktopFilter(data.Filter);
+  request.multiple = (data.Flags & kOfnAllowMultiSelect) != 0;
+  for (;;) {
+    const std::optional<std::vector<std::string>> chosen = runDesktopFileDialog(request);
+    if (!chosen) return std::nullopt;
+    if (chosen->empty()) return kIdCancel;
+    std::vector<std::string> files;
+    const char* problem = nullptr;
+    std::string refused;
+    for (const std::string& host : *chosen) {
+      CheckedChoice checked = checkChoice(host, data);
+      if (checked.problem != nullptr && problem == nullptr) {
+        problem = checked.problem;
+        refused = checked.full.substr(lastBackslash(checked.full) + 1);
+      }
+      files.push_back(std::move(checked.full));
+    }
+    if (problem != nullptr) {
+      runMessageBox(owner, problem + displayText(refused), title, kMbOk | kMbIconExclamation,
+                    fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
+      continue;
+    }
+    data.FileName = files.front();
+    data.FileNames = std::move(files);
+    return kIdOk;
+  }
+}
+
 int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   useProgramIconByDefault();
   followDesktopFontSize();
@@ -640,13 +736,20 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   const std::string filter = chooserFilter(data.Filter);
   const std::string title = data.Title.empty() ? kDefaultOpenTitle : displayText(data.Title);
   Fl_Window* owner = parent != nullptr ? windowOf(*parent) : nullptr;
+  const bool multiple = (data.Flags & kOfnAllowMultiSelect) != 0;
+
+  if (desktopFileDialogWanted()) {
+    if (std::optional<int> answered = runDesktopDialog(owner, data, hostFolder, title)) return *answered;
+  }
 
   for (;;) {
     Fl_Group::current(nullptr);
     // Any name may be typed (the default extension is added afterwards); the
     // checks of the flags follow.
-    Fl_File_Chooser chooser(hostFolder.c_str(), filter.empty() ? "*" : filter.c_str(), Fl_File_Chooser::CREATE,
-                            title.c_str());
+    Fl_File_Chooser chooser(hostFolder.c_str(), filter.empty() ? "*" : filter.c_str(),
+                            Fl_File_Chooser::CREATE | (multiple ? Fl_File_Chooser::MULTI : 0), title.c_str());
+    // FLTK stores the switch in its preferences, kept in the configuration
+    // folder (keepFltkPreferencesInConfigFolder).
     chooser.preview(0);
     if (!name.empty()) chooser.value(inHostFolder(hostFolder, name).c_str());
     // The chooser puts itself under the mouse when shown; it is placed as
@@ -681,38 +784,53 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       return kIdCancel;
     }
 
-    const char* picked = chooser.value();
-    if (picked == nullptr || *picked == '\0') return kIdCancel;
+    // Several files selected in the list (FLTK counts selected folders too:
+    // they are no choice); else the one in the name field (FLTK's chooser
+    // turns to a single choice when a name is typed).
+    std::vector<std::string> picks;
+    if ((chooser.type() & Fl_File_Chooser::MULTI) != 0 && chooser.count() > 1) {
+      for (int i = 1; i <= chooser.count(); ++i) {
+        const char* picked = chooser.value(i);
+        if (picked != nullptr && *picked != '\0' && !fl_filename_isdir(picked)) picks.emplace_back(picked);
+      }
+    }
+    if (picks.empty()) {
+      if (const char* picked = chooser.value(); picked != nullptr && *picked != '\0') picks.emplace_back(picked);
+    }
+    if (picks.empty()) return kIdCancel;
     // A name set without the field's callback may still be relative.
-    std::string host = picked;
-    if (host.front() != '/' && chooser.directory() != nullptr) host = inHostFolder(chooser.directory(), host);
-    // The name as typed, for the field when the chooser comes back.
-    const std::string typedName = host.substr(host.find_last_of('/') + 1);
-    std::string full = fullPathName(fromHostPath(host));
-    if (isDirectory(full)) {
-      hostFolder = toHostPath(full);
-      name.clear();
-      continue;
+    for (std::string& host : picks) {
+      if (host.front() != '/' && chooser.directory() != nullptr) host = inHostFolder(chooser.directory(), host);
     }
-    full = withDefaultExtension(full, data.DefExt);
-    const std::size_t slash = lastBackslash(full);
-    const std::string folder = full.substr(0, slash + 1);
-    const std::string fileName = full.substr(slash + 1);
-    const char* problem = nullptr;
-    if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(full)) ||
-        ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
-      problem = "ファイルが見つかりません: ";
-    } else if (data.MaxPath > 0 && full.size() >= data.MaxPath) {
-      problem = "ファイル名が長すぎます: ";
+    if (picks.size() == 1) {
+      const std::string full = fullPathName(fromHostPath(picks.front()));
+      if (isDirectory(full)) {
+        hostFolder = toHostPath(full);
+        name.clear();
+        continue;
+      }
     }
-    if (problem != nullptr) {
-      runMessageBox(owner, problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
+    std::vector<std::string> files;
+    const CheckedChoice* refused = nullptr;
+    std::vector<CheckedChoice> checked;
+    for (const std::string& host : picks) checked.push_back(checkChoice(host, data));
+    for (const CheckedChoice& choice : checked) {
+      if (choice.problem != nullptr && refused == nullptr) refused = &choice;
+      files.push_back(choice.full);
+    }
+    if (refused != nullptr) {
+      const std::size_t slash = lastBackslash(refused->full);
+      const std::string folder = refused->full.substr(0, slash + 1);
+      const std::string fileName = refused->full.substr(slash + 1);
+      runMessageBox(owner, refused->problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
                     fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
       hostFolder = isDirectory(folder) ? toHostPath(folder) : hostFolder;
-      name = typedName;
+      // The name as typed, for the field when the chooser comes back.
+      name = picks.size() == 1 ? picks.front().substr(picks.front().find_last_of('/') + 1) : std::string();
       continue;
     }
-    data.FileName = full;
+    data.FileName = files.front();
+    data.FileNames = std::move(files);
     return kIdOk;
   }
 }

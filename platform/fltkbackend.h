@@ -2,12 +2,14 @@
 // Dialogs are built from their templates, dialog units converted to pixels by
 // the metrics of the dialog font, which is an installed Japanese proportional
 // Gothic font whatever the template names. Message boxes, the open-file
-// dialog (FLTK's file chooser) and the waiting loop of the chooser wait are
-// its own.
+// dialog (the desktop's where GTK is installed, else FLTK's file chooser) and
+// the waiting loop of the chooser wait are its own; files dropped onto a
+// frame go to its client.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,9 @@ class FltkBackend : public UiBackend {
   void useProgramIconByDefault();
   void followDesktopFontSize();
   IconPicture* iconPicture(int iconId, int size);
+  // The desktop's dialog for openFileDialog; nothing when it cannot be shown.
+  std::optional<int> runDesktopDialog(Fl_Window* owner, TOpenSaveDialog::TData& data, const std::string& hostFolder,
+                                      const std::string& title);
 
   std::string fontFamily_;
   std::map<const TWindow*, std::unique_ptr<Surface>> surfaces_;

@@ -342,8 +342,11 @@ std::size_t TStatic::GetTextLen() const {
 // --- TFileOpenDialog
 
 int TFileOpenDialog::Execute() {
+  Data().FileNames.clear();
   int result = uiBackend().openFileDialog(Parent(), Data());
-  return result == kIdOk ? kIdOk : kIdCancel;
+  if (result != kIdOk) return kIdCancel;
+  if (Data().FileNames.empty()) Data().FileNames.push_back(Data().FileName);
+  return kIdOk;
 }
 
 // --- TApplication

@@ -57,6 +57,7 @@ inline constexpr unsigned long kOfnReadOnly = 0x0001;
 inline constexpr unsigned long kOfnOverwritePrompt = 0x0002;
 inline constexpr unsigned long kOfnHideReadOnly = 0x0004;
 inline constexpr unsigned long kOfnNoChangeDir = 0x0008;
+inline constexpr unsigned long kOfnAllowMultiSelect = 0x0200;
 inline constexpr unsigned long kOfnPathMustExist = 0x0800;
 inline constexpr unsigned long kOfnFileMustExist = 0x1000;
 
@@ -188,6 +189,10 @@ class TWindow : public TEventHandler {
   bool HandleCommand(int commandId);
 
   const std::vector<TWindow*>& Children() const { return children_; }
+
+  // Files dropped onto the window from a file manager, full paths in program
+  // form in the order given; the default passes them over.
+  virtual void FilesDropped(const std::vector<std::string>& files) { (void)files; }
 
   // Set by TApplication::SetMainWindow.
   void SetApplication(TApplication* application) { application_ = application; }
@@ -337,6 +342,9 @@ class TOpenSaveDialog {
     // In: the file name field's preset (empty: none). Out, when confirmed:
     // the chosen file's full path in program form.
     std::string FileName;
+    // Out, when confirmed: every chosen file, FileName first. A backend that
+    // lets pick only one (or a dialog without kOfnAllowMultiSelect) gives one.
+    std::vector<std::string> FileNames;
     std::string Title;
     std::size_t MaxPath = 260;  // capacity of FileName, terminator included
   };

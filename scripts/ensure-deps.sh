@@ -17,6 +17,8 @@ command -v make >/dev/null || missing+=(make)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
 # The program icon is rendered from its SVG when building.
 command -v rsvg-convert >/dev/null || missing+=(librsvg2-bin)
+# The desktop's file dialog, which FLTK's native chooser loads at run time.
+dpkg -s libgtk2.0-0 >/dev/null 2>&1 || missing+=(libgtk2.0-0)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;

@@ -215,7 +215,7 @@ class GuiEndToEndTest : public ::testing::Test {
   }
 
   // Clicks the main window's button N (1 to 3) at its centre: the buttons
-  // stand one below the other, 24 of the dialog's 76 units apart. The move
+  // stand one below the other, 24 of the dialog's 100 units apart. The move
   // and the click go to the server in order on one connection. (xdotool's
   // --sync would wait for a pointer movement that never comes when the
   // pointer is there already, as at the second conversion's click: 15

@@ -371,7 +371,7 @@ TEST_F(MechaCommandTest, MainWindowHidesWhileTheProgressDialogShowsTheCopyAndCom
   const UiEvent dialog = script.openFileDialogs()[0];
   const platform::TWindow* frame = window(0, kApplicationName);
   EXPECT_EQ(dialog.owner, frame);
-  EXPECT_EQ(dialog.openFile.Flags, 0x1004u);
+  EXPECT_EQ(dialog.openFile.Flags, 0x1204u);
   EXPECT_EQ(utf8(dialog.openFile.Filter), "KIRO-L1 メカ(*.FSC)|*.FSC|");
   EXPECT_EQ(dialog.openFile.InitialDir, temp.file("VIREV1\\mecha\\"));
   EXPECT_EQ(dialog.openFile.DefExt, "FSC");

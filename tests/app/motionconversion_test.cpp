@@ -117,7 +117,7 @@ TEST_F(MotionConversionTest, OneCopyPerMechaFileAndTheMotionRefersToTheL2Copies)
   // The choice of the frame file.
   ASSERT_EQ(script.openFileDialogs().size(), 1u);
   const UiEvent choice = script.openFileDialogs()[0];
-  EXPECT_EQ(choice.openFile.Flags, 0x1004u);
+  EXPECT_EQ(choice.openFile.Flags, 0x1204u);
   EXPECT_EQ(utf8(choice.openFile.Filter), "KIRO-L1 モーション(*.FRM)|*.FRM|");
   EXPECT_EQ(choice.openFile.InitialDir, temp.file("VIREV1\\motion\\"));
   EXPECT_EQ(choice.openFile.DefExt, "FRM");
