@@ -100,6 +100,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The dialogs' texts are drawn in IPA P Gothic where it is installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+# The dialogs' texts are drawn in IPA P Gothic where it is installed; the
+# desktop's file dialog is GTK 2's, loaded at run time where it is installed
+# (FLTK's own chooser otherwise).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, libgtk2.0-0")
 include(CPack)
