@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/shownprogram.h"
 #include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
 #include "tests/support/builtprogram.h"
@@ -36,15 +37,9 @@ namespace fs = std::filesystem;
 
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 
-// A shown top-level window of the program.
-struct ShownWindow {
-  std::string id;
-  std::string name;
-  int width = 0;
-  int height = 0;
-};
+using guitest::ShownWindow;
 
-class GuiEndToEndTest : public ::testing::Test {
+class GuiEndToEndTest : public guitest::ShownProgramTest<::testing::Test> {
  protected:
   void SetUp() override {
     const std::string xvfb = programOnPath("Xvfb");
@@ -69,108 +64,7 @@ class GuiEndToEndTest : public ::testing::Test {
     if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
   }
 
-  void TearDown() override {
-    if (program_ > 0) {
-      ::kill(program_, SIGKILL);
-      ::waitpid(program_, nullptr, 0);
-    }
-    server_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
-  // Output of a command run with the test's display; no command may hang the test.
-  std::string run(const std::string& command, int* status = nullptr) {
-    const std::string line = "DISPLAY=" + server_->display() + " timeout 20 " + command + " 2>/dev/null";
-    std::string output;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[512];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    const int result = ::pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-  }
-
-  void start() {
-    program_ = ::fork();
-    if (program_ == 0) {
-      ::chdir((root_ / "L2").c_str());
-      int null = ::open("/dev/null", O_RDONLY);
-      int out = ::open((root_ / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::setenv("DISPLAY", server_->display().c_str(), 1);
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::setenv("LSAN_OPTIONS", ("suppressions=" + (root_ / "lsan.supp").string()).c_str(), 1);
-      ::execl("./ladder", "ladder", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(program_, 0);
-  }
-
-  // How long a wait for the program's windows or its end may take: on a
-  // loaded machine the program and each look at the display are slow. A wait
-  // ends as soon as what it waits for is there.
-  static constexpr auto kPatience = std::chrono::seconds(120);
-
-  // The program's exit status once it has ended, waiting a while for it.
-  std::optional<int> ended() {
-    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (::waitpid(program_, &status, WNOHANG) == program_) {
-        program_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
-  bool running() {
-    int status = 0;
-    return program_ > 0 && ::waitpid(program_, &status, WNOHANG) == 0;
-  }
-
-  // The windows shown now. (A window may go while it is looked at; it is
-  // left out then.)
-  std::vector<ShownWindow> shownWindows() {
-    std::vector<ShownWindow> windows;
-    // Every window of the program has the class its desktop entry names.
-    std::istringstream ids(run("xdotool search --onlyvisible --class Ladder"));
-    for (std::string id; ids >> id;) {
-      ShownWindow window;
-      window.id = id;
-      int status = 0;
-      std::istringstream geometry(run("xdotool getwindowgeometry --shell " + id, &status));
-      if (status != 0) continue;
-      for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) window.width = std::atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0) window.height = std::atoi(line.c_str() + 7);
-      }
-      std::string name = run("xdotool getwindowname " + id, &status);
-      if (status != 0) continue;
-      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-      window.name = name;
-      if (window.width > 0 && window.height > 0) windows.push_back(window);
-    }
-    return windows;
-  }
-
-  // Looks at the shown windows until one is as wanted (the program keeps running).
-  std::optional<ShownWindow> waitFor(const std::function<bool(const std::vector<ShownWindow>&, ShownWindow&)>& wanted,
-                                     const std::function<void(const std::vector<ShownWindow>&)>& meanwhile = {}) {
-    for (const auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end && running();) {
-      const std::vector<ShownWindow> windows = shownWindows();
-      ShownWindow found;
-      if (wanted(windows, found)) return found;
-      if (meanwhile) meanwhile(windows);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-  }
+  void start() { startProgram(root_ / "L2"); }
 
   // The main window alone on the screen, of its first size (message boxes
   // have its caption too), seen twice in a row; with a condition of the
@@ -214,19 +108,6 @@ class GuiEndToEndTest : public ::testing::Test {
     });
   }
 
-  // Clicks the main window's button N (1 to 3) at its centre: the buttons
-  // stand one below the other, 24 of the dialog's 100 units apart. The move
-  // and the click go to the server in order on one connection. (xdotool's
-  // --sync would wait for a pointer movement that never comes when the
-  // pointer is there already, as at the second conversion's click: 15
-  // seconds on an idle machine, and past the command's time limit on a
-  // loaded one, so that the click was never sent.)
-  void pressMainButton(const ShownWindow& main, int n) {
-    const int x = main.width / 2;
-    const int y = main.height * (14 + 24 * (n - 1)) / 100;
-    run("xdotool mousemove --window " + main.id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
-
   void screenshot(const ShownWindow& window, const std::string& name) {
     // The window is given a moment to paint itself first.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -256,9 +137,6 @@ class GuiEndToEndTest : public ::testing::Test {
            (running() ? "running" : "ended") + "\n";
   }
 
-  fs::path root_;
-  std::unique_ptr<XvfbServer> server_;
-  pid_t program_ = -1;
   int mainWidth_ = 0;
   int mainHeight_ = 0;
 };

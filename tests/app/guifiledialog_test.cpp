@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/shownprogram.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/sourcetree.h"
 #include "tests/support/xserver.h"
@@ -37,16 +38,11 @@ namespace fs = std::filesystem;
 const char* const kMainTitle = "KIRO-L1 to L2 Converter";
 const char* const kMechaTitle = "コンバートするメカデザインファイルを指定してください";
 
-struct ShownWindow {
-  std::string id;
-  std::string name;
-  int width = 0;
-  int height = 0;
-};
+using guitest::ShownWindow;
 
 enum class Dialog { kFltk, kDesktop };
 
-class GuiFileDialogTest : public ::testing::TestWithParam<Dialog> {
+class GuiFileDialogTest : public guitest::ShownProgramTest<::testing::TestWithParam<Dialog>> {
  protected:
   void SetUp() override {
     const std::string xvfb = programOnPath("Xvfb");
@@ -72,43 +68,13 @@ class GuiFileDialogTest : public ::testing::TestWithParam<Dialog> {
     if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
   }
 
-  void TearDown() override {
-    if (program_ > 0) {
-      ::kill(program_, SIGKILL);
-      ::waitpid(program_, nullptr, 0);
-    }
-    server_.reset();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-
-  std::string run(const std::string& command, int* status = nullptr) {
-    const std::string line = "DISPLAY=" + server_->display() + " timeout 20 " + command + " 2>/dev/null";
-    std::string output;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[512];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    const int result = ::pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-  }
-
   // The program with nothing of the user's: an empty home folder and no
   // XDG variables, so that its configuration folder is home/.config.
   void start() {
-    program_ = ::fork();
-    if (program_ == 0) {
-      ::chdir((root_ / "sample/L2").c_str());
-      int null = ::open("/dev/null", O_RDONLY);
-      int out = ::open((root_ / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(null, STDIN_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::setenv("DISPLAY", server_->display().c_str(), 1);
+    startProgram(root_ / "sample/L2", [this] {
       ::setenv("HOME", (root_ / "home").c_str(), 1);
-      for (const char* variable : {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                   "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+      for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                   "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
         ::unsetenv(variable);
       }
       if (GetParam() == Dialog::kFltk) {
@@ -116,64 +82,9 @@ class GuiFileDialogTest : public ::testing::TestWithParam<Dialog> {
       } else {
         ::unsetenv("LADDER_FILE_DIALOG");
       }
-      ::setenv("LSAN_OPTIONS", ("suppressions=" + (root_ / "lsan.supp").string()).c_str(), 1);
-      ::execl("./ladder", "ladder", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(program_, 0);
+    });
   }
 
-  static constexpr auto kPatience = std::chrono::seconds(120);
-
-  std::optional<int> ended() {
-    for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (::waitpid(program_, &status, WNOHANG) == program_) {
-        program_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
-  bool running() {
-    int status = 0;
-    return program_ > 0 && ::waitpid(program_, &status, WNOHANG) == 0;
-  }
-
-  // The program's shown windows: FLTK's and GTK's carry the same class.
-  std::vector<ShownWindow> shownWindows() {
-    std::vector<ShownWindow> windows;
-    std::istringstream ids(run("xdotool search --onlyvisible --class Ladder"));
-    for (std::string id; ids >> id;) {
-      ShownWindow window;
-      window.id = id;
-      int status = 0;
-      std::istringstream geometry(run("xdotool getwindowgeometry --shell " + id, &status));
-      if (status != 0) continue;
-      for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) window.width = std::atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0) window.height = std::atoi(line.c_str() + 7);
-      }
-      std::string name = run("xdotool getwindowname " + id, &status);
-      if (status != 0) continue;
-      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-      window.name = name;
-      if (window.width > 1 && window.height > 1) windows.push_back(window);
-    }
-    return windows;
-  }
-
-  std::optional<ShownWindow> waitFor(const std::function<bool(const std::vector<ShownWindow>&, ShownWindow&)>& wanted) {
-    for (const auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end && running();) {
-      ShownWindow found;
-      if (wanted(shownWindows(), found)) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-  }
 
   std::optional<ShownWindow> waitForWindowNamed(const std::string& name) {
     return waitFor([&](const std::vector<ShownWindow>& windows, ShownWindow& found) {
@@ -195,12 +106,6 @@ class GuiFileDialogTest : public ::testing::TestWithParam<Dialog> {
              return true;
            })
         .has_value();
-  }
-
-  void pressMainButton(const ShownWindow& main, int n) {
-    const int x = main.width / 2;
-    const int y = main.height * (14 + 24 * (n - 1)) / 100;
-    run("xdotool mousemove --window " + main.id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
   std::string printed() {
@@ -229,9 +134,6 @@ class GuiFileDialogTest : public ::testing::TestWithParam<Dialog> {
     return stray;
   }
 
-  fs::path root_;
-  std::unique_ptr<XvfbServer> server_;
-  pid_t program_ = -1;
 };
 
 TEST_P(GuiFileDialogTest, TheDialogHasTheButtonsTitleAndNothingIsWrittenOutsideTheXdgFolders) {
