@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/sjis.h"
 #include "tests/support/scriptbackend.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcetree.h"
 #include "text/path.h"
 
 class AppTest : public ScriptedUiFolderTest {
@@ -99,6 +101,13 @@ class AppTest : public ScriptedUiFolderTest {
     const std::string base(folder);
     temp.write(base + "\\PIK.EXE", "not a program");
     temp.write(base + "\\VIREV1.INI", "[KIRO-L1]\r\nMechaDir=mecha\r\nMotionDir=motion\r\n");
+  }
+
+  // The sample's mechas in the L1 installation in folder (relative to temp).
+  void writeSampleMechas(std::string_view folder) const {
+    const std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / folder / "mecha";
+    std::filesystem::create_directories(l1Mecha);
+    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
   }
 
   std::vector<platform::UiEvent> events(platform::UiEvent::Kind kind) const { return script.eventsOf(kind); }

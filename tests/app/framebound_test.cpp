@@ -34,9 +34,7 @@ class FrameBoundTest : public AppTest {
     AppTest::SetUp();
     writeL1Installation("VIREV1");
     writeSettings("");
-    const std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
-    std::filesystem::create_directories(l1Mecha);
-    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
+    writeSampleMechas("VIREV1");
     // Two objects over one frame more than the bound; an earlier L2 file.
     temp.write("VIREV1\\motion\\LONG.FRM", generatedscene::frameFile(2, static_cast<int>(kMaxWrittenFrames) + 1));
     temp.write("L2\\motion\\LONG.L2M", "earlier motion");

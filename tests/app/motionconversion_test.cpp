@@ -45,9 +45,7 @@ class MotionConversionTest : public AppTest {
     AppTest::SetUp();
     writeL1Installation("VIREV1");
     writeSettings("");
-    std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
-    std::filesystem::create_directories(l1Mecha);
-    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
+    writeSampleMechas("VIREV1");
     temp.write("VIREV1\\motion\\SCENE.BMP", "scene thumbnail");
   }
 

@@ -142,9 +142,7 @@ class ProgressBarTest : public AppTest {
     AppTest::SetUp();
     writeL1Installation("VIREV1");
     writeSettings("");
-    std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
-    std::filesystem::create_directories(l1Mecha);
-    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
+    writeSampleMechas("VIREV1");
   }
   void TearDown() override {
     // The dialog goes while its recorder still draws it.

@@ -29,9 +29,7 @@ class StatusLineTest : public AppTest {
     AppTest::SetUp();
     writeL1Installation("VIREV1");
     writeSettings("");
-    std::filesystem::path l1Mecha = std::filesystem::path(temp.hostPath()) / "VIREV1/mecha";
-    std::filesystem::create_directories(l1Mecha);
-    std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
+    writeSampleMechas("VIREV1");
   }
 
   std::string motionSource(std::string_view body) const {
