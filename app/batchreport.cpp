@@ -14,6 +14,7 @@
 #include "app/batchterminal.h"
 #include "app/commandline.h"
 #include "config/l2installation.h"
+#include "config/paths.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
 #include "platform/wholefile.h"
@@ -98,16 +99,11 @@ std::optional<std::string> FindReportTarget(const std::string& argument, const s
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = platform::lastBackslash(path);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::vector<std::string> FilesNoReportReplaces(const Installations& installations,
                                                const std::vector<std::string>& sources) {
-  std::vector<std::string> files = {platform::toHostPath(folderOf(platform::programPath()) + kL2SettingsFileName),
+  std::vector<std::string> files = {platform::toHostPath(FolderOf(platform::programPath()) + kL2SettingsFileName),
                                     platform::toHostPath(installations.settings.L1Dir + "VIREV1.INI"),
                                     platform::toHostPath(platform::programPath())};
   for (const std::string& source : sources) files.push_back(platform::toHostPath(source));
@@ -153,7 +149,7 @@ nlohmann::json ReportOf(const BatchSummary& summary, const ReportRun& run) {
   return {{"format", kReportFormat},
           {"version", run.version},
           {"l1", run.installations ? platform::shownHostPath(run.installations->settings.L1Dir) : ""},
-          {"l2", platform::shownHostPath(folderOf(platform::programPath()))},
+          {"l2", platform::shownHostPath(FolderOf(platform::programPath()))},
           {"started", IsoUtcTime(run.started)},
           {"ended", IsoUtcTime(run.ended)},
           {"options", run.options},

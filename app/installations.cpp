@@ -18,19 +18,9 @@ constexpr const char* kL1SettingsFileName = "VIREV1.INI";
 
 std::string hostPath(const std::string& programPath) { return platform::toHostPath(programPath); }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = platform::lastBackslash(path);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string nameOf(const std::string& path) {
   const std::size_t slash = platform::lastBackslash(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string withBackslash(std::string folder) {
-  if (!EndsWithBackslash(folder)) folder += '\\';
-  return folder;
 }
 
 // The folder an argument names, or the folder of the settings file it names.
@@ -39,13 +29,13 @@ std::optional<std::string> folderOfArgument(const std::string& option, const std
   if (argument.empty()) return std::string("no ") + kind + " installation: " + option + " is empty";
   const std::string path = ProgramPathOfArgument(argument);
   if (platform::isDirectory(path) || !platform::fileExists(path)) {
-    folder = withBackslash(path);
+    folder = WithBackslash(path);
     return std::nullopt;
   }
   if (!platform::equalsIgnoreCase(nameOf(path), settingsFile)) {
     return std::string("no ") + kind + " installation: " + argument + " is neither a folder nor its " + settingsFile;
   }
-  folder = folderOf(path);
+  folder = FolderOf(path);
   return std::nullopt;
 }
 
@@ -91,7 +81,7 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
     return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
   }
   if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
-  const std::string settingsFile = folderOf(platform::programPath()) + kSettingsFileName;
+  const std::string settingsFile = FolderOf(platform::programPath()) + kSettingsFileName;
   if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
     return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
   found.settings = LoadToolsetSettings();
@@ -102,12 +92,12 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
   if (l1Dir) {
     if (std::optional<std::string> problem = L1FolderOfArgument(*l1Dir, folder)) return problem;
   } else if (!settings.L1Dir.empty()) {
-    folder = withBackslash(IsAbsolutePath(settings.L1Dir) ? settings.L1Dir : platform::fullPathName(settings.L1Dir));
+    folder = WithBackslash(IsAbsolutePath(settings.L1Dir) ? settings.L1Dir : platform::fullPathName(settings.L1Dir));
   } else {
     // As the dialog's first start: a VIREV1 folder beside the L2 installation.
-    std::string l2 = folderOf(platform::programPath());
+    std::string l2 = FolderOf(platform::programPath());
     l2.pop_back();
-    folder = folderOf(l2) + "VIREV1\\";
+    folder = FolderOf(l2) + "VIREV1\\";
     if (!platform::fileExists(folder + kL1Marker))
       return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
   }
@@ -115,7 +105,7 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
   if (folder.size() > platform::kMaxPath)
     return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
   // Designs and motions would be written over their own sources.
-  if (sameFolder(folder, folderOf(platform::programPath())))
+  if (sameFolder(folder, FolderOf(platform::programPath())))
     return "the KIRO-L1 and KIRO-L2 installations are one folder, " + hostPath(folder);
 
   // Held for this run only: rezir2.ini is never written by the command line.

@@ -11,6 +11,7 @@
 #include "app/ladderapp.h"
 #include "config/l1installation.h"
 #include "config/l2installation.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -36,11 +37,6 @@ void reportUnsavedSettings(int errorNumber) {
   platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
 }
 
-std::string folderOf(std::string_view path) {
-  const std::size_t slash = platform::lastBackslash(path);
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
-
 // Asks for the L2 settings file until the folder of the file chosen holds
 // one; that folder, or false when the user cancelled.
 bool askForL2Dir(const std::string& initialDir, std::string& folder) {
@@ -53,7 +49,7 @@ bool askForL2Dir(const std::string& initialDir, std::string& folder) {
   for (;;) {
     platform::TFileOpenDialog dialog(nullptr, data);
     if (dialog.Execute() != platform::kIdOk) return false;
-    folder = folderOf(data.FileName);
+    folder = FolderOf(data.FileName);
     if (HoldsL2Settings(folder)) return true;
     const std::string text = platform::formatText(platform::sjis("%s に rezir2.ini がありません"),
                                                   platform::displayPath(folder).c_str());

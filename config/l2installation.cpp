@@ -22,26 +22,16 @@ constexpr const char* kRememberedKey = "L2Dir";
 // whole and refused rather than cut into another folder.
 constexpr std::size_t kRememberedCapacity = 4 * platform::kMaxPath;
 
-std::string folderOf(std::string_view path) {
-  const std::size_t slash = platform::lastBackslash(path);
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
-
-std::string withBackslash(std::string folder) {
-  if (!EndsWithBackslash(folder)) folder += '\\';
-  return folder;
-}
-
 bool hasMarker(std::string_view program) {
   if (program.empty()) return false;
-  const std::string marker = platform::fullPathName(folderOf(program) + platform::fromHostPath(LADDER_INSTALL_MARKER));
+  const std::string marker = platform::fullPathName(FolderOf(program) + platform::fromHostPath(LADDER_INSTALL_MARKER));
   return platform::fileExists(marker) && !platform::isDirectory(marker);
 }
 
 }  // namespace
 
 bool HoldsL2Settings(std::string_view folder) {
-  const std::string file = withBackslash(std::string(folder)) + kL2SettingsFileName;
+  const std::string file = WithBackslash(std::string(folder)) + kL2SettingsFileName;
   return platform::fileExists(file) && !platform::isDirectory(file);
 }
 
@@ -57,7 +47,7 @@ std::optional<std::string> RememberedL2Dir() {
   if (file.empty()) return std::nullopt;
   const std::string host = platform::getProfileString(file, kRememberedSection, kRememberedKey, "", kRememberedCapacity);
   if (host.empty() || host.front() != '/' || host.size() >= kRememberedCapacity) return std::nullopt;
-  const std::string folder = withBackslash(platform::fullPathName(platform::fromHostPath(host)));
+  const std::string folder = WithBackslash(platform::fullPathName(platform::fromHostPath(host)));
   if (folder.size() > platform::kMaxPath) return std::nullopt;
   return folder;
 }
@@ -87,10 +77,10 @@ L2Dir FindL2Dir(const std::optional<std::string>& named) {
   L2Dir found;
   if (named) {
     found.source = L2DirSource::kNamed;
-    found.folder = withBackslash(*named);
+    found.folder = WithBackslash(*named);
     return found;
   }
-  const std::string own = folderOf(platform::programPath());
+  const std::string own = FolderOf(platform::programPath());
   if (HoldsL2Settings(own) || !IsInstalledProgram()) {
     found.source = L2DirSource::kProgramFolder;
     found.folder = own;
@@ -111,5 +101,5 @@ void UseL2Dir(std::string_view folder) {
   const std::string& program = platform::programPath();
   const std::size_t slash = platform::lastBackslash(program);
   const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
-  platform::setProgramPath(withBackslash(std::string(folder)) + name);
+  platform::setProgramPath(WithBackslash(std::string(folder)) + name);
 }

@@ -12,6 +12,16 @@ bool EndsWithBackslash(std::string_view path) {
   return !path.empty() && platform::lastBackslash(path) == path.size() - 1;
 }
 
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = platform::lastBackslash(path);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string WithBackslash(std::string folder) {
+  if (!EndsWithBackslash(folder)) folder += '\\';
+  return folder;
+}
+
 std::string JoinPath(std::string_view base, std::string_view value, bool directory) {
   std::string path = IsAbsolutePath(value) ? std::string(value) : std::string(base) + std::string(value);
   if (!directory) return platform::cutText(path, platform::kMaxPath);

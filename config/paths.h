@@ -10,6 +10,11 @@
 bool IsAbsolutePath(std::string_view value);
 // True when the last character (not a trail byte) is a backslash.
 bool EndsWithBackslash(std::string_view path);
+// The folder of a program path, up to and with its last backslash; empty
+// when it has none.
+std::string FolderOf(std::string_view path);
+// The folder with a backslash at its end (an empty one becomes "\\").
+std::string WithBackslash(std::string folder);
 
 // `base` followed by `value` unless the value is absolute; with `directory`,
 // a backslash is appended unless the result is empty or already ends with one.

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "platform/sjis.h"
+
 namespace platform {
 
 namespace {
@@ -35,26 +37,16 @@ std::optional<std::string> percentDecoded(std::string_view path) {
   return decoded;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The path part of a file: URI of this machine, still escaped, or nothing.
 std::optional<std::string_view> localPath(std::string_view uri) {
-  if (!startsWithIgnoringCase(uri, "file:")) return std::nullopt;
+  if (!startsWithIgnoreCase(uri, "file:")) return std::nullopt;
   uri.remove_prefix(5);
   if (uri.substr(0, 2) != "//") return !uri.empty() && uri.front() == '/' ? std::optional(uri) : std::nullopt;
   uri.remove_prefix(2);
   const std::size_t slash = uri.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view host = uri.substr(0, slash);
-  if (!host.empty() && !(host.size() == 9 && startsWithIgnoringCase(host, "localhost"))) return std::nullopt;
+  if (!host.empty() && !(host.size() == 9 && startsWithIgnoreCase(host, "localhost"))) return std::nullopt;
   return uri.substr(slash);
 }
 
