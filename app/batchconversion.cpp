@@ -37,14 +37,23 @@ std::string ExistsText(ConvertedFile kind, std::string_view target) {
   return platform::formatText(format, std::string(target).c_str());
 }
 
+// Whether list holds target, compared as the program compares file names.
+bool holds(const std::vector<std::string>& list, std::string_view target) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& known) { return platform::equalsIgnoreCase(known, target); });
+}
+
+void addOnce(std::vector<std::string>& list, const std::string& target) {
+  if (!holds(list, target)) list.push_back(target);
+}
+
 // The file was kept: the note that says so becomes its reason.
 void keptAsItWas(FileOutcome& outcome, ConvertedFile kind, const std::string& target) {
   const std::string text = ExistsText(kind, target);
   outcome.notes.erase(std::remove(outcome.notes.begin(), outcome.notes.end(), text), outcome.notes.end());
   outcome.result = FileResult::kSkipped;
   outcome.code = "skipped-existing";
-  const auto same = [&](const std::string& kept) { return platform::equalsIgnoreCase(kept, target); };
-  if (std::none_of(outcome.kept.begin(), outcome.kept.end(), same)) outcome.kept.push_back(target);
+  addOnce(outcome.kept, target);
   outcome.reasons.push_back(text);
 }
 
@@ -64,21 +73,13 @@ struct FileRecord {
   std::vector<std::string> skipped;
   std::vector<std::string> written;
   std::vector<std::string> failures;
-  // The code of a failure its step knew better than the texts tell (a motion
-  // past the frame bound); empty for the others.
-  std::string failureCode;
   // The files the search path did not find.
   std::vector<std::string> missing;
   // What the conversion itself came to, once it has ended.
   std::optional<ConversionOutcome> conversion;
 
-  bool wasWritten(std::string_view target) const { return contains(written, target); }
-  bool wasSkipped(std::string_view target) const { return contains(skipped, target); }
-
-  static bool contains(const std::vector<std::string>& list, std::string_view target) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& known) { return platform::equalsIgnoreCase(known, target); });
-  }
+  bool wasWritten(std::string_view target) const { return holds(written, target); }
+  bool wasSkipped(std::string_view target) const { return holds(skipped, target); }
 };
 
 // Answers for one run: no question reaches the user. An existing L2 file is
@@ -150,7 +151,7 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
   }
 
  private:
-  bool dealtWithLocked(std::string_view target) const { return FileRecord::contains(dealtWith_, target); }
+  bool dealtWithLocked(std::string_view target) const { return holds(dealtWith_, target); }
 
   OverwritePolicy policy_;
   FileOutcome* current_ = nullptr;
@@ -183,17 +184,18 @@ class RecordedWrites : public ConversionPrompts {
 // not be read, else a write that failed.
 std::string conversionFailureCode(const FileOutcome& outcome, const FileRecord& record,
                                   platform::FolderListings& listings) {
-  if (!record.failureCode.empty()) return record.failureCode;
   if (!platform::fileExists(outcome.source, &listings)) return "missing-file";
   if (!record.conversion) return "write-failed";
   const ConversionOutcome& conversion = *record.conversion;
   const int error = conversion.systemError;
+  // The writer's bounds, as the dry run names them.
+  if (conversion.frames > 0) return "too-many-frames";
+  if (error == EFBIG) return "too-large";
   if (conversion.result == ConversionResult::kRefused) {
     if (error == ENAMETOOLONG || error == EPERM) return "refused-name";
     if (error == 0 || error == ENOMEM) return outcome.design ? "write-failed" : "read-failed";
     return "write-failed";
   }
-  if (conversion.frames > 0) return "too-many-frames";
   if (error == EINVAL) return "refused-name";
   return "write-failed";
 }
@@ -341,10 +343,7 @@ void planFile(ConversionContext& run, FileOutcome& outcome, FileRecord& record, 
 // A dry run, and the existing L2 files it would leave as they are.
 void plan(ConversionContext& run, FileOutcome& outcome, FileRecord& record, BatchAnswers& answers) {
   planFile(run, outcome, record, answers);
-  for (const std::string& kept : record.skipped) {
-    const auto same = [&](const std::string& known) { return platform::equalsIgnoreCase(known, kept); };
-    if (std::none_of(outcome.kept.begin(), outcome.kept.end(), same)) outcome.kept.push_back(kept);
-  }
+  for (const std::string& kept : record.skipped) addOnce(outcome.kept, kept);
 }
 
 // A source whose host name holds a backslash has no program name: read as a
@@ -586,10 +585,7 @@ BatchSummary RunBatchConversion(const ToolsetSettings& settings, const L1Install
       record.conversion = file.prepared->outcome;
       if (!file.prepared->outcome) {
         write(index, [&, index](ConversionPrompts& prompts) {
-          const ConversionOutcome ended =
-              FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
-          if (ended.frames > 0) records[index].failureCode = "too-many-frames";
-          return ended;
+          return FinishMotionConversion(run.conversion(), run.writing(), prompts, *files[index].prepared);
         });
         continue;
       }
