@@ -65,14 +65,13 @@ if(LADDER_TESTS)
   add_test(NAME ManPageAndCompletionNameEveryOption
            COMMAND bash ${checks}/options.sh $<TARGET_FILE:ladder> ${package_dir}/ladder.1
                    ${CMAKE_SOURCE_DIR}/resources/package/ladder.bash-completion)
-  add_test(NAME InstallPutsManPageCompletionMetainfoAndLicence
+  # One installation into a fresh prefix: the program, its icon and desktop
+  # entry, and the package's man page, completion, metainfo and licence.
+  add_test(NAME InstallPutsEveryFileWhereItIsLookedFor
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DAPPSTREAM_ID=${LADDER_APPSTREAM_ID}
-                   -DVERSION=${PROJECT_VERSION} -P ${checks}/installed.cmake)
+                   -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/tests/install/check.cmake)
   set_tests_properties(ManPageRendersWithoutWarnings DesktopEntryValidates MetainfoValidates
                        CompletionOffersCommandsOptionsAndFiles PROPERTIES SKIP_RETURN_CODE 77)
-  # An installation writes the build folder's install_manifest.txt: one at a time.
-  set_tests_properties(InstallPutsManPageCompletionMetainfoAndLicence InstallPutsProgramIconAndDesktopEntry
-                       PROPERTIES RESOURCE_LOCK installation)
 endif()
 
 # The Debian package: cpack -G DEB in the build folder (scripts/package.sh

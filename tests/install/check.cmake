@@ -26,5 +26,9 @@ foreach(line "Exec=ladder" "Icon=ladder" "Categories=Graphics;" "StartupWMClass=
     message(FATAL_ERROR "desktop entry lacks ${line}")
   endif()
 endforeach()
+# With the package's files (APPSTREAM_ID and VERSION given), those too.
+if(DEFINED APPSTREAM_ID)
+  include("${CMAKE_CURRENT_LIST_DIR}/../package/installed.cmake")
+endif()
 file(REMOVE_RECURSE "${prefix}")
 message(STATUS "installation complete")

@@ -1,14 +1,7 @@
-# Installs the build into a fresh prefix and checks that the man page, the
-# bash completion, the AppStream metainfo, the licence and the changelog land
-# where man, bash-completion, software centres and Debian look for them, and
-# that the metainfo and the man page carry the project's version.
-set(prefix "${BUILD_DIR}/install-package-check")
-file(REMOVE_RECURSE "${prefix}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+# Included by tests/install/check.cmake on the prefix it installed into:
+# the man page, the bash completion, the AppStream metainfo, the licence and
+# the changelog land where man, bash-completion, software centres and Debian
+# look for them, and the metainfo carries the project's version.
 file(GLOB man_page "${prefix}/share/man/man1/ladder.1*")
 if(NOT man_page)
   message(FATAL_ERROR "not installed: share/man/man1/ladder.1")
@@ -40,5 +33,3 @@ endif()
 if(NOT EXISTS "${prefix}/share/applications/ladder.desktop")
   message(FATAL_ERROR "the metainfo's launchable ladder.desktop is not installed")
 endif()
-file(REMOVE_RECURSE "${prefix}")
-message(STATUS "installation complete")
