@@ -27,6 +27,7 @@
 #include "resources/resources.h"
 #include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/fltkwindows.h"
 #include "tests/support/xserver.h"
 
 // The X libraries' caches are left out of the leak checker for every test of
@@ -41,26 +42,6 @@ using platform::FltkBackend;
 using platform::sjis;
 
 constexpr const char* kTitle = "コンバートするメカデザインファイルを指定してください";
-
-Fl_Window* shownWindowLabelled(const std::string& label) {
-  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
-    if (window->label() != nullptr && label == window->label()) return window;
-  }
-  return nullptr;
-}
-
-template <class Widget>
-std::vector<Widget*> widgetsIn(Fl_Group& group) {
-  std::vector<Widget*> found;
-  for (int i = 0; i < group.children(); ++i) {
-    if (auto* widget = dynamic_cast<Widget*>(group.child(i))) found.push_back(widget);
-    if (auto* inner = dynamic_cast<Fl_Group*>(group.child(i))) {
-      std::vector<Widget*> deeper = widgetsIn<Widget>(*inner);
-      found.insert(found.end(), deeper.begin(), deeper.end());
-    }
-  }
-  return found;
-}
 
 // A step of the user's, tried from FLTK's loop until it finds its window.
 class UserStep {

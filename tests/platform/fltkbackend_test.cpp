@@ -46,6 +46,7 @@
 #include "tests/support/platformstate.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/sourcetree.h"
+#include "tests/support/fltkwindows.h"
 #include "tests/support/xserver.h"
 
 // The X libraries' caches are left out of the leak checker, here and in the
@@ -60,13 +61,6 @@ using platform::sjis;
 
 // --- Looking at and driving FLTK's windows
 
-Fl_Window* shownWindowLabelled(const std::string& label) {
-  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
-    if (window->label() != nullptr && label == window->label()) return window;
-  }
-  return nullptr;
-}
-
 // The window's WM_CLASS on the server: instance and class, as a taskbar reads them.
 std::string windowClassOf(Fl_Window& window) {
   XClassHint hint{};
@@ -76,19 +70,6 @@ std::string windowClassOf(Fl_Window& window) {
   XFree(hint.res_name);
   XFree(hint.res_class);
   return both;
-}
-
-template <class Widget>
-std::vector<Widget*> widgetsIn(Fl_Group& group) {
-  std::vector<Widget*> found;
-  for (int i = 0; i < group.children(); ++i) {
-    if (auto* widget = dynamic_cast<Widget*>(group.child(i))) found.push_back(widget);
-    if (auto* inner = dynamic_cast<Fl_Group*>(group.child(i))) {
-      std::vector<Widget*> deeper = widgetsIn<Widget>(*inner);
-      found.insert(found.end(), deeper.begin(), deeper.end());
-    }
-  }
-  return found;
 }
 
 Fl_Button* buttonLabelled(Fl_Group& group, const std::string& label) {
