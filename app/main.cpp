@@ -9,10 +9,13 @@
 #include "platform/files.h"
 #include "platform/stopsignals.h"
 #include "platform/resource.h"
+#include "platform/translation.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv) {
   platform::setProgramPath(platform::programFilePath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
+  // The language first: every text shown from here on is in it.
+  platform::setProgramLanguage(platform::languageFromEnvironment());
   platform::setProgramResources(&ladderResources());
   if (argc > 1) {
     const int status = RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);

@@ -45,6 +45,8 @@ find_package(Threads REQUIRED)
 # nlohmann/json (both header-only).
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# The catalogs of the program's texts are read with Boost.Locale.
+find_package(Boost 1.74 REQUIRED COMPONENTS locale)
 
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
@@ -55,9 +57,35 @@ ladder_library(ladder_platform
           platform/textwriter.cpp platform/urilist.cpp platform/writefaults.cpp
           platform/stopsignals.cpp platform/wholefile.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
-          platform/sjis.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp platform/workerpool.cpp
+          platform/sjis.cpp platform/translation.cpp platform/ui.cpp platform/uibackend.cpp platform/version.cpp
+          platform/workerpool.cpp
   HEADERS platform/chooserrequest.h
-  LINKS Threads::Threads)
+  LINKS Threads::Threads Boost::locale)
+# The program's texts in Japanese and English: po/*.po compiled with msgfmt
+# (Debian package gettext), checked as they are compiled, and built into the
+# program, which reads them with Boost.Locale's gettext catalogs.
+find_program(LADDER_MSGFMT msgfmt)
+if(NOT LADDER_MSGFMT)
+  message(FATAL_ERROR "msgfmt (Debian package gettext) is needed to compile the program's catalogs")
+endif()
+set(ladder_catalog_folder ${CMAKE_BINARY_DIR}/generated/catalogs)
+foreach(language ja en)
+  add_custom_command(OUTPUT ${ladder_catalog_folder}/${language}.mo
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${ladder_catalog_folder}
+                     COMMAND ${LADDER_MSGFMT} --check --output-file=${ladder_catalog_folder}/${language}.mo
+                             ${LADDER_ROOT}/po/${language}.po
+                     DEPENDS ${LADDER_ROOT}/po/${language}.po
+                     COMMENT "Compiling the ${language} catalog" VERBATIM)
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/catalogs.inc
+                   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_BINARY_DIR}/generated/catalogs.inc
+                           -DJAPANESE=${ladder_catalog_folder}/ja.mo -DENGLISH=${ladder_catalog_folder}/en.mo
+                           -P ${LADDER_ROOT}/cmake/embedcatalogs.cmake
+                   DEPENDS ${ladder_catalog_folder}/ja.mo ${ladder_catalog_folder}/en.mo
+                           ${LADDER_ROOT}/cmake/embedcatalogs.cmake
+                   COMMENT "Embedding the catalogs" VERBATIM)
+target_sources(ladder_platform PRIVATE ${CMAKE_BINARY_DIR}/generated/catalogs.inc)
+target_include_directories(ladder_platform PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.
 set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkdrop.cpp platform/fltkfiledialog.cpp platform/fltkwidgets.cpp
                         platform/fltkx11.cpp)

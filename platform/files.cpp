@@ -12,6 +12,7 @@
 
 #include "platform/hostcalls.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace platform {
 
@@ -31,7 +32,7 @@ bool deleteFile(std::string_view path, FolderListings* listings) {
   return true;
 }
 
-std::string errorText(int errorNumber) { return toSjis(std::strerror(errorNumber)); }
+std::string errorText(int errorNumber) { return toSjis(systemErrorText(errorNumber)); }
 
 std::vector<DirectoryEntry> listDirectory(std::string_view path) {
   std::vector<DirectoryEntry> entries;

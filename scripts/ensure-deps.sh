@@ -11,6 +11,10 @@ command -v make >/dev/null || missing+=(make)
 # The command line's argument parser and JSON report.
 [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+# The program's catalogs: compiled from po/*.po with msgfmt, read with
+# Boost.Locale's gettext catalogs, which need no generated system locale.
+command -v msgfmt >/dev/null || missing+=(gettext)
+[ -f /usr/include/boost/locale/gnu_gettext.hpp ] || missing+=(libboost-locale-dev)
 # The graphical backend and the Japanese font its dialogs are drawn in.
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
 [ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
