@@ -19,6 +19,7 @@
 #include "app/batchterminal.h"
 #include "app/commandlinehelp.h"
 #include "app/info.h"
+#include "app/preview.h"
 #include "app/l2lock.h"
 #include "app/installations.h"
 #include "app/mechaconversion.h"
@@ -353,6 +354,9 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
       "                                      what a motion shows, and what it misses\n"
       "  ladder info --json motion/*.L2M     the L2 motions' headers, for scripts\n");
 
+  PreviewOptions preview;
+  CLI::App* previewCommand = AddPreviewCommand(app, preview);
+
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
     app.parse(reversed);
@@ -377,6 +381,10 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
     info.l1Dir = infoInstallations.l1Dir;
     info.l2Dir = infoInstallations.l2Dir ? infoInstallations.l2Dir : dialogL2Dir;
     return RunInfo(info, out, err);
+  }
+  if (previewCommand->parsed()) {
+    if (!preview.l2Dir) preview.l2Dir = dialogL2Dir;
+    return RunPreview(preview, out, err);
   }
   if (!dialogL2Dir) {
     out << app.help();

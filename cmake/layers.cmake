@@ -47,13 +47,17 @@ find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 # The catalogs of the program's texts are read with Boost.Locale.
 find_package(Boost 1.74 REQUIRED COMPONENTS locale)
+# The preview draws its wireframes with Cairo (Debian package libcairo2-dev):
+# anti-aliased lines, PNG and SVG.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(Cairo REQUIRED IMPORTED_TARGET cairo cairo-svg cairo-png)
 
 ladder_library(ladder_platform
   SOURCES platform/backendchoice.cpp platform/commitgroup.cpp platform/console.cpp platform/consolebackend.cpp
           platform/filecopy.cpp platform/fileidentity.cpp platform/filefilter.cpp platform/filereaders.cpp platform/files.cpp
           platform/folderlistings.cpp platform/folderlock.cpp platform/format.cpp platform/guimetrics.cpp platform/hostcalls.cpp
           platform/hostpath.cpp
-          platform/numberformat.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
+          platform/numberformat.cpp platform/previewwindow.cpp platform/regularfile.cpp platform/temporaryfiles.cpp platform/terminal.cpp
           platform/textwriter.cpp platform/urilist.cpp platform/writefaults.cpp
           platform/stopsignals.cpp platform/wholefile.cpp
           platform/process.cpp platform/profile.cpp platform/resource.cpp
@@ -87,8 +91,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/catalogs.inc
 target_sources(ladder_platform PRIVATE ${CMAKE_BINARY_DIR}/generated/catalogs.inc)
 target_include_directories(ladder_platform PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The graphical backend, only with FLTK 1.3, X11 and fontconfig.
-set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkdrop.cpp platform/fltkfiledialog.cpp platform/fltkwidgets.cpp
-                        platform/fltkx11.cpp)
+set(LADDER_FLTK_SOURCES platform/fltkbackend.cpp platform/fltkdrop.cpp platform/fltkfiledialog.cpp platform/fltkpreview.cpp
+                        platform/fltkwidgets.cpp platform/fltkx11.cpp)
 # Their includes are checked whether they are built or not.
 set_property(GLOBAL APPEND PROPERTY LADDER_SOURCES_ladder_platform ${LADDER_FLTK_SOURCES})
 list(TRANSFORM LADDER_FLTK_SOURCES PREPEND ${LADDER_ROOT}/)
@@ -201,9 +205,10 @@ ladder_library(ladder_app
           app/startup.cpp
           app/batchconversion.cpp app/batchinputs.cpp app/batchreport.cpp app/batchterminal.cpp app/commandline.cpp app/commandlinehelp.cpp app/conversioncontext.cpp app/conversionprompts.cpp app/installations.cpp app/verify.cpp
           app/dryrun.cpp app/info.cpp app/l2lock.cpp app/manyfiles.cpp app/outputstatus.cpp
+          app/preview.cpp app/previewimage.cpp app/previewprojection.cpp app/previewscene.cpp
   HEADERS app/conversionoutcome.h app/missingfiles.h
   LINKS ladder_motionfile ladder_mecha ladder_motion ladder_text ladder_config ladder_resources
-        ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json)
+        ladder_platform CLI11::CLI11 nlohmann_json::nlohmann_json PkgConfig::Cairo)
 
 # The program's entry point: the source of the `ladder` executable, in no library.
 set(LADDER_MAIN_SOURCE ${LADDER_ROOT}/app/main.cpp)

@@ -98,6 +98,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the program links, as dpkg-shlibdeps
+# finds them: FLTK, X11, fontconfig, Boost.Locale and Cairo (libcairo2).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The dialogs' texts are drawn in IPA P Gothic where it is installed; the
 # desktop's file dialog is GTK 2's, loaded at run time where it is installed

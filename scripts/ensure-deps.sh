@@ -19,6 +19,9 @@ command -v msgfmt >/dev/null || missing+=(gettext)
 [ -f /usr/include/FL/Fl.H ] || missing+=(libfltk1.3-dev)
 [ -f /usr/include/fontconfig/fontconfig.h ] || missing+=(libfontconfig-dev)
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || missing+=(fonts-ipafont-gothic)
+# The preview's pictures are drawn with Cairo, found through pkg-config.
+[ -f /usr/include/cairo/cairo.h ] || missing+=(libcairo2-dev)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
 # The program icon is rendered from its SVG when building.
 command -v rsvg-convert >/dev/null || missing+=(librsvg2-bin)
 # The desktop's file dialog, which FLTK's native chooser loads at run time.

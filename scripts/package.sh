@@ -62,6 +62,8 @@ section "apt-get install ./$(basename "$deb")"
 # apt-get takes a local package by a path with a slash.
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "$source/$deb" 2>&1 | tail -n 5
 dpkg -s ladder | grep -E '^(Status|Version|Depends|Recommends):'
+# The preview draws with Cairo: the package must depend on it.
+check bash -c "dpkg -s ladder | grep -qE '^Depends:.*libcairo2'"
 
 section "ladder --version"
 command -v ladder

@@ -59,7 +59,7 @@ lacks() {
 }
 
 [[ $(complete -p ladder) == *"-F _ladder"* ]] || { echo "no completion registered for ladder"; exit 1; }
-offers "ladder " convert verify info
+offers "ladder " convert verify info preview
 offers "ladder c" convert
 offers "ladder --" --l2= --help --version
 offers "ladder convert --" --all --files-from= --null --dry-run --overwrite= --verify --jobs= --report= --l1= --l2= \
@@ -70,6 +70,9 @@ offers "ladder verify --" --source= --l1= --l2= --quiet --help
 lacks "ladder verify --" --verbose --all --json
 offers "ladder info --" --json --l1= --l2= --help
 lacks "ladder info --" --dry-run --source=
+offers "ladder preview --" --frame= --output= --size= --sheet= --l1= --l2= --help
+offers "ladder preview --sheet " 4x3
+lacks "ladder preview --" --json --dry-run
 
 # Files: a command offers the files of its kinds, and folders.
 folder=$(mktemp -d)
@@ -78,6 +81,7 @@ mkdir "$folder/sub"
 touch "$folder/ARM.FSC" "$folder/SCENE.FRM" "$folder/SCENE.L2M" "$folder/notes.txt"
 cd "$folder"
 offers "ladder convert " ARM.FSC SCENE.FRM sub
+offers "ladder preview " ARM.FSC SCENE.FRM SCENE.L2M sub
 lacks "ladder convert " SCENE.L2M notes.txt
 offers "ladder verify " SCENE.L2M
 lacks "ladder verify " ARM.FSC SCENE.FRM

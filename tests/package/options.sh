@@ -8,7 +8,7 @@ program=$1
 page=$2
 completion=$3
 failures=0
-for command in "" convert verify info; do
+for command in "" convert verify info preview; do
   help=$("$program" $command --help) || { echo "ladder $command --help failed"; exit 1; }
   # The long options of the help's Options section.
   options=$(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
