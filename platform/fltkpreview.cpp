@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/fltkbackend.h"
 #include "platform/fltkx11.h"
 #include "platform/format.h"
 #include "platform/translation.h"
@@ -127,6 +128,9 @@ class PreviewWindow : public Fl_Double_Window {
 PreviewWindowResult runFltkPreviewWindow(const char* display, const PreviewWindowRequest& request,
                                          const PreviewPainter& paint) {
   if (!openFltkDisplay(display)) return PreviewWindowResult::kNoDisplay;
+  // The class of the program's other windows, which its desktop entry names.
+  Fl_Window::default_xclass(kWindowClass);
+  Fl::scheme("gleam");
   {
     PreviewWindow window(request, paint);
     window.show();
@@ -134,6 +138,7 @@ PreviewWindowResult runFltkPreviewWindow(const char* display, const PreviewWindo
     while (window.shown()) Fl::wait();
     forgetDestroyedWindow(&window);
   }
+  closeFltkDisplay();
   return PreviewWindowResult::kClosed;
 }
 

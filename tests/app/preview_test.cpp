@@ -3,6 +3,9 @@
 // that are the same bytes on every run, and the command line without a display.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +25,11 @@
 #include "platform/translation.h"
 #include "platform/ui.h"
 #include "tests/app/clisample.h"
+#include "tests/app/shownprogram.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/generatedscene.h"
+#include "tests/support/sourcetree.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -300,6 +306,94 @@ TEST_F(PreviewSampleTest, ArgumentsOutsideTheirRangeAreRefused) {
     EXPECT_EQ(sample_.run(arguments), kExitUsage) << arguments;
     EXPECT_FALSE(fs::exists(sample_.root / "a.png")) << arguments;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window on an X server of the test's own, driven with xdotool.
+class PreviewWindowTest : public guitest::ShownProgramTest<::testing::Test> {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = programOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (programOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+#ifndef LADDER_HAVE_FLTK
+    GTEST_SKIP() << "built without the graphical backend";
+#endif
+    ASSERT_TRUE(fs::exists(programPath())) << "the program is not built";
+    char pattern[] = "/tmp/ladder-preview-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::copy(sourceTree() / "examples", root_, fs::copy_options::recursive);
+    fs::create_symlink(programPath(), root_ / "L2/ladder");
+    std::ofstream(root_ / "lsan.supp") << kXLibraryLeaks << "leak:libfltk\n";
+    server_ = std::make_unique<XvfbServer>(xvfb);
+    if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  }
+
+  // ./ladder preview with arguments, in English, on the test's display.
+  void startPreview(const std::vector<std::string>& arguments) {
+    program_ = ::fork();
+    if (program_ == 0) {
+      ::chdir((root_ / "L2").c_str());
+      const int out = ::open((root_ / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::setenv("DISPLAY", server_->display().c_str(), 1);
+      ::setenv("LANGUAGE", "en", 1);
+      ::setenv("LSAN_OPTIONS", ("suppressions=" + (root_ / "lsan.supp").string()).c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>("ladder"), const_cast<char*>("preview")};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv("./ladder", argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(program_, 0);
+  }
+
+  // The window once its title ends so.
+  std::optional<guitest::ShownWindow> titled(const std::string& ending) {
+    return waitFor([&ending](const std::vector<guitest::ShownWindow>& windows, guitest::ShownWindow& found) {
+      for (const guitest::ShownWindow& window : windows) {
+        if (window.name.size() >= ending.size() &&
+            window.name.compare(window.name.size() - ending.size(), ending.size(), ending) == 0) {
+          found = window;
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+};
+
+TEST_F(PreviewWindowTest, TheKeysStepThroughTheFramesTheTitleNames) {
+  startPreview({"../VIREV1/motion/SCENE.FRM", "--frame", "10"});
+  const std::optional<guitest::ShownWindow> window = titled("SCENE.FRM - frame 10 / 60");
+  ASSERT_TRUE(window) << contents(root_ / "output.txt");
+  EXPECT_GE(window->width, 640);
+  const struct {
+    const char* key;
+    const char* title;
+  } steps[] = {{"Right", "frame 11 / 60"}, {"Left", "frame 10 / 60"}, {"End", "frame 60 / 60"},
+               {"Right", "frame 60 / 60"}, {"Home", "frame 1 / 60"},  {"Left", "frame 1 / 60"}};
+  for (const auto& step : steps) {
+    run("xdotool windowfocus --sync " + window->id + " key " + step.key);
+    EXPECT_TRUE(titled(step.title)) << step.key << " should show " << step.title;
+  }
+  // Space plays on from frame 1 and stops again.
+  run("xdotool windowfocus --sync " + window->id + " key space");
+  EXPECT_TRUE(waitFor([](const std::vector<guitest::ShownWindow>& windows, guitest::ShownWindow&) {
+    for (const guitest::ShownWindow& shown : windows) {
+      if (shown.name.find("frame 1 / 60") == std::string::npos && shown.name.find("frame ") != std::string::npos)
+        return true;
+    }
+    return false;
+  }));
+  run("xdotool windowfocus --sync " + window->id + " key space");
+  run("xdotool windowclose " + window->id);
+  EXPECT_EQ(ended(), std::optional<int>(0));
 }
 
 }  // namespace
