@@ -33,8 +33,9 @@ bool hasExtension(std::string_view path, std::string_view extension) {
          platform::equalsIgnoreCase(path.substr(path.size() - extension.size()), extension);
 }
 
-// Images of a few pixels to a large poster; sheets of up to 16 by 16 frames.
-constexpr int kMaxImageSide = 16384;
+// Images of a few pixels to a poster (an image of 8192 by 8192 pixels takes
+// 256 MiB while it is drawn); sheets of up to 16 by 16 frames.
+constexpr int kMaxImageSide = 8192;
 constexpr int kMaxSheetSide = 16;
 
 int usage(std::ostream& err, const std::string& message) {

@@ -282,7 +282,8 @@ bool PreviewMotion::readL2Body(const std::string& bytes, std::string& problem) {
   for (L2Object& object : l2Objects_) {
     if (!body.take(fmt::kObjectGuard)) return unreadable();
     object.first = body.integer(0);
-    object.last = body.integer(1) - 1;
+    // The guard's end is one past the object's last frame.
+    object.last = body.integer(1) == LLONG_MIN ? LLONG_MIN : body.integer(1) - 1;
     body.take(fmt::kMotionIndex);
     body.take(fmt::kParameterIndex);
     object.movesFromTable = body.take(fmt::kMoveFromTable);

@@ -1,7 +1,9 @@
 // The preview's drawing on the conversion's benchmark scene: 50 objects over
 // 2,000 frames, half of them a mecha with units, the camera travelling round
 // them. A frame drawn at 640x480 into pixels as the window shows them, the
-// same frame encoded as PNG, and a contact sheet of twelve frames.
+// same frame encoded as PNG, the frame shown in the preview window (on the
+// display DISPLAY names, such as a virtual one: Xvfb :99 & DISPLAY=:99), and a
+// contact sheet of twelve frames.
 //
 // Counters: frames/s of the frame benchmarks; the sheet's time is its own.
 // With LADDER_BENCH_SCENE set to a folder that does not exist yet, the
@@ -25,6 +27,15 @@
 #include "platform/hostpath.h"
 #include "platform/ui.h"
 #include "tests/support/generatedscene.h"
+
+#ifdef LADDER_HAVE_FLTK
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include "platform/fltkpreview.h"
+#include "platform/fltkx11.h"
+#endif
+
 
 namespace {
 
@@ -124,6 +135,42 @@ void BM_PreviewFramePng(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+#ifdef LADDER_HAVE_FLTK
+// Frames one after another in the window, each drawn and on the server
+// before the next.
+void BM_PreviewWindow(benchmark::State& state) {
+  // FLTK keeps one display for the process: opened once, for every run.
+  static const bool opened = [] {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0' && platform::openFltkDisplay(display);
+  }();
+  if (!opened) {
+    state.SkipWithError("no display: run with DISPLAY naming one (Xvfb :99 & DISPLAY=:99)");
+    return;
+  }
+  PreviewMotion& motion = *installation().motion;
+  const platform::PreviewPainter paint = [&motion](int frame, int width, int height) {
+    return drawPreviewPixels(motion, frame, width, height);
+  };
+  {
+    platform::PreviewWindow window({"SCENE.FRM", kFrames, 1, 640, 480}, paint);
+    window.show();
+    platform::waitUntilDrawn(window, 10.0);
+    int frame = 1;
+    for (auto _ : state) {
+      window.show(frame);
+      Fl::flush();
+      XSync(fl_display, False);
+      frame = frame % kFrames + 1;
+    }
+    window.hide();
+    Fl::flush();
+  }
+  state.counters["frames/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PreviewWindow)->Unit(benchmark::kMillisecond);
+#endif
 
 // Twelve frames of the 2,000 on one 640x480 sheet, written as PNG and as SVG.
 void BM_PreviewSheet(benchmark::State& state) {

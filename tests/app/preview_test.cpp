@@ -264,6 +264,39 @@ TEST_F(PreviewSampleTest, TwoRunsOfTheProgramWriteTheSameImages) {
   }
 }
 
+// An L2 body the converter would not write is refused with a reason,
+// whatever is wrong with it; the program says so and writes no image.
+TEST_F(PreviewSampleTest, ADamagedL2BodyIsRefused) {
+  const std::string l2 = contents(sample_.root / "L2/motion/SCENE.L2M");
+  const std::size_t body = l2.find(":)*/\r\n");
+  ASSERT_NE(body, std::string::npos);
+  const std::size_t loop = l2.find("#frame(");
+  ASSERT_NE(loop, std::string::npos);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"cut in the tables", l2.substr(0, body + (loop - body) / 2)},
+      {"cut in the frame loop", l2.substr(0, loop + 200)},
+      {"no frame loop", replaced(l2, "#frame(", "#fram(")},
+      {"a row's number unreadable", replaced(l2, "\r\n   1500,", "\r\n    nan,")},
+      {"a parameter row cut short", replaced(l2, "  0.000,  0.000,  0.000,\r\n", "  0.000,\r\n")},
+      {"no header end", replaced(l2, ":)*/\r\n", ":)*\r\n")},
+  };
+  for (const auto& file : damaged) {
+    write(sample_.root / "L2/motion/BAD.L2M", file.bytes);
+    std::string problem;
+    EXPECT_EQ(PreviewMotion::read(*run_, platform::fromHostPath((sample_.root / "L2/motion/BAD.L2M").string()), problem),
+              nullptr)
+        << file.name;
+    EXPECT_FALSE(problem.empty()) << file.name;
+  }
+  write(sample_.root / "L2/motion/BAD.L2M", damaged[0].bytes);
+  EXPECT_EQ(sample_.run("preview motion/BAD.L2M --output ../bad.png"), 1);
+  EXPECT_TRUE(contains(sample_.err, "BAD.L2M")) << sample_.err;
+  EXPECT_FALSE(fs::exists(sample_.root / "bad.png"));
+}
+
 TEST_F(PreviewSampleTest, AMissingMechaIsMarkedAndListed) {
   const std::string scene = contents(sample_.root / "VIREV1/motion/SCENE.FRM");
   write(sample_.root / "VIREV1/motion/LOST.FRM", replaced(scene, "\tMechanic: ARM.FSC", "\tMechanic: GONE.FSC"));
