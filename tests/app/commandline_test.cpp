@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/clisample.h"
+#include "tests/app/runlanguage.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/sourcetree.h"
 
@@ -309,6 +310,8 @@ std::string withFirstNumberChanged(std::string text, const std::string& opening,
 }
 
 TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
+  // The reasons as the English runs give them.
+  ScopedRunLanguage english("en");
   Sample sample;
   ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
   const fs::path motion = sample.root / "L2/motion/SCENE.L2M";
@@ -330,7 +333,7 @@ TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
       {"a row dropped", withoutFirstRow(converted, "#init \\d1[]={"), "", nullptr,
        "object 1's motion table holds 540 numbers for 61 frames"},
       {"a number spoilt", replaced(converted, ",\r\n  ", ",\r\n  x"), "", nullptr, "something other than numbers"},
-      {"mecha missing", converted, "", "L2/mecha/ARM.L2P", "ファイル 'ARM.L2P' が見つかりません。"},
+      {"mecha missing", converted, "", "L2/mecha/ARM.L2P", "cannot find the file 'ARM.L2P'"},
       {"wrong source range", converted, " --source ../OTHER.FRM", nullptr, "header line 3 differs"},
       {"wrong source path", converted, " --source ../MOVED.FRM", nullptr, "differs from the source's"},
       {"not a motion", "hello\r\n", "", nullptr, "does not begin with an L2 motion header"},

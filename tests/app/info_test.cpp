@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/clisample.h"
+#include "tests/app/runlanguage.h"
 #include "tests/support/builtprogram.h"
 
 namespace {
@@ -57,6 +58,8 @@ class InfoTest : public ::testing::Test {
   // A name below the sample's root as the program prints it.
   std::string at(const std::string& relative) const { return (sample.root / relative).string(); }
 
+  // The cases read the program's English.
+  ScopedRunLanguage english{"en"};
   Sample sample;
 };
 
@@ -153,6 +156,28 @@ TEST_F(InfoTest, JsonTellsTheSameForScripts) {
   EXPECT_EQ(l2["objects"][2]["where"], "missing");
 
   EXPECT_EQ(told["files"][3]["read"], false);
+}
+
+// The text is the run's language, Japanese unless English is asked for; the
+// JSON's keys and values for scripts are the same in both.
+TEST_F(InfoTest, TheTextIsJapaneseByDefaultAndTheJsonIsNot) {
+  const std::string arguments = "info ../VIREV1/motion/SCENE.FRM nothere.FRM";
+  const std::string inEnglish = "/SCENE.FRM: L1 motion, frames 0 to 60, 3 objects\n";
+  EXPECT_EQ(sample.run(arguments), 1);
+  EXPECT_TRUE(contains(sample.out, inEnglish)) << sample.out;
+
+  ScopedRunLanguage native;
+  EXPECT_EQ(sample.run(arguments), 1);
+  for (const char* line : {"/SCENE.FRM: L1 モーション、フレーム 0〜60、オブジェクト 3 個\n",
+                           "\n  カメラ: フレーム 0〜60、動く (ターゲットは静止)\n"}) {
+    EXPECT_TRUE(contains(sample.out, line)) << line << " in\n" << sample.out;
+  }
+  EXPECT_TRUE(contains(sample.err, "nothere.FRM: 読み込めません: そのようなファイルやフォルダはありません\n"))
+      << sample.err;
+  ASSERT_EQ(sample.run("info --json ../VIREV1/motion/SCENE.FRM"), 0) << sample.err;
+  const nlohmann::json told = nlohmann::json::parse(sample.out);
+  EXPECT_EQ(told["files"][0]["kind"], "L1 motion");
+  EXPECT_EQ(told["files"][0]["objects"][0]["where"], "L1");
 }
 
 }  // namespace
