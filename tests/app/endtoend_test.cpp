@@ -139,9 +139,15 @@ TEST_F(EndToEndTest, TheWindowsSpeakTheLanguageTheEnvironmentSelects) {
       {"LANGUAGE=en LC_ALL=C", "Convert a KIRO-L1 motion", "Converting the motion file", "Wrote motion SCENE.L2M"},
       {"LANG=en_US.UTF-8", "Convert a KIRO-L1 motion", "Converting the motion file", "Wrote motion SCENE.L2M"},
   };
+  std::string firstMotion;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment);
     ASSERT_EQ(run("2\n1\n", c.environment), 0) << output;
+    // The files written are the same bytes in every language.
+    const std::string motion = contents(root_ / "L2/motion/SCENE.L2M");
+    ASSERT_FALSE(motion.empty());
+    if (firstMotion.empty()) firstMotion = motion;
+    EXPECT_EQ(motion, firstMotion);
     EXPECT_NE(output.find(std::string("  2. ") + c.button + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find(c.progress), std::string::npos) << output;
     EXPECT_NE(output.find(c.status), std::string::npos) << output;
