@@ -114,9 +114,32 @@ std::string usage(const CLI::App* command, const std::string& name) {
          "\n";
 }
 
+// The code point of one UTF-8 character (0 for bytes that are none).
+char32_t codePoint(std::string_view character) {
+  const auto byte = [&](std::size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(character[at])); };
+  switch (character.size()) {
+    case 1: return byte(0);
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    case 4: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    default: return 0;
+  }
+}
+
+// Katakana and kanji, whose runs are words (ダイアログ, 既定) a line keeps whole.
+enum class Script { kOther, kKatakana, kKanji };
+
+Script scriptOf(std::string_view character) {
+  const char32_t value = codePoint(character);
+  if (value >= 0x30A0 && value <= 0x30FF) return Script::kKatakana;
+  if ((value >= 0x4E00 && value <= 0x9FFF) || value == 0x3005) return Script::kKanji;
+  return Script::kOther;
+}
+
 // Where a line of text may break between two characters that no blank
 // parts: beside a wide character (Japanese has no blanks between its
-// words), but never before closing punctuation nor after opening.
+// words), but never inside a run of katakana or of kanji, before closing
+// punctuation nor after opening.
 bool breaksBetween(std::string_view before, std::string_view after) {
   static constexpr std::string_view kNoBreakBefore[] = {
       "、", "。", "，", "．", "）", "」", "』", "】", "〕", "！", "？", "ー", "…",  "々",
@@ -124,6 +147,7 @@ bool breaksBetween(std::string_view before, std::string_view after) {
       "ッ", "ャ", "ュ", "ョ", "：", "・", ")",  ",",  ".",  ":",  ";",  "!",  "?"};
   static constexpr std::string_view kNoBreakAfter[] = {"（", "「", "『", "【", "〔", "("};
   if (DisplayWidth(before) < 2 && DisplayWidth(after) < 2) return false;
+  if (scriptOf(before) != Script::kOther && scriptOf(before) == scriptOf(after)) return false;
   for (std::string_view mark : kNoBreakBefore) {
     if (after == mark) return false;
   }

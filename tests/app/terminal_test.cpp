@@ -142,6 +142,9 @@ TEST(TerminalTextTest, JapaneseHelpTextBreaksBetweenCharactersWithinItsColumns) 
   // No line begins with closing punctuation, nor ends with opening.
   EXPECT_EQ(WrapText("あいう。えお", 0, 0, 6), "あい\nう。え\nお");
   EXPECT_EQ(WrapText("あい（うえ）", 0, 0, 6), "あい\n（う\nえ）");
+  // Nor inside a word of katakana or of kanji.
+  EXPECT_EQ(WrapText("あダイアログ", 0, 0, 8), "あ\nダイアログ");
+  EXPECT_EQ(WrapText("あい既定値", 0, 0, 8), "あい\n既定値");
 }
 
 FileOutcome outcome(const char* source, FileResult result, std::vector<std::string> targets = {}) {
