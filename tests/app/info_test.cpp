@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/app/clisample.h"
-#include "tests/app/runlanguage.h"
 #include "tests/support/builtprogram.h"
 
 namespace {
@@ -58,8 +57,6 @@ class InfoTest : public ::testing::Test {
   // A name below the sample's root as the program prints it.
   std::string at(const std::string& relative) const { return (sample.root / relative).string(); }
 
-  // The cases read the program's English.
-  ScopedRunLanguage english{"en"};
   Sample sample;
 };
 
@@ -166,7 +163,7 @@ TEST_F(InfoTest, TheTextIsJapaneseByDefaultAndTheJsonIsNot) {
   EXPECT_EQ(sample.run(arguments), 1);
   EXPECT_TRUE(contains(sample.out, inEnglish)) << sample.out;
 
-  ScopedRunLanguage native;
+  sample.language.clear();
   EXPECT_EQ(sample.run(arguments), 1);
   for (const char* line : {"/SCENE.FRM: L1 モーション、フレーム 0〜60、オブジェクト 3 個\n",
                            "\n  カメラ: フレーム 0〜60、動く (ターゲットは静止)\n"}) {

@@ -20,7 +20,6 @@
 #include "platform/sjis.h"
 #include "platform/translation.h"
 #include "tests/app/clisample.h"
-#include "tests/app/runlanguage.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/generatedscene.h"
 
@@ -32,9 +31,6 @@ using namespace clitest;
 class VerifyTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(fs::exists(programPath())) << "the program is not built: " << programPath(); }
-
-  // The cases read the reasons in English.
-  ScopedRunLanguage english{"en"};
 };
 
 std::string crlf(const std::string& text) {
@@ -346,7 +342,7 @@ TEST_F(VerifyTest, AReasonIsJapaneseByDefaultAndEnglishWhenAsked) {
 
   // The program's own runs: Japanese with no language in the environment,
   // and for a missing mecha the text the Japanese messages have always given.
-  ScopedRunLanguage native;
+  sample.language.clear();
   EXPECT_EQ(sample.run("verify motion/CUT.L2M"), 1);
   EXPECT_TRUE(contains(sample.out, ": ファイルが \"#endframe\" で終わっていません: ")) << sample.out;
   fs::remove(sample.root / "L2/mecha/ARM.L2P");
