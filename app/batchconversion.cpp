@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/workerpool.h"
 #include "platform/ui.h"
 #include "text/path.h"
@@ -32,8 +33,8 @@ namespace {
 
 // Why an existing L2 file was kept: the first sentence of its overwrite question.
 std::string ExistsText(ConvertedFile kind, std::string_view target) {
-  const char* format = kind == ConvertedFile::kMecha ? platform::sjis("メカ %s はすでに存在します。")
-                                                     : platform::sjis("モーション %s はすでに存在します。");
+  const char* format = kind == ConvertedFile::kMecha ? platform::trSjis("The mecha %s already exists.")
+                                                     : platform::trSjis("The motion %s already exists.");
   return platform::formatText(format, std::string(target).c_str());
 }
 
@@ -139,7 +140,8 @@ class BatchAnswers : public ConversionPrompts, public PathUserInterface {
   }
   bool missingFile(std::string_view name, bool) override {
     record_->missing.emplace_back(name);
-    const std::string note = platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"), std::string(name).c_str());
+    const std::string note =
+        platform::formatText(platform::trSjis("The file '%s' was not found."), std::string(name).c_str());
     if (std::find(current_->notes.begin(), current_->notes.end(), note) == current_->notes.end())
       current_->notes.push_back(note);
     return false;
@@ -238,11 +240,11 @@ void settle(FileOutcome& outcome, const std::string& target, const FileRecord& r
     outcome.code = "skipped-earlier";
     outcome.kept.push_back(target);
     outcome.reasons.push_back(
-        platform::formatText("%s was converted earlier in this run", target.c_str()));
+        platform::formatText(platform::trSjis("%s was converted earlier in this run"), target.c_str()));
   } else {
     outcome.result = FileResult::kFailed;
     outcome.code = "write-failed";
-    outcome.reasons.push_back(platform::formatText("%s was not written", target.c_str()));
+    outcome.reasons.push_back(platform::formatText(platform::trSjis("%s was not written"), target.c_str()));
   }
 }
 
@@ -285,7 +287,8 @@ void planFile(ConversionContext& run, FileOutcome& outcome, FileRecord& record, 
   const auto copyFails = [&](const std::string& file, const char* code, int errorNumber) {
     outcome.result = FileResult::kFailed;
     outcome.code = code;
-    outcome.reasons.push_back(platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
+    // TRANSLATORS: the L2 mecha, then the system's reason.
+    outcome.reasons.push_back(platform::formatText(platform::trSjis("Copying the mecha %s failed: %s"),
                                                    platform::displayPath(file).c_str(),
                                                    platform::errorText(errorNumber).c_str()));
   };
@@ -356,7 +359,8 @@ bool refusedName(FileOutcome& outcome, platform::FolderListings& listings) {
   outcome.result = FileResult::kFailed;
   outcome.code = "refused-name";
   outcome.reasons.push_back(platform::formatText(
-      "%s: a backslash in a file name cannot be converted, since KIRO-L1 takes it for a folder; rename the file",
+      platform::trSjis(
+          "%s: a backslash in a file name cannot be converted, since KIRO-L1 takes it for a folder; rename the file"),
       platform::toSjis(platform::printableHostPath(*host)).c_str()));
   return true;
 }
@@ -369,13 +373,15 @@ bool failedUnreadable(FileOutcome& outcome) {
   outcome.result = FileResult::kFailed;
   outcome.code = problem == ENOENT ? "missing-file" : "read-failed";
   if (problem == ENOENT) {
-    outcome.reasons.push_back("no such file");
+    outcome.reasons.push_back(platform::trSjis("no such file"));
   } else if (problem == EISDIR) {
-    outcome.reasons.push_back("cannot be read: it is a folder");
+    outcome.reasons.push_back(platform::trSjis("cannot be read: it is a folder"));
   } else if (problem == EINVAL) {
-    outcome.reasons.push_back("cannot be read: it is not a regular file");
+    outcome.reasons.push_back(platform::trSjis("cannot be read: it is not a regular file"));
   } else {
-    outcome.reasons.push_back("cannot be read: " + platform::errorText(problem));
+    // TRANSLATORS: the system's reason.
+    outcome.reasons.push_back(
+        platform::formatText(platform::trSjis("cannot be read: %s"), platform::errorText(problem).c_str()));
   }
   return true;
 }
@@ -390,7 +396,8 @@ class TargetClaims {
     if (added || sameFile(first->second, outcome.source)) return false;
     outcome.result = FileResult::kFailed;
     outcome.code = "duplicate-target";
-    outcome.reasons.push_back(platform::formatText("%s is also the L2 file of %s, given before it",
+    // TRANSLATORS: the L2 file, then the L1 file given before this one that has the same L2 file.
+    outcome.reasons.push_back(platform::formatText(platform::trSjis("%s is also the L2 file of %s, given before it"),
                                                    outcome.target.c_str(), first->second.c_str()));
     return true;
   }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -41,26 +42,29 @@ class FolderWalk {
   void walk(const std::string& folder) {
     if (walk_.error) return;
     if (platform::onPseudoFileSystem(folder)) {
-      walk_.notes.push_back(platform::formatText("passed over %s: a folder of the kernel's pseudo file systems",
-                                                 display(folder).c_str()));
+      walk_.notes.push_back(platform::formatText(
+          platform::trSjis("passed over %s: a folder of the kernel's pseudo file systems"), display(folder).c_str()));
       return;
     }
     if (const std::optional<platform::FileState> state = platform::fileState(folder)) {
       const auto [known, added] = walked_.emplace(std::pair(state->device, state->inode), folder);
       if (!added) {
-        walk_.notes.push_back(platform::formatText("passed over %s: the same folder as %s", display(folder).c_str(),
-                                                   display(known->second).c_str()));
+        // TRANSLATORS: the folder passed over, then the path it was walked by before.
+        walk_.notes.push_back(platform::formatText(platform::trSjis("passed over %s: the same folder as %s"),
+                                                   display(folder).c_str(), display(known->second).c_str()));
         return;
       }
     }
     const platform::FolderListing listing = platform::listFolder(folder);
     if (listing.error != 0 && !listing.failedEntry.empty()) {
-      walk_.error = platform::formatText("cannot look at %s in the folder %s: %s", listing.failedEntry.c_str(),
-                                         display(folder).c_str(), platform::errorText(listing.error).c_str());
+      // TRANSLATORS: a name in the folder, the folder, then the system's reason.
+      walk_.error =
+          platform::formatText(platform::trSjis("cannot look at %s in the folder %s: %s"), listing.failedEntry.c_str(),
+                               display(folder).c_str(), platform::errorText(listing.error).c_str());
       return;
     }
     if (listing.error != 0) {
-      walk_.error = platform::formatText("cannot list the folder %s: %s", display(folder).c_str(),
+      walk_.error = platform::formatText(platform::trSjis("cannot list the folder %s: %s"), display(folder).c_str(),
                                          platform::errorText(listing.error).c_str());
       return;
     }
@@ -80,6 +84,11 @@ class FolderWalk {
   std::vector<std::string> files_;
   std::map<std::pair<unsigned long long, unsigned long long>, std::string> walked_;
 };
+
+// TRANSLATORS: the list given to --files-from, then the system's reason.
+std::string listProblem(const std::string& listFile, const std::string& reason) {
+  return platform::formatText(platform::tr("--files-from %s: %s"), listFile.c_str(), reason.c_str());
+}
 
 void sortByHostPath(std::vector<std::string>& files) {
   std::vector<std::pair<std::string, std::string>> keyed;
@@ -117,12 +126,10 @@ std::optional<std::string> ReadFileList(const std::string& listFile, bool nulSep
   if (listFile != "-") {
     // A folder opens as a stream that fails at its first read.
     if (platform::isDirectory(platform::fromHostPath(listFile)))
-      return "--files-from " + listFile + ": " + platform::toUtf8(platform::errorText(EISDIR));
+      return listProblem(listFile, platform::systemErrorText(EISDIR));
     errno = 0;
     file.open(listFile, std::ios::binary);
-    if (!file) {
-      return "--files-from " + listFile + ": " + platform::toUtf8(platform::errorText(errno != 0 ? errno : ENOENT));
-    }
+    if (!file) return listProblem(listFile, platform::systemErrorText(errno != 0 ? errno : ENOENT));
     list = &file;
   }
   const char separator = nulSeparated ? '\0' : '\n';
@@ -130,7 +137,8 @@ std::optional<std::string> ReadFileList(const std::string& listFile, bool nulSep
   while (std::getline(*list, name, separator)) {
     if (!name.empty()) names.push_back(name);
   }
-  if (list->bad()) return "--files-from " + listFile + ": the list cannot be read";
+  if (list->bad())
+    return platform::formatText(platform::tr("--files-from %s: the list cannot be read"), listFile.c_str());
   return std::nullopt;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -15,8 +14,10 @@
 #include "app/commandline.h"
 #include "config/l2installation.h"
 #include "config/paths.h"
+#include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/wholefile.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool isProgramFileName(std::string_view name) {
   return false;
 }
 
-std::string systemText(int errorNumber) { return std::strerror(errorNumber); }
+std::string systemText(int errorNumber) { return platform::systemErrorText(errorNumber); }
 
 bool isUnder(const std::string& path, std::string_view folder) { return path.rfind(folder, 0) == 0; }
 
@@ -49,24 +50,33 @@ std::optional<std::string> FindReportTarget(const std::string& argument, const s
     target = {ReportTarget::Kind::kStandardOutput, {}};
     return std::nullopt;
   }
-  if (argument.empty()) return std::string("the report's name is empty");
-  const std::string shown = "the report " + argument;
+  if (argument.empty()) return std::string(platform::tr("the report's name is empty"));
   std::error_code error;
   const fs::path given = fs::absolute(argument, error);
-  if (error) return shown + ": " + error.message();
-  const std::string refusal =
-      shown + " would replace a file of the installations (a report is never a design, motion, thumbnail, L2 file, "
-              "rezir2.ini or VIREV1.INI)";
+  // TRANSLATORS: the report's name, then the system's reason.
+  if (error)
+    return platform::formatText(platform::tr("the report %s: %s"), argument.c_str(), systemText(error.value()).c_str());
+  const std::string refusal = platform::formatText(
+      platform::tr("the report %s would replace a file of the installations (a report is never a design, motion, "
+                   "thumbnail, L2 file, rezir2.ini or VIREV1.INI)"),
+      argument.c_str());
   if (isProgramFileName(given.filename().string())) return refusal;
 
   struct stat status {};
   const bool exists = ::stat(given.c_str(), &status) == 0;
-  if (exists && S_ISDIR(status.st_mode)) return shown + " is a folder";
+  if (exists && S_ISDIR(status.st_mode))
+    return platform::formatText(platform::tr("the report %s is a folder"), argument.c_str());
   // A device or a FIFO, and anything of /dev or /proc (/dev/stdout may stand
   // for a regular file), is written as it is: never replaced.
   if (exists && (!S_ISREG(status.st_mode) || isUnder(given.string(), "/dev/") || isUnder(given.string(), "/proc/"))) {
-    if (S_ISSOCK(status.st_mode)) return shown + " is a socket";
-    if (::access(given.c_str(), W_OK) != 0) return shown + " cannot be written: " + systemText(errno);
+    if (S_ISSOCK(status.st_mode))
+      return platform::formatText(platform::tr("the report %s is a socket"), argument.c_str());
+    // TRANSLATORS: the report's name, then the system's reason.
+    if (::access(given.c_str(), W_OK) != 0) {
+      const std::string reason = systemText(errno);
+      return platform::formatText(platform::tr("the report %s cannot be written: %s"), argument.c_str(),
+                                  reason.c_str());
+    }
     target = {ReportTarget::Kind::kInPlace, given.string()};
     return std::nullopt;
   }
@@ -80,19 +90,32 @@ std::optional<std::string> FindReportTarget(const std::string& argument, const s
       struct stat keptStatus {};
       if (::stat(kept.c_str(), &keptStatus) == 0 && keptStatus.st_dev == status.st_dev &&
           keptStatus.st_ino == status.st_ino)
-        return shown + " is " + kept + ", which a report never replaces";
+        // TRANSLATORS: the report's name, then the file of the run it is.
+        return platform::formatText(platform::tr("the report %s is %s, which a report never replaces"),
+                                    argument.c_str(), kept.c_str());
     }
   }
   const fs::path folder = resolved.parent_path();
   struct stat folderStatus {};
   if (::stat(folder.c_str(), &folderStatus) != 0) {
     const int error = errno;
-    return shown + " cannot be written: the folder " + folder.string() +
-           (error == ENOENT ? std::string(" does not exist") : ": " + systemText(error));
+    // TRANSLATORS: the report's name, then its folder.
+    if (error == ENOENT)
+      return platform::formatText(platform::tr("the report %s cannot be written: the folder %s does not exist"),
+                                  argument.c_str(), folder.c_str());
+    // TRANSLATORS: the report's name, its folder, then the system's reason.
+    return platform::formatText(platform::tr("the report %s cannot be written: the folder %s: %s"), argument.c_str(),
+                                folder.c_str(), systemText(error).c_str());
   }
-  if (!S_ISDIR(folderStatus.st_mode)) return shown + " cannot be written: " + folder.string() + " is no folder";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return shown + " cannot be written: the folder " + folder.string() + ": " + systemText(errno);
+  // TRANSLATORS: the report's name, then what stands where its folder would be.
+  if (!S_ISDIR(folderStatus.st_mode))
+    return platform::formatText(platform::tr("the report %s cannot be written: %s is no folder"), argument.c_str(),
+                                folder.c_str());
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    const std::string reason = systemText(errno);
+    return platform::formatText(platform::tr("the report %s cannot be written: the folder %s: %s"), argument.c_str(),
+                                folder.c_str(), reason.c_str());
+  }
   target = {ReportTarget::Kind::kReplaced, resolved.string()};
   return std::nullopt;
 }
@@ -167,7 +190,7 @@ bool WriteReport(const ReportTarget& target, const nlohmann::json& report, std::
   if (target.kind == ReportTarget::Kind::kStandardOutput) {
     out << text << std::flush;
     if (out) return true;
-    err << "ladder: the report cannot be written to standard output\n";
+    err << "ladder: " << platform::tr("the report cannot be written to standard output") << "\n";
     return false;
   }
   // What went to standard output comes first where the report is written
@@ -177,6 +200,9 @@ bool WriteReport(const ReportTarget& target, const nlohmann::json& report, std::
       target.path, text,
       target.kind == ReportTarget::Kind::kInPlace ? platform::WholeFileWrite::kInPlace : platform::WholeFileWrite::kReplace);
   if (error == 0) return true;
-  err << "ladder: the report " << target.path << " cannot be written: " << systemText(error) << "\n";
+  err << "ladder: "
+      << platform::formatText(platform::tr("the report %s cannot be written: %s"), target.path.c_str(),
+                              systemText(error).c_str())
+      << "\n";
   return false;
 }

@@ -11,7 +11,9 @@
 
 #include "app/commandline.h"
 #include "app/dryrun.h"
+#include "platform/format.h"
 #include "platform/hostpath.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -124,6 +126,25 @@ void appendEscape(std::string& text, unsigned char byte) {
   text += escape;
 }
 
+// A file finished, as the progress tells it.
+std::string finishedLine(FileResult result, bool dryRun, const std::string& path) {
+  if (dryRun) return platform::formatText(platform::tr("checked %s"), path.c_str());
+  switch (result) {
+    case FileResult::kConverted: return platform::formatText(platform::tr("converted %s"), path.c_str());
+    case FileResult::kSkipped: return platform::formatText(platform::tr("skipped %s"), path.c_str());
+    case FileResult::kFailed: break;
+  }
+  return platform::formatText(platform::tr("failed %s"), path.c_str());
+}
+
+// Why a file came to its result, as the summary tells it.
+std::string reasonLine(FileResult result, const std::string& path, const std::string& reason) {
+  // TRANSLATORS: the L1 file, then why it was skipped or failed.
+  const char* format = result == FileResult::kFailed    ? platform::tr("failed %s: %s")
+                       : result == FileResult::kSkipped ? platform::tr("skipped %s: %s")
+                                                        : platform::tr("converted %s: %s");
+  return platform::formatText(format, path.c_str(), reason.c_str());
+}
 
 }  // namespace
 
@@ -205,21 +226,31 @@ void PrintSummary(const BatchSummary& summary, bool dryRun, Verbosity verbosity,
   const bool quiet = verbosity == Verbosity::kQuiet;
   if (!quiet) {
     if (dryRun) PrintDryRun(summary, out);
-    out << (dryRun ? "would be converted " : "converted ") << summary.converted << "\n";
-    out << (dryRun ? "would be skipped   " : "skipped   ") << summary.skipped << "\n";
-    out << (dryRun ? "would fail         " : "failed    ") << summary.failed << "\n";
+    // TRANSLATORS: the counts of the summary, their numbers aligned in one column.
+    out << platform::formatText(dryRun ? platform::tr("would be converted %zu") : platform::tr("converted %zu"),
+                                summary.converted)
+        << "\n";
+    out << platform::formatText(dryRun ? platform::tr("would be skipped   %zu") : platform::tr("skipped   %zu"),
+                                summary.skipped)
+        << "\n";
+    out << platform::formatText(dryRun ? platform::tr("would fail         %zu") : platform::tr("failed    %zu"),
+                                summary.failed)
+        << "\n";
   }
   for (const FileOutcome& file : summary.files) {
     const bool failed = file.result == FileResult::kFailed;
     if (quiet && !failed) continue;
-    if (!quiet && file.verified && file.verified->passed) out << "verified " << ShownPath(file.target) << "\n";
+    if (!quiet && file.verified && file.verified->passed)
+      out << platform::formatText(platform::tr("verified %s"), ShownPath(file.target).c_str()) << "\n";
     // What made a file fail goes where errors go; why one was skipped is the summary's.
     std::ostream& reasons = failed ? err : out;
     for (const std::string& reason : file.reasons)
-      reasons << ResultName(file.result) << " " << ShownPath(file.source) << ": " << ShownText(reason) << "\n";
+      reasons << reasonLine(file.result, ShownPath(file.source), ShownText(reason)) << "\n";
     if (quiet) continue;
+    // TRANSLATORS: the L1 file, then what the conversion noted (a file not found, an L2 file kept).
     for (const std::string& note : file.notes)
-      out << "note " << ShownPath(file.source) << ": " << ShownText(note) << "\n";
+      out << platform::formatText(platform::tr("note %s: %s"), ShownPath(file.source).c_str(), ShownText(note).c_str())
+          << "\n";
   }
 }
 
@@ -244,10 +275,11 @@ BatchProgress ProgressLines::callbacks() {
     }
     if (style_.rewrite) err_ << "\r\x1b[K";
     // Files finish in their order: done is the number of this one.
-    const std::string verb = style_.verb != nullptr ? style_.verb : ResultName(outcome.result);
-    err_ << "[" << done << "/" << total << "] " << verb << " " << ShownPath(outcome.source) << "\n";
-    if (verbose && style_.verb == nullptr) {
-      for (const std::string& target : outcome.targets) err_ << "wrote " << ShownPath(target) << "\n";
+    err_ << "[" << done << "/" << total << "] "
+         << finishedLine(outcome.result, style_.dryRun, ShownPath(outcome.source)) << "\n";
+    if (verbose && !style_.dryRun) {
+      for (const std::string& target : outcome.targets)
+        err_ << platform::formatText(platform::tr("wrote %s"), ShownPath(target).c_str()) << "\n";
     }
     // The file started after this one is still being converted.
     if (style_.rewrite && done < total && started_ > done) err_ << line_;

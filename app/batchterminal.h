@@ -15,7 +15,7 @@
 std::string ShownPath(const std::string& programPath);
 std::string ShownText(const std::string& programText);
 
-// The word for a file's result in the summary and the report.
+// The word for a file's result in the report, the same in every language.
 std::string ResultName(FileResult result);
 
 // Minutes and seconds, "mm:ss".
@@ -49,8 +49,8 @@ struct ProgressStyle {
   bool rewrite = false;
   std::size_t columns = 80;
   Verbosity verbosity = Verbosity::kNormal;
-  // The word for every file finished (a dry run's "planned"); null: its result.
-  const char* verb = nullptr;
+  // A dry run's files are told as checked, whatever they would come to.
+  bool dryRun = false;
 };
 
 // Progress on standard error: one line that rewrites itself on a terminal,

@@ -14,6 +14,7 @@
 #include "platform/folderlock.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ bool acceptedExtension(Chooser chooser, std::string_view extension) {
 const char* defaultPrompt(bool save, std::string_view extension) {
   const bool motion = platform::equalsIgnoreCase(extension, "FRM");
   if (save) {
-    return motion ? platform::sjis("保存するモーションファイルの名前を入力してください")
-                  : platform::sjis("保存するメカデザインファイルの名前を入力してください");
+    return motion ? platform::trSjis("Enter the name of the motion file to save")
+                  : platform::trSjis("Enter the name of the mecha design file to save");
   }
-  return motion ? platform::sjis("読み込むモーションファイルを指定してください")
-                : platform::sjis("読み込むメカのデザインファイルを指定してください");
+  return motion ? platform::trSjis("Choose the motion file to read")
+                : platform::trSjis("Choose the mecha design file to read");
 }
 
 platform::TApplication* applicationOf(platform::TWindow* owner) {

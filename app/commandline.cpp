@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -32,15 +33,26 @@
 #include "config/profilesection.h"
 #include "config/settings.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
 #include "platform/stopsignals.h"
 #include "platform/terminal.h"
+#include "platform/translation.h"
 
 namespace {
 
 constexpr const char* kSettingsFileName = kL2SettingsFileName;
 
 std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
+
+// A line of standard error: the program's name, then the text.
+void tell(std::ostream& err, const std::string& text) { err << "ladder: " << text << "\n"; }
+
+// A usage error: what is wrong, then where to read more.
+void tellUsageError(std::ostream& err, const std::string& text) {
+  tell(err, text);
+  err << platform::tr("Run with --help for more information.") << "\n";
+}
 
 // How much a subcommand says.
 struct OutputOptions {
@@ -49,9 +61,10 @@ struct OutputOptions {
 
   // writes: the subcommand writes files, which --verbose names.
   void addTo(CLI::App& command, bool writes) {
-    CLI::Option* quietOption = command.add_flag("-q,--quiet", quiet, "Print only the files that fail");
+    CLI::Option* quietOption = command.add_flag("-q,--quiet", quiet, platform::tr("Print only the files that fail"));
     if (writes) {
-      command.add_flag("-v,--verbose", verbose, "Also print each file as it is done, and each file it wrote")
+      command
+          .add_flag("-v,--verbose", verbose, platform::tr("Also print each file as it is done, and each file it wrote"))
           ->excludes(quietOption);
     }
   }
@@ -64,10 +77,12 @@ struct InstallationOptions {
   std::optional<std::string> l2Dir;
 
   void addTo(CLI::App& command) {
-    command.add_option("--l1", l1Dir, "The KIRO-L1 installation (default: L1Dir of rezir2.ini)")->type_name("DIR");
-    command.add_option("--l2", l2Dir,
-                       "The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder; for the "
-                       "installed program, the folder it remembers)")
+    command.add_option("--l1", l1Dir, platform::tr("The KIRO-L1 installation (default: L1Dir of rezir2.ini)"))
+        ->type_name("DIR");
+    command
+        .add_option("--l2", l2Dir,
+                    platform::tr("The KIRO-L2 installation, the folder of rezir2.ini (default: the program's "
+                                 "folder; for the installed program, the folder it remembers)"))
         ->type_name("DIR");
   }
 };
@@ -118,26 +133,27 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   const platform::StopSignals stopSignals;
   const auto started = std::chrono::system_clock::now();
   if (options.files.empty() && options.filesFrom.empty() && !options.all) {
-    err << "ladder: convert needs FILE... or --all\nRun with --help for more information.\n";
+    tellUsageError(err, platform::tr("convert needs FILE... or --all"));
     return kExitUsage;
   }
   Installations installations;
   if (std::optional<std::string> problem =
           SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir, true, installations)) {
-    err << "ladder: " << *problem << "\n";
+    tell(err, *problem);
     return kExitUsage;
   }
   std::vector<std::string> names = options.files;
   for (const std::string& list : options.filesFrom) {
     if (std::optional<std::string> problem = ReadFileList(list, options.nulSeparated, std::cin, names)) {
-      err << "ladder: " << *problem << "\n";
+      tell(err, *problem);
       return kExitUsage;
     }
   }
   BatchSources inputs;
   for (const std::string& argument : names) {
     if (!IsDesignFile(argument) && !IsMotionFile(argument)) {
-      err << "ladder: " << EscapeControls(platform::printableHostPath(argument)) << " is neither a design (*.FSC) nor a motion (*.FRM)\n";
+      tell(err, platform::formatText(platform::tr("%s is neither a design (*.FSC) nor a motion (*.FRM)"),
+                                     EscapeControls(platform::printableHostPath(argument)).c_str()));
       return kExitUsage;
     }
     // One that is missing or unreadable fails alone in the batch.
@@ -146,10 +162,10 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   if (options.all) {
     const L1Walk walk = WalkL1Files(installations.l1);
     if (walk.error) {
-      err << "ladder: " << ShownText(*walk.error) << "\n";
+      tell(err, ShownText(*walk.error));
       return kExitUsage;
     }
-    for (const std::string& note : walk.notes) err << "ladder: " << ShownText(note) << "\n";
+    for (const std::string& note : walk.notes) tell(err, ShownText(note));
     for (const std::string& file : walk.files) inputs.add(file);
   }
   const std::vector<std::string>& sources = inputs.sources();
@@ -157,7 +173,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   if (options.report) {
     if (std::optional<std::string> problem =
             FindReportTarget(*options.report, FilesNoReportReplaces(installations, sources), report)) {
-      err << "ladder: " << ShownText(*problem) << "\nRun with --help for more information.\n";
+      tellUsageError(err, EscapeControls(*problem));
       return kExitUsage;
     }
   }
@@ -166,8 +182,15 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   platform::FolderLock l2Lock;
   if (!options.dryRun) {
     if (std::optional<std::string> other = LockL2Installation(l2Lock)) {
-      err << "ladder: another conversion is running on the KIRO-L2 installation " << hostPath(L2InstallationFolder())
-          << (other->empty() ? "" : " (" + *other + ")") << "; try again once it has finished\n";
+      const std::string folder = hostPath(L2InstallationFolder());
+      // TRANSLATORS: the L2 folder, then the run that holds it ("process 4242: ./ladder convert --all").
+      tell(err, other->empty()
+                    ? platform::formatText(platform::tr("another conversion is running on the KIRO-L2 installation "
+                                                        "%s; try again once it has finished"),
+                                           folder.c_str())
+                    : platform::formatText(platform::tr("another conversion is running on the KIRO-L2 installation "
+                                                        "%s (%s); try again once it has finished"),
+                                           folder.c_str(), other->c_str()));
       return kExitUsage;
     }
   }
@@ -181,7 +204,7 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
   style.rewrite = platform::rewritesLines(stderr);
   style.columns = platform::terminalColumns(stderr);
   style.verbosity = options.output.verbosity();
-  style.verb = options.dryRun ? "checked" : nullptr;
+  style.dryRun = options.dryRun;
   ProgressLines progress(err, style);
   batch.stopRequested = [] { return platform::stopSignal() != 0; };
   BatchSummary summary = RunBatchConversion(installations.settings, installations.l1, sources, batch,
@@ -213,13 +236,13 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
 
 int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err) {
   if (options.source && options.files.size() != 1) {
-    err << "ladder: --source goes with exactly one FILE.L2M\nRun with --help for more information.\n";
+    tellUsageError(err, platform::tr("--source goes with exactly one FILE.L2M"));
     return kExitUsage;
   }
   Installations installations;
   if (std::optional<std::string> problem = SetUpInstallations(options.installations.l2Dir, options.installations.l1Dir,
                                                               options.source.has_value(), installations)) {
-    err << "ladder: " << *problem << "\n";
+    tell(err, *problem);
     return kExitUsage;
   }
   std::optional<std::string> source;
@@ -229,10 +252,13 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
     const std::string file = ProgramPathOfArgument(argument);
     const VerifyOutcome outcome = VerifyMotionFile(installations.settings, installations.l1, file, source);
     if (outcome.passed) {
-      if (!options.output.quiet) out << "passed " << EscapeControls(hostPath(file)) << "\n";
+      if (!options.output.quiet)
+        out << platform::formatText(platform::tr("passed %s"), EscapeControls(hostPath(file)).c_str()) << "\n";
     } else {
       ++failed;
-      out << "failed " << EscapeControls(hostPath(file)) << ": " << EscapeControls(TerminalText(outcome.reason))
+      // TRANSLATORS: the L2 motion, then why it failed its check.
+      out << platform::formatText(platform::tr("failed %s: %s"), EscapeControls(hostPath(file)).c_str(),
+                                  EscapeControls(TerminalText(outcome.reason)).c_str())
           << "\n";
     }
   }
@@ -241,7 +267,7 @@ int runVerify(const VerifyOptions& options, std::ostream& out, std::ostream& err
 
 std::string versionNumber() {
   const ProjectRCVersion version(nullptr);
-  return version.QueryProductVersion().value_or("(unknown version)");
+  return version.QueryProductVersion().value_or(platform::tr("(unknown version)"));
 }
 
 std::string versionText() {
@@ -250,10 +276,9 @@ std::string versionText() {
   if (const std::optional<std::string> copyright = version.QueryCopyright()) text += *copyright + "\n";
   // The licence as GNU programs state theirs; LICENSE beside the sources (and
   // the package's copyright file) holds its text.
-  return text +
-         "License MIT: <https://opensource.org/licenses/MIT>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return text + platform::tr("License MIT: <https://opensource.org/licenses/MIT>.") + "\n" +
+         platform::tr("This is free software: you are free to change and redistribute it.") + "\n" +
+         platform::tr("There is NO WARRANTY, to the extent permitted by law.") + "\n";
 }
 
 }  // namespace
@@ -283,76 +308,159 @@ std::string TerminalText(const std::string& programText) {
 
 namespace {
 
+// A parse error of CLI11 in the run's language. CLI11 words its messages in
+// English alone, in a few fixed forms for each kind of error: the names and
+// values are taken from them; a message of a form not known here keeps
+// CLI11's words after a translated lead.
+std::string parseErrorText(const CLI::ParseError& error) {
+  using platform::formatText;
+  using platform::tr;
+  const std::string message = error.what();
+  std::smatch match;
+  const auto is = [&](const char* pattern) { return std::regex_match(message, match, std::regex(pattern)); };
+  // A piece of the message, from the arguments as given: escaped.
+  const auto part = [&](std::size_t at) { return EscapeControls(match[at].str()); };
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr &&
+      is("The following argument(s?) (?:was|were) not expected: (.*)")) {
+    return formatText(platform::trn("The following argument was not expected: %s",
+                                    "The following arguments were not expected: %s", match[1].length() == 0 ? 1 : 2),
+                      part(2).c_str());
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // The value's name as the help gives it, without the description of its check ("N:UINT in [1 - 4096]").
+    if (is("(.+): ([0-9]+) required ([^:]*)(?::.*)? missing")) {
+      // TRANSLATORS: an option, how many values it needs, and the name of its value ("--l2: 1 required DIR missing").
+      return formatText(tr("%s: %s required %s missing"), part(1).c_str(), part(2).c_str(), part(3).c_str());
+    }
+    if (is("Expected exactly ([0-9]+) arguments to (.+), got ([0-9]+)")) {
+      // TRANSLATORS: the number of values needed, the option, the number given.
+      return formatText(tr("Expected exactly %s arguments to %s, got %s"), part(1).c_str(), part(2).c_str(),
+                        part(3).c_str());
+    }
+    if (is("(.+) was given a disallowed flag override")) {
+      return formatText(tr("%s takes no value"), part(1).c_str());
+    }
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    if (is("Could not convert: (.+) = (.*)")) {
+      // TRANSLATORS: an option, then the value given to it.
+      return formatText(tr("Could not convert: %s = %s"), part(1).c_str(), part(2).c_str());
+    }
+    if (is("The value (.*) is not an allowed value for (.+)")) {
+      // TRANSLATORS: the value given, then the option.
+      return formatText(tr("The value %s is not an allowed value for %s"), part(1).c_str(), part(2).c_str());
+    }
+    if (is("(.+): too many inputs for a flag")) return formatText(tr("%s takes no value"), part(1).c_str());
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    if (is("(.+): (.*) not in \\{(.*)\\}")) {
+      // TRANSLATORS: an option, the value given, then the values it takes ("never,always").
+      return formatText(tr("%s: %s not in {%s}"), part(1).c_str(), part(2).c_str(), part(3).c_str());
+    }
+    if (is("(.+): Value (.*) not in range (.+) to (.+)")) {
+      // TRANSLATORS: an option, the value given, then the smallest and the largest it takes.
+      return formatText(tr("%s: Value %s not in range %s to %s"), part(1).c_str(), part(2).c_str(), part(3).c_str(),
+                        part(4).c_str());
+    }
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && is("(.+) is required")) {
+    // TRANSLATORS: an argument or option that must be given ("FILE.L2M").
+    return formatText(tr("%s is required"), part(1).c_str());
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr && is("(.+) excludes (.+)")) {
+    // TRANSLATORS: two options that cannot be given together.
+    return formatText(tr("%s excludes %s"), part(1).c_str(), part(2).c_str());
+  }
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr && is("(.+) requires (.+)")) {
+    // TRANSLATORS: an option, then the option it needs beside it.
+    return formatText(tr("%s requires %s"), part(1).c_str(), part(2).c_str());
+  }
+  // TRANSLATORS: the argument parser's own message, in English.
+  return formatText(tr("the arguments cannot be used: %s"), EscapeControls(message).c_str());
+}
+
 int runArguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  CLI::App app("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens.", "ladder");
+  using platform::tr;
+  CLI::App app(tr("Converts KIRO-L1 designs and motions into KIRO-L2. Without arguments the dialog opens."), "ladder");
   // Set before the subcommands are added: they take it from the program.
   app.formatter(std::make_shared<HelpFormatter>());
-  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.set_help_flag("-h,--help", tr("Print this help and exit"));
   bool version = false;
-  app.add_flag("--version", version, "Print the version and exit");
+  app.add_flag("--version", version, tr("Print the version and exit"));
   app.require_subcommand(0, 1);
   std::optional<std::string> dialogL2Dir;
   app.add_option("--l2", dialogL2Dir,
-                 "Open the dialog on this KIRO-L2 installation, the folder of rezir2.ini (the installed program "
-                 "remembers it)")
+                 tr("Open the dialog on this KIRO-L2 installation, the folder of rezir2.ini (the installed program "
+                    "remembers it)"))
       ->type_name("DIR");
 
   ConvertOptions convert;
   CLI::App* convertCommand = app.add_subcommand(
-      "convert", "Convert L1 designs (*.FSC) and motions (*.FRM) as the dialog's buttons do, asking nothing");
-  convertCommand->add_option("FILE", convert.files, "L1 designs and motions to convert")->type_name("");
-  convertCommand->add_flag("--all", convert.all, "Convert every design of the L1 mecha folder, then every motion of the L1 motion folder");
-  convertCommand->add_option("--files-from", convert.filesFrom, "Also convert the files named in LIST, one a line (- for standard input)")
+      "convert", tr("Convert L1 designs (*.FSC) and motions (*.FRM) as the dialog's buttons do, asking nothing"));
+  convertCommand->add_option("FILE", convert.files, tr("L1 designs and motions to convert"))->type_name("");
+  convertCommand->add_flag(
+      "--all", convert.all,
+      tr("Convert every design of the L1 mecha folder, then every motion of the L1 motion folder"));
+  convertCommand
+      ->add_option("--files-from", convert.filesFrom,
+                   tr("Also convert the files named in LIST, one a line (- for standard input)"))
       ->type_name("LIST")
       ->allow_extra_args(false);  // one list each time: the names after it are FILEs
-  convertCommand->add_flag("--null", convert.nulSeparated, "The names of --files-from are separated by NUL bytes, as find -print0 writes them");
-  convertCommand->add_flag("--dry-run", convert.dryRun, "List what would be written where, and write nothing");
-  convertCommand->add_option("--overwrite", convert.overwrite,
-                             "Existing L2 files: keep them (WHEN is never, the default) or replace them (always)")
+  convertCommand->add_flag("--null", convert.nulSeparated,
+                           tr("The names of --files-from are separated by NUL bytes, as find -print0 writes them"));
+  convertCommand->add_flag("--dry-run", convert.dryRun, tr("List what would be written where, and write nothing"));
+  convertCommand
+      ->add_option("--overwrite", convert.overwrite,
+                   tr("Existing L2 files: keep them (WHEN is never, the default) or replace them (always)"))
       ->check(CLI::IsMember({"never", "always"}))
       ->type_name("WHEN");
-  convertCommand->add_flag("--verify", convert.verify, "Verify every motion written against its source");
-  convertCommand->add_option("-j,--jobs", convert.jobs, "Convert N files at once (default: one per processor)")
+  convertCommand->add_flag("--verify", convert.verify, tr("Verify every motion written against its source"));
+  convertCommand->add_option("-j,--jobs", convert.jobs, tr("Convert N files at once (default: one per processor)"))
       ->type_name("N")
       ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
-  convertCommand->add_option("--report", convert.report, "Also write the outcome of every file as JSON")->type_name("FILE");
+  convertCommand->add_option("--report", convert.report, tr("Also write the outcome of every file as JSON"))
+      ->type_name("FILE");
   convert.installations.addTo(*convertCommand);
   convert.output.addTo(*convertCommand, true);
-  convertCommand->footer(
-      "  ladder convert --all --dry-run      show what would be written where\n"
-      "  ladder convert --all --report=report.json\n"
-      "                                      convert every file, and say how in JSON\n"
-      "  ladder convert ../VIREV1/motion/SCENE.FRM\n"
-      "                                      convert a motion and the mechas it uses\n"
-      "  ladder convert --overwrite=always --verify --all\n"
-      "                                      convert everything again, and check it\n");
+  convertCommand->footer(HelpExamples({
+      {"ladder convert --all --dry-run", tr("show what would be written where")},
+      {"ladder convert --all --report=report.json", tr("convert every file, and say how in JSON")},
+      {"ladder convert ../VIREV1/motion/SCENE.FRM", tr("convert a motion and the mechas it uses")},
+      {"ladder convert --overwrite=always --verify --all", tr("convert everything again, and check it")},
+  }));
 
   VerifyOptions verify;
-  CLI::App* verifyCommand = app.add_subcommand("verify", "Check that L2 motion files are complete and refer to L2 mechas that exist");
-  verifyCommand->add_option("FILE.L2M", verify.files, "L2 motion files to check")->required()->type_name("");
-  verifyCommand->add_option("--source", verify.source, "Also check that the header describes the motion of this L1 file")
+  CLI::App* verifyCommand =
+      app.add_subcommand("verify", tr("Check that L2 motion files are complete and refer to L2 mechas that exist"));
+  verifyCommand->add_option("FILE.L2M", verify.files, tr("L2 motion files to check"))->required()->type_name("");
+  verifyCommand
+      ->add_option("--source", verify.source, tr("Also check that the header describes the motion of this L1 file"))
       ->type_name("FILE.FRM");
   verify.installations.addTo(*verifyCommand);
   verify.output.addTo(*verifyCommand, false);
-  verifyCommand->footer(
-      "  ladder verify motion/*.L2M          check every motion of the L2 folder\n"
-      "  ladder verify --source=../VIREV1/motion/SCENE.FRM motion/SCENE.L2M\n"
-      "                                      check a motion against its L1 source\n");
-  app.footer(
-      "  ladder                              open the dialog\n"
-      "  ladder --l2=$HOME/KIRO-L2           open the dialog on that installation\n"
-      "  ladder convert --all                convert the whole KIRO-L1 installation\n");
+  verifyCommand->footer(HelpExamples({
+      {"ladder verify motion/*.L2M", tr("check every motion of the L2 folder")},
+      {"ladder verify --source=../VIREV1/motion/SCENE.FRM motion/SCENE.L2M",
+       tr("check a motion against its L1 source")},
+  }));
+  app.footer(HelpExamples({
+      {"ladder", tr("open the dialog")},
+      {"ladder --l2=$HOME/KIRO-L2", tr("open the dialog on that installation")},
+      {"ladder convert --all", tr("convert the whole KIRO-L1 installation")},
+  }));
 
   InstallationOptions infoInstallations;
   InfoOptions info;
-  CLI::App* infoCommand = app.add_subcommand("info", "Tell what L1 motions and designs and L2 motions hold, converting nothing");
-  infoCommand->add_option("FILE", info.files, "L1 motions (*.FRM), designs (*.FSC) and L2 motions (*.L2M)")->type_name("");
-  infoCommand->add_flag("--json", info.json, "Print one JSON document, for scripts");
+  CLI::App* infoCommand =
+      app.add_subcommand("info", tr("Tell what L1 motions and designs and L2 motions hold, converting nothing"));
+  infoCommand->add_option("FILE", info.files, tr("L1 motions (*.FRM), designs (*.FSC) and L2 motions (*.L2M)"))
+      ->type_name("");
+  infoCommand->add_flag("--json", info.json, tr("Print one JSON document, for scripts"));
   infoInstallations.addTo(*infoCommand);
-  infoCommand->footer(
-      "  ladder info ../VIREV1/motion/SCENE.FRM\n"
-      "                                      what a motion shows, and what it misses\n"
-      "  ladder info --json motion/*.L2M     the L2 motions' headers, for scripts\n");
+  infoCommand->footer(HelpExamples({
+      {"ladder info ../VIREV1/motion/SCENE.FRM", tr("what a motion shows, and what it misses")},
+      {"ladder info --json motion/*.L2M", tr("the L2 motions' headers, for scripts")},
+  }));
 
   PreviewOptions preview;
   CLI::App* previewCommand = AddPreviewCommand(app, preview);
@@ -365,7 +473,7 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
     out << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "ladder: " << EscapeControls(error.what()) << "\nRun with --help for more information.\n";
+    tellUsageError(err, parseErrorText(error));
     return kExitUsage;
   }
   if (version) {
@@ -392,11 +500,12 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
   }
   std::string folder;
   if (std::optional<std::string> problem = L2FolderOfArgument(*dialogL2Dir, folder)) {
-    err << "ladder: " << *problem << "\n";
+    tell(err, *problem);
     return kExitUsage;
   }
   if (!HoldsL2Settings(folder)) {
-    err << "ladder: no KIRO-L2 installation: " << hostPath(folder + kSettingsFileName) << " does not exist\n";
+    tell(err, platform::formatText(platform::tr("no KIRO-L2 installation: %s does not exist"),
+                                   hostPath(folder + kSettingsFileName).c_str()));
     return kExitUsage;
   }
   return RunLadder(folder);

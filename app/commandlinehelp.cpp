@@ -2,9 +2,13 @@
 #include "app/commandlinehelp.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "app/batchterminal.h"
 #include "motionfile/motionwriter.h"
+#include "platform/format.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -12,6 +16,8 @@ namespace {
 // variable's does.
 constexpr std::size_t kTextColumn = 24;
 constexpr std::size_t kEnvironmentColumn = 19;
+constexpr std::size_t kExitStatusColumn = 7;
+constexpr std::size_t kExampleColumn = 38;
 
 bool isHelpOrVersion(const CLI::Option* option) {
   const std::vector<std::string>& names = option->get_lnames();
@@ -43,53 +49,137 @@ std::string optionForms(const CLI::Option* option) {
   return forms;
 }
 
-// An entry of a list: its forms, then its text from kTextColumn (on the next
+// An entry of a list: its forms, then its text from textColumn (on the next
 // line when the forms reach it).
 std::string entry(const std::string& forms, const std::string& text, std::size_t textColumn = kTextColumn) {
   std::string line = forms;
-  if (line.size() + 2 > textColumn) {
+  const std::size_t formsColumns = DisplayWidth(forms);
+  if (formsColumns + 2 > textColumn) {
     line += "\n";
     line.append(textColumn, ' ');
   } else {
-    line.append(textColumn - line.size(), ' ');
+    line.append(textColumn - formsColumns, ' ');
   }
   return line + WrapText(text, textColumn, textColumn);
 }
 
 // The sections every command shares. The statuses past 128 are the signal's
 // number plus 128, as a shell reports a program a signal ended.
-constexpr const char* kExitStatus =
-    "Exit status:\n"
-    "  0    every file converted or kept, checked or read\n"
-    "  1    some file failed, or the output could not be written\n"
-    "  2    usage error, or no usable KIRO-L1 or KIRO-L2 installation\n"
-    "  130  interrupted (Ctrl-C, SIGINT)\n"
-    "  141  standard output or error closed (SIGPIPE)\n"
-    "  143  ended (SIGTERM)\n";
+std::string exitStatus() {
+  return std::string(platform::tr("Exit status:")) + "\n" +
+         entry("  0", platform::tr("every file converted or kept, checked or read"), kExitStatusColumn) + "\n" +
+         entry("  1", platform::tr("some file failed, or the output could not be written"), kExitStatusColumn) + "\n" +
+         entry("  2", platform::tr("usage error, or no usable KIRO-L1 or KIRO-L2 installation"), kExitStatusColumn) +
+         "\n" + entry("  130", platform::tr("interrupted (Ctrl-C, SIGINT)"), kExitStatusColumn) + "\n" +
+         entry("  141", platform::tr("standard output or error closed (SIGPIPE)"), kExitStatusColumn) + "\n" +
+         entry("  143", platform::tr("ended (SIGTERM)"), kExitStatusColumn) + "\n";
+}
 
 std::string environment() {
-  return "Environment:\n" +
+  return std::string(platform::tr("Environment:")) + "\n" +
          entry("  LADDER_THREADS",
-               "threads writing the rows of one motion, 1 to " + std::to_string(kMaxWriterThreads) +
-                   " (default: one per processor, at most " + std::to_string(kDefaultWriterThreads) + ")",
+               // TRANSLATORS: the bounds of LADDER_THREADS, then the most threads it takes by default.
+               platform::formatText(
+                   platform::tr(
+                       "threads writing the rows of one motion, 1 to %d (default: one per processor, at most %d)"),
+                   kMaxWriterThreads, kDefaultWriterThreads),
                kEnvironmentColumn) +
-         "\n"
-         "  XDG_CONFIG_HOME  the folder of ladder/ladder.ini, where the installed\n"
-         "                   program remembers its KIRO-L2 folder (default: ~/.config)\n"
-         "  TERM, COLUMNS    the progress line is redrawn in place unless TERM is dumb,\n"
-         "                   and fits the terminal's width, else COLUMNS\n";
+         "\n" +
+         entry("  XDG_CONFIG_HOME",
+               platform::tr("the folder of ladder/ladder.ini, where the installed program remembers its KIRO-L2 "
+                            "folder (default: ~/.config)"),
+               kEnvironmentColumn) +
+         "\n" +
+         entry("  TERM, COLUMNS",
+               platform::tr("the progress line is redrawn in place unless TERM is dumb, and fits the terminal's "
+                            "width, else COLUMNS"),
+               kEnvironmentColumn) +
+         "\n";
 }
 
 std::string usage(const CLI::App* command, const std::string& name) {
-  std::string line = "Usage: " + name + " [OPTION]...";
+  // The names of the arguments are those of the options' values: they stay as they are.
+  std::string arguments;
   for (const CLI::Option* option : command->get_options()) {
     if (!option->get_positional()) continue;
     const std::string word = option->get_name(true);
     const bool many = option->get_items_expected_max() > 1;
-    line += " " + (option->get_required() ? word : "[" + word + "]") + (many ? "..." : "");
+    arguments += " " + (option->get_required() ? word : "[" + word + "]") + (many ? "..." : "");
   }
-  if (!command->get_subcommands([](const CLI::App*) { return true; }).empty()) line += " [COMMAND]";
-  return line + "\n";
+  const bool commands = !command->get_subcommands([](const CLI::App*) { return true; }).empty();
+  // TRANSLATORS: %s is the command ("ladder convert"), then its arguments (" [FILE]...").
+  return platform::formatText(
+             commands ? platform::tr("Usage: %s [OPTION]...%s [COMMAND]") : platform::tr("Usage: %s [OPTION]...%s"),
+             name.c_str(), arguments.c_str()) +
+         "\n";
+}
+
+// The code point of one UTF-8 character (0 for bytes that are none).
+char32_t codePoint(std::string_view character) {
+  const auto byte = [&](std::size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(character[at])); };
+  switch (character.size()) {
+    case 1: return byte(0);
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    case 4: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    default: return 0;
+  }
+}
+
+// Katakana and kanji, whose runs are words (ダイアログ, 既定) a line keeps whole.
+enum class Script { kOther, kKatakana, kKanji };
+
+Script scriptOf(std::string_view character) {
+  const char32_t value = codePoint(character);
+  if (value >= 0x30A0 && value <= 0x30FF) return Script::kKatakana;
+  if ((value >= 0x4E00 && value <= 0x9FFF) || value == 0x3005) return Script::kKanji;
+  return Script::kOther;
+}
+
+// Where a line of text may break between two characters that no blank
+// parts: beside a wide character (Japanese has no blanks between its
+// words), but never inside a run of katakana or of kanji, before closing
+// punctuation nor after opening.
+bool breaksBetween(std::string_view before, std::string_view after) {
+  static constexpr std::string_view kNoBreakBefore[] = {
+      "、", "。", "，", "．", "）", "」", "』", "】", "〕", "！", "？", "ー", "…",  "々",
+      "ぁ", "ぃ", "ぅ", "ぇ", "ぉ", "っ", "ゃ", "ゅ", "ょ", "ァ", "ィ", "ゥ", "ェ", "ォ",
+      "ッ", "ャ", "ュ", "ョ", "：", "・", ")",  ",",  ".",  ":",  ";",  "!",  "?"};
+  static constexpr std::string_view kNoBreakAfter[] = {"（", "「", "『", "【", "〔", "("};
+  if (DisplayWidth(before) < 2 && DisplayWidth(after) < 2) return false;
+  if (scriptOf(before) != Script::kOther && scriptOf(before) == scriptOf(after)) return false;
+  for (std::string_view mark : kNoBreakBefore) {
+    if (after == mark) return false;
+  }
+  for (std::string_view mark : kNoBreakAfter) {
+    if (before == mark) return false;
+  }
+  return true;
+}
+
+// The bytes of the UTF-8 character at the start of text (one for a byte that starts none).
+std::size_t characterLength(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return std::min(length, text.size());
+}
+
+// The pieces of a word that a line may end between.
+std::vector<std::string_view> breakablePieces(std::string_view word) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  std::string_view previous;
+  for (std::size_t at = 0; at < word.size();) {
+    const std::string_view character = word.substr(at, characterLength(word.substr(at)));
+    if (at > start && breaksBetween(previous, character)) {
+      pieces.push_back(word.substr(start, at - start));
+      start = at;
+    }
+    previous = character;
+    at += character.size();
+  }
+  if (start < word.size()) pieces.push_back(word.substr(start));
+  return pieces;
 }
 
 }  // namespace
@@ -114,24 +204,35 @@ std::string WrapText(const std::string& text, std::size_t firstIndent, std::size
     }
     std::size_t end = text.find_first_of(" \n", at);
     if (end == std::string::npos) end = text.size();
-    const std::size_t length = end - at;
-    const std::size_t needed = lineStart ? length : length + 1;
-    if (!lineStart && column + needed > columns) {
-      wrapped += "\n";
-      wrapped.append(indent, ' ');
-      column = indent;
-      lineStart = true;
+    bool afterBlank = true;
+    for (const std::string_view piece : breakablePieces(std::string_view(text).substr(at, end - at))) {
+      const std::size_t width = DisplayWidth(piece);
+      const bool blank = afterBlank && !lineStart;
+      if (!lineStart && column + width + (blank ? 1 : 0) > columns) {
+        wrapped += "\n";
+        wrapped.append(indent, ' ');
+        column = indent;
+        lineStart = true;
+      }
+      if (blank && !lineStart) {
+        wrapped += ' ';
+        ++column;
+      }
+      wrapped += piece;
+      column += width;
+      lineStart = false;
+      afterBlank = false;
     }
-    if (!lineStart) {
-      wrapped += ' ';
-      ++column;
-    }
-    wrapped.append(text, at, length);
-    column += length;
-    lineStart = false;
     at = end;
   }
   return wrapped;
+}
+
+std::string HelpExamples(std::initializer_list<HelpExample> examples) {
+  std::string text;
+  for (const HelpExample& example : examples)
+    text += entry("  " + std::string(example.commandLine), example.text, kExampleColumn) + "\n";
+  return text;
 }
 
 std::string HelpFormatter::make_help(const CLI::App* command, std::string name, CLI::AppFormatMode) const {
@@ -142,18 +243,22 @@ std::string HelpFormatter::make_help(const CLI::App* command, std::string name, 
       [](const CLI::Option* option) { return !option->get_positional() && !option->get_group().empty(); });
   std::stable_partition(options.begin(), options.end(),
                         [](const CLI::Option* option) { return !isHelpOrVersion(option); });
-  help += "\nOptions:\n";
+  help += "\n" + std::string(platform::tr("Options:")) + "\n";
   for (const CLI::Option* option : options) help += entry(optionForms(option), option->get_description()) + "\n";
 
   const std::vector<const CLI::App*> commands = command->get_subcommands([](const CLI::App*) { return true; });
   if (!commands.empty()) {
-    help += "\nCommands:\n";
+    help += "\n" + std::string(platform::tr("Commands:")) + "\n";
     for (const CLI::App* sub : commands) help += entry("  " + sub->get_name(), sub->get_description()) + "\n";
-    help += "\nRun '" + name + " COMMAND --help' for the options of a command.\n";
+    // TRANSLATORS: %s is the program's name, "ladder"; COMMAND stands for a command's name.
+    help += "\n" +
+            platform::formatText(platform::tr("Run '%s COMMAND --help' for the options of a command."), name.c_str()) +
+            "\n";
   }
   // A command takes its parent's footer when it is given none of its own.
   const std::string examples = command->get_footer();
   const CLI::App* parent = command->get_parent();
-  if (!examples.empty() && (parent == nullptr || parent->get_footer() != examples)) help += "\nExamples:\n" + examples;
-  return help + "\n" + kExitStatus + "\n" + environment();
+  if (!examples.empty() && (parent == nullptr || parent->get_footer() != examples))
+    help += "\n" + std::string(platform::tr("Examples:")) + "\n" + examples;
+  return help + "\n" + exitStatus() + "\n" + environment();
 }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // The width every line of the help fits.
@@ -18,7 +19,18 @@ class HelpFormatter : public CLI::FormatterBase {
   std::string make_help(const CLI::App* command, std::string name, CLI::AppFormatMode mode) const override;
 };
 
-// Text wrapped at the last blank before `columns`, each line after the first
-// indented by `indent` blanks (the first by `firstIndent`).
+// Text wrapped at the last place before `columns` where a line may end (a
+// blank, or beside a wide character as Japanese breaks), counted in display
+// columns; each line after the first indented by `indent` blanks (the first
+// by `firstIndent`).
 std::string WrapText(const std::string& text, std::size_t firstIndent, std::size_t indent,
                      std::size_t columns = kHelpColumns);
+
+// An example of a command's help: a command line and what it does.
+struct HelpExample {
+  const char* commandLine;
+  const char* text;  // in the run's language
+};
+// The examples as a command's footer: each command line, then its text
+// aligned (below it when the line reaches that far), wrapped within the help's width.
+std::string HelpExamples(std::initializer_list<HelpExample> examples);

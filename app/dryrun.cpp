@@ -5,39 +5,61 @@
 
 #include "app/batchconversion.h"
 #include "app/batchterminal.h"
+#include "platform/format.h"
 #include "platform/hostpath.h"
+#include "platform/translation.h"
 
 namespace {
 
-const char* verbOf(FileResult result) {
+// TRANSLATORS: the dry run's line for a file: the L1 file, then its code for scripts ("converted").
+const char* lineOf(FileResult result) {
   switch (result) {
-    case FileResult::kConverted: return "would convert";
-    case FileResult::kSkipped: return "would skip";
-    case FileResult::kFailed: return "would fail";
+    case FileResult::kConverted: return platform::tr("would convert %s (%s)");
+    case FileResult::kSkipped: return platform::tr("would skip %s (%s)");
+    case FileResult::kFailed: break;
   }
-  return "would fail";
+  return platform::tr("would fail %s (%s)");
 }
 
-void printNames(const char* what, const std::vector<std::string>& names, std::ostream& out) {
-  for (const std::string& name : names) out << "  missing " << what << " " << ShownText(name) << "\n";
+// TRANSLATORS: the dry run's line for a file, when it has no code.
+const char* lineWithoutCodeOf(FileResult result) {
+  switch (result) {
+    case FileResult::kConverted: return platform::tr("would convert %s");
+    case FileResult::kSkipped: return platform::tr("would skip %s");
+    case FileResult::kFailed: break;
+  }
+  return platform::tr("would fail %s");
+}
+
+void printNames(const char* format, const std::vector<std::string>& names, std::ostream& out) {
+  for (const std::string& name : names) out << "  " << platform::formatText(format, ShownText(name).c_str()) << "\n";
 }
 
 }  // namespace
 
 void PrintDryRun(const BatchSummary& summary, std::ostream& out) {
   for (const FileOutcome& file : summary.files) {
-    out << verbOf(file.result) << " " << ShownPath(file.source);
-    if (!file.code.empty()) out << " (" << file.code << ")";
-    out << "\n";
+    const std::string source = ShownPath(file.source);
+    out << (file.code.empty() ? platform::formatText(lineWithoutCodeOf(file.result), source.c_str())
+                              : platform::formatText(lineOf(file.result), source.c_str(), file.code.c_str()))
+        << "\n";
     if (file.code == "skipped-existing")
-      out << "  keeps " << ShownPath(file.target) << " (it exists; --overwrite=never)\n";
+      out << "  "
+          << platform::formatText(platform::tr("keeps %s (it exists; --overwrite=never)"),
+                                  ShownPath(file.target).c_str())
+          << "\n";
     if (file.dryRun && file.dryRun->read) {
-      out << "  objects " << file.dryRun->objects << ", last frame " << file.dryRun->lastFrame << "\n";
+      // TRANSLATORS: the motion's objects, then its last frame.
+      out << "  "
+          << platform::formatText(platform::tr("objects %d, last frame %d"), file.dryRun->objects,
+                                  static_cast<int>(file.dryRun->lastFrame))
+          << "\n";
     }
-    for (const std::string& target : file.targets) out << "  would write " << ShownPath(target) << "\n";
+    for (const std::string& target : file.targets)
+      out << "  " << platform::formatText(platform::tr("would write %s"), ShownPath(target).c_str()) << "\n";
     if (!file.dryRun) continue;
-    printNames("mecha", file.dryRun->missingMechas, out);
-    printNames("shape", file.dryRun->missingShapes, out);
-    printNames("unit", file.dryRun->missingUnits, out);
+    printNames(platform::tr("missing mecha %s"), file.dryRun->missingMechas, out);
+    printNames(platform::tr("missing shape %s"), file.dryRun->missingShapes, out);
+    printNames(platform::tr("missing unit %s"), file.dryRun->missingUnits, out);
   }
 }

@@ -20,13 +20,18 @@
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "text/tokenreader.h"
 
 namespace {
 
 using nlohmann::json;
+using platform::formatText;
+using platform::tr;
+using platform::trn;
 
 // A reading that asks nothing and is told of no failure: the file is read, not converted.
 class Unasked : public ConversionPrompts {
@@ -45,7 +50,7 @@ std::string shown(const std::string& programText) { return TerminalText(programT
 std::string hostPath(const std::string& programPath) { return platform::shownHostPath(programPath); }
 
 // Where a mecha file was found: the L1 mecha folder, the L2 one (mechas or
-// connections), or elsewhere.
+// connections), or elsewhere; the JSON's value, which scripts read.
 std::string placeOf(const ConversionContext& run, const std::string& file) {
   if (platform::startsWithIgnoreCase(file, run.l1().L1MechaDir)) return "L1";
   const ToolsetSettings& settings = run.settings();
@@ -53,6 +58,30 @@ std::string placeOf(const ConversionContext& run, const std::string& file) {
       (!settings.ConnectionDir.empty() && platform::startsWithIgnoreCase(file, settings.ConnectionDir)))
     return "L2";
   return "elsewhere";
+}
+
+// The same for the text: "L1" and "L2" are the installations' names.
+std::string shownPlace(const std::string& place) { return place == "elsewhere" ? tr("elsewhere") : place; }
+
+// An object's line up to where its mecha was found: its number, its mecha's
+// name and its frames.
+std::string objectTold(int number, const std::string& mecha, int first, int last) {
+  return formatText(tr("object %d: %s, frames %d to %d"), number, mecha.c_str(), first, last);
+}
+
+// An object's line with the file its mecha was found as, and where.
+std::string foundAs(const std::string& told, const std::string& file, const std::string& place) {
+  return formatText("%s: %s (%s)", told.c_str(), file.c_str(), place.c_str());
+}
+
+// The missing shapes and units of a reading, a line each.
+void tellMissingParts(const MissingFiles& missing, std::vector<std::string>& lines) {
+  for (const std::string& name : missing.shapes) {
+    lines.push_back("  " + formatText(tr("missing shape %s"), shown(name).c_str()));
+  }
+  for (const std::string& name : missing.units) {
+    lines.push_back("  " + formatText(tr("missing unit %s"), shown(name).c_str()));
+  }
 }
 
 json missingOf(const MissingFiles& missing) {
@@ -111,8 +140,8 @@ Described describeMotion(ConversionContext& run, const std::string& file) {
   searchPath.useQuestions(&missing);
   FrameFileResult read = ReadFrameFile(file, searchPath, run.conversion(), run.models());
   if (!read.scene) {
-    described.problem = read.memoryRefused ? "its mechas need more memory than a conversion may take"
-                                           : "it is no frame file a conversion can use";
+    described.problem = read.memoryRefused ? tr("its mechas need more memory than a conversion may take")
+                                           : tr("it is no frame file a conversion can use");
     return described;
   }
   const Scene& scene = *read.scene;
@@ -126,37 +155,40 @@ Described describeMotion(ConversionContext& run, const std::string& file) {
                     {"last", camera.lastFrame},
                     {"moving", camera.data != nullptr},
                     {"target_moving", scene.target().data != nullptr}};
-  described.lines.push_back("L1 motion, frames " + std::to_string(header.firstFrame) + " to " +
-                            std::to_string(read.lastFrame) + ", " + std::to_string(scene.objectCount()) + " objects");
-  described.lines.push_back("  camera: frames " + std::to_string(camera.firstFrame) + " to " +
-                            std::to_string(camera.lastFrame) + (camera.data ? ", moving" : ", still") +
-                            "; its target " + (scene.target().data ? "moving" : "still"));
+  const int count = scene.objectCount();
+  described.lines.push_back(formatText(
+      trn("L1 motion, frames %d to %d, %d object", "L1 motion, frames %d to %d, %d objects", static_cast<unsigned>(count)),
+      header.firstFrame, read.lastFrame, count));
+  const char* cameraLine = camera.data ? scene.target().data ? tr("camera: frames %d to %d, moving; its target moving")
+                                                             : tr("camera: frames %d to %d, moving; its target still")
+                           : scene.target().data ? tr("camera: frames %d to %d, still; its target moving")
+                                                 : tr("camera: frames %d to %d, still; its target still");
+  described.lines.push_back("  " + formatText(cameraLine, camera.firstFrame, camera.lastFrame));
   json objects = json::array();
   int number = 0;
   for (const Motion* object = scene.objects(); object != nullptr; object = object->next) {
     const std::size_t block = 2 + static_cast<std::size_t>(number++);
     const std::string named = block < header.blockNames.size() ? header.blockNames[block] : std::string();
     json entry = {{"mecha", shown(named)}, {"first", object->firstFrame}, {"last", object->lastFrame}};
-    std::string line = "  object " + std::to_string(number) + ": " + shown(named) + ", frames " +
-                       std::to_string(object->firstFrame) + " to " + std::to_string(object->lastFrame);
+    const std::string told = objectTold(number, shown(named), object->firstFrame, object->lastFrame);
+    std::string line;
     if (object->mecha) {
       const std::string& found = object->mecha->fileName();
       entry["found"] = hostPath(found);
       entry["where"] = placeOf(run, found);
-      line += ": " + hostPath(found) + " (" + placeOf(run, found) + ")";
+      line = foundAs(told, hostPath(found), shownPlace(placeOf(run, found)));
     } else {
       const bool missed = std::find(missing.mechas.begin(), missing.mechas.end(), named) != missing.mechas.end();
       entry["found"] = nullptr;
       entry["where"] = missed ? "missing" : "none";
-      line += missed ? ": missing" : ": no mecha";
+      line = formatText(missed ? tr("%s: missing") : tr("%s: no mecha"), told.c_str());
     }
     objects.push_back(std::move(entry));
-    described.lines.push_back(std::move(line));
+    described.lines.push_back("  " + line);
   }
   data["objects"] = std::move(objects);
   data["missing"] = missingOf(missing);
-  for (const std::string& name : missing.shapes) described.lines.push_back("  missing shape " + shown(name));
-  for (const std::string& name : missing.units) described.lines.push_back("  missing unit " + shown(name));
+  tellMissingParts(missing, described.lines);
   return described;
 }
 
@@ -167,8 +199,8 @@ Described describeDesign(ConversionContext& run, const std::string& file) {
   searchPath.useQuestions(&missing);
   const Ref<Mechanic> mecha = loadMecha(file, searchPath, run.models());
   if (!mecha) {
-    described.problem = run.models().memory.refused() ? "it needs more memory than a conversion may take"
-                                                      : "it cannot be read as a design";
+    described.problem = run.models().memory.refused() ? tr("it needs more memory than a conversion may take")
+                                                      : tr("it cannot be read as a design");
     return described;
   }
   described.read = true;
@@ -180,17 +212,20 @@ Described describeDesign(ConversionContext& run, const std::string& file) {
     if (shape->isMechanic()) {
       const std::string& unit = static_cast<const Mechanic*>(shape)->fileName();
       parts.push_back({{"unit", hostPath(unit)}, {"where", placeOf(run, unit)}});
-      lines.push_back("  unit " + hostPath(unit) + " (" + placeOf(run, unit) + ")");
+      // TRANSLATORS: %s is the design's file, then where it was found: L1, L2 or elsewhere.
+      lines.push_back("  " +
+                      formatText(tr("unit %s (%s)"), hostPath(unit).c_str(), shownPlace(placeOf(run, unit)).c_str()));
     } else {
       parts.push_back({{"shape", shown(shape->name())}, {"file", hostPath(shape->sourceFile())}});
-      lines.push_back("  shape " + shown(shape->name()) + ": " + hostPath(shape->sourceFile()));
+      // TRANSLATORS: the shape's name, then its file.
+      lines.push_back("  " +
+                      formatText(tr("shape %s: %s"), shown(shape->name()).c_str(), hostPath(shape->sourceFile()).c_str()));
     }
   }
   described.data = {{"kind", "L1 design"}, {"parts", std::move(parts)}, {"missing", missingOf(missing)}};
-  described.lines.push_back("L1 design, " + std::to_string(lines.size()) + " parts");
+  described.lines.push_back(formatText(trn("L1 design, %zu part", "L1 design, %zu parts", lines.size()), lines.size()));
   described.lines.insert(described.lines.end(), lines.begin(), lines.end());
-  for (const std::string& name : missing.shapes) described.lines.push_back("  missing shape " + shown(name));
-  for (const std::string& name : missing.units) described.lines.push_back("  missing unit " + shown(name));
+  tellMissingParts(missing, described.lines);
   return described;
 }
 
@@ -221,7 +256,7 @@ Described describeL2Motion(ConversionContext& run, const std::string& file) {
   Described described;
   const std::optional<std::string> header = readL2Header(file, &run.listings());
   if (!header || !startsWith(*header, "/*\t\t\t\t\t\t\tZoetrix")) {
-    described.problem = "it does not begin with an L2 motion header that ends";
+    described.problem = tr("it does not begin with an L2 motion header that ends");
     return described;
   }
   std::vector<std::string_view> lines;
@@ -232,7 +267,7 @@ Described describeL2Motion(ConversionContext& run, const std::string& file) {
     start = end + 2;
   }
   if (lines.size() < 3 || !startsWith(lines[2], "Frame: ")) {
-    described.problem = "its header has no frame range";
+    described.problem = tr("its header has no frame range");
     return described;
   }
   described.read = true;
@@ -250,18 +285,19 @@ Described describeL2Motion(ConversionContext& run, const std::string& file) {
     if (++blocks <= 2) continue;
     const std::string name(lines[i].substr(11));
     json entry = {{"mecha", shown(name)}};
-    std::string line = "  object " + std::to_string(blocks - 2) + ": " + shown(name);
+    std::string told = formatText(tr("object %d: %s"), blocks - 2, shown(name).c_str());
     if (i + 1 < lines.size() && startsWith(lines[i + 1], "\tFrame: ")) {
       const std::string range(lines[i + 1].substr(8));
       const std::size_t space = range.find(' ');
       entry["first"] = leadingInteger(range);
       entry["last"] = space == std::string::npos ? 0 : leadingInteger(range.substr(space + 1));
-      line += ", frames " + std::to_string(entry["first"].get<int>()) + " to " + std::to_string(entry["last"].get<int>());
+      told = objectTold(blocks - 2, shown(name), entry["first"].get<int>(), entry["last"].get<int>());
     }
+    std::string line;
     if (name == "NONE") {
       entry["found"] = nullptr;
       entry["where"] = "none";
-      line += ": no mecha";
+      line = formatText(tr("%s: no mecha"), told.c_str());
     } else {
       // Written relative to the L2 mecha folder, or to the connection folder.
       const std::string& folder = hasExtension(name, ".L2C") ? settings.ConnectionDir : settings.MechaDir;
@@ -269,14 +305,15 @@ Described describeL2Motion(ConversionContext& run, const std::string& file) {
       const bool found = platform::fileExists(path, &run.listings()) && !platform::isDirectory(path, &run.listings());
       entry["found"] = found ? json(hostPath(path)) : json(nullptr);
       entry["where"] = found ? "L2" : "missing";
-      line += found ? ": " + hostPath(path) + " (L2)" : ": missing in L2";
+      line = found ? foundAs(told, hostPath(path), "L2") : formatText(tr("%s: missing in L2"), told.c_str());
     }
     objects.push_back(std::move(entry));
-    objectLines.push_back(std::move(line));
+    objectLines.push_back("  " + line);
   }
   described.data = {{"kind", "L2 motion"}, {"frames", {{"first", first}, {"last", last}}}, {"objects", objects}};
-  described.lines.push_back("L2 motion, frames " + std::to_string(first) + " to " + std::to_string(last) + ", " +
-                            std::to_string(objectLines.size()) + " objects");
+  described.lines.push_back(formatText(
+      trn("L2 motion, frames %d to %d, %zu object", "L2 motion, frames %d to %d, %zu objects", objectLines.size()), first,
+      last, objectLines.size()));
   described.lines.insert(described.lines.end(), objectLines.begin(), objectLines.end());
   return described;
 }
@@ -285,7 +322,7 @@ Described describeL2Motion(ConversionContext& run, const std::string& file) {
 
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   if (options.files.empty()) {
-    err << "ladder: info needs FILE...\nRun with --help for more information.\n";
+    err << "ladder: " << tr("info needs FILE...\nRun with --help for more information.") << "\n";
     return kExitUsage;
   }
   bool needL1 = false;
@@ -293,7 +330,8 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   for (const std::string& argument : options.files) {
     const std::string file = ProgramPathOfArgument(argument);
     if (!hasExtension(file, ".FRM") && !hasExtension(file, ".FSC") && !hasExtension(file, ".L2M")) {
-      err << "ladder: " << argument << " is neither a motion (*.FRM, *.L2M) nor a design (*.FSC)\n";
+      err << "ladder: " << formatText(tr("%s is neither a motion (*.FRM, *.L2M) nor a design (*.FSC)"), argument.c_str())
+          << "\n";
       return kExitUsage;
     }
     needL1 = needL1 || !hasExtension(file, ".L2M");
@@ -315,7 +353,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     // What keeps the file from being opened (missing, a folder, a device, too
     // large, not readable), in the system's words.
     if (platform::BinaryFile probe(file, &run.listings()); !probe.isOpen()) {
-      described.problem = platform::toUtf8(platform::errorText(errno));
+      described.problem = platform::systemErrorText(errno);
     } else if (hasExtension(file, ".FRM")) {
       described = describeMotion(run, file);
     } else if (hasExtension(file, ".FSC")) {
@@ -325,7 +363,9 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (!described.read) {
       ++unreadable;
-      err << "ladder: " << ShownPath(file) << ": cannot be read: " << described.problem << "\n";
+      // TRANSLATORS: the file, then why it cannot be read.
+      err << "ladder: " << formatText(tr("%s: cannot be read: %s"), ShownPath(file).c_str(), described.problem.c_str())
+          << "\n";
       report.push_back({{"file", hostPath(file)}, {"read", false}, {"problem", described.problem}});
       continue;
     }

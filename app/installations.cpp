@@ -8,7 +8,9 @@
 #include "config/settings.h"
 #include "platform/fileidentity.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -26,17 +28,25 @@ std::string nameOf(const std::string& path) {
 // The folder an argument names, or the folder of the settings file it names.
 std::optional<std::string> folderOfArgument(const std::string& option, const std::string& argument,
                                             const char* settingsFile, const char* kind, std::string& folder) {
-  if (argument.empty()) return std::string("no ") + kind + " installation: " + option + " is empty";
+  // TRANSLATORS: the installation's kind ("KIRO-L2"), then its option ("--l2").
+  if (argument.empty())
+    return platform::formatText(platform::tr("no %s installation: %s is empty"), kind, option.c_str());
   const std::string path = ProgramPathOfArgument(argument);
   if (platform::isDirectory(path) || !platform::fileExists(path)) {
     folder = WithBackslash(path);
     return std::nullopt;
   }
   if (!platform::equalsIgnoreCase(nameOf(path), settingsFile)) {
-    return std::string("no ") + kind + " installation: " + argument + " is neither a folder nor its " + settingsFile;
+    // TRANSLATORS: the installation's kind ("KIRO-L2"), the argument given, then the installation's settings file.
+    return platform::formatText(platform::tr("no %s installation: %s is neither a folder nor its %s"), kind,
+                                argument.c_str(), settingsFile);
   }
   folder = FolderOf(path);
   return std::nullopt;
+}
+
+std::string notAFolder(const std::string& folder) {
+  return platform::formatText(platform::tr("no KIRO-L1 installation: %s is no folder"), hostPath(folder).c_str());
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
@@ -55,11 +65,13 @@ std::optional<std::string> L2FolderOfArgument(const std::string& argument, std::
 std::optional<std::string> L1FolderOfArgument(const std::string& argument, std::string& folder) {
   if (std::optional<std::string> problem = folderOfArgument("--l1", argument, kL1SettingsFileName, "KIRO-L1", folder))
     return problem;
-  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
+  if (!platform::isDirectory(folder)) return notAFolder(folder);
   if (platform::fileExists(folder + kL1Marker) || platform::fileExists(folder + kL1SettingsFileName) ||
       platform::isDirectory(ReadL1Installation(folder).L1MechaDir))
     return std::nullopt;
-  return "no KIRO-L1 installation: " + hostPath(folder) + " holds neither " + kL1Marker + " nor " + kL1SettingsFileName;
+  // TRANSLATORS: the folder, then the two files one of which an L1 installation holds.
+  return platform::formatText(platform::tr("no KIRO-L1 installation: %s holds neither %s nor %s"),
+                              hostPath(folder).c_str(), kL1Marker, kL1SettingsFileName);
 }
 
 std::optional<std::string> SetUpInstallations(const std::optional<std::string>& l2Dir,
@@ -76,14 +88,19 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
   const L2Dir l2 = FindL2Dir(named);
   if (l2.source == L2DirSource::kUnknown) {
     if (!l2.remembered.empty())
-      return "no KIRO-L2 installation: the remembered folder " + hostPath(l2.remembered) + " holds no " +
-             kSettingsFileName + " (give --l2 DIR)";
-    return "no KIRO-L2 installation is remembered in " + hostPath(RememberedL2File()) + " (give --l2 DIR)";
+      // TRANSLATORS: the folder the installed program remembers, then the file it lacks.
+      return platform::formatText(
+          platform::tr("no KIRO-L2 installation: the remembered folder %s holds no %s (give --l2 DIR)"),
+          hostPath(l2.remembered).c_str(), kSettingsFileName);
+    // TRANSLATORS: the file where the installed program remembers its folder.
+    return platform::formatText(platform::tr("no KIRO-L2 installation is remembered in %s (give --l2 DIR)"),
+                                hostPath(RememberedL2File()).c_str());
   }
   if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
   const std::string settingsFile = FolderOf(platform::programPath()) + kSettingsFileName;
   if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
-    return "no KIRO-L2 installation: " + hostPath(settingsFile) + " does not exist (give --l2 DIR)";
+    return platform::formatText(platform::tr("no KIRO-L2 installation: %s does not exist (give --l2 DIR)"),
+                                hostPath(settingsFile).c_str());
   found.settings = LoadToolsetSettings();
   if (!needL1) return std::nullopt;
 
@@ -99,14 +116,17 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
     l2.pop_back();
     folder = FolderOf(l2) + "VIREV1\\";
     if (!platform::fileExists(folder + kL1Marker))
-      return "no KIRO-L1 installation: L1Dir is not set in " + hostPath(settingsFile) + " (give --l1 DIR)";
+      return platform::formatText(platform::tr("no KIRO-L1 installation: L1Dir is not set in %s (give --l1 DIR)"),
+                                  hostPath(settingsFile).c_str());
   }
-  if (!platform::isDirectory(folder)) return "no KIRO-L1 installation: " + hostPath(folder) + " is no folder";
+  if (!platform::isDirectory(folder)) return notAFolder(folder);
   if (folder.size() > platform::kMaxPath)
-    return "no KIRO-L1 installation: the path of " + hostPath(folder) + " is too long";
+    return platform::formatText(platform::tr("no KIRO-L1 installation: the path of %s is too long"),
+                                hostPath(folder).c_str());
   // Designs and motions would be written over their own sources.
   if (sameFolder(folder, FolderOf(platform::programPath())))
-    return "the KIRO-L1 and KIRO-L2 installations are one folder, " + hostPath(folder);
+    return platform::formatText(platform::tr("the KIRO-L1 and KIRO-L2 installations are one folder, %s"),
+                                hostPath(folder).c_str());
 
   // Held for this run only: rezir2.ini is never written by the command line.
   settings.L1Dir = folder;

@@ -6,6 +6,7 @@
 #include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 std::string L2InstallationFolder() {
@@ -40,9 +41,10 @@ std::optional<std::string> LockL2Installation(platform::FolderLock& lock) {
   if (lock.tryAcquire(folder) != platform::FolderLock::Result::kBusy) return std::nullopt;
   const std::optional<platform::FolderLockHolder> holder = platform::folderLockHolder(folder);
   if (!holder) return std::string();
-  std::string text = "process " + std::to_string(holder->processId);
-  if (!holder->commandLine.empty()) text += ": " + shownCommandLine(holder->commandLine);
-  return text;
+  const long long process = holder->processId;
+  if (holder->commandLine.empty()) return platform::formatText(platform::tr("process %lld"), process);
+  // TRANSLATORS: the number of the process that holds the lock, then its command line.
+  return platform::formatText(platform::tr("process %lld: %s"), process, shownCommandLine(holder->commandLine).c_str());
 }
 
 bool LockL2InstallationForDialog(platform::FolderLock& lock) {
@@ -50,7 +52,8 @@ bool LockL2InstallationForDialog(platform::FolderLock& lock) {
   if (!other) return true;
   const std::string holder = other->empty() ? std::string() : " (" + platform::toSjis(*other) + ")";
   const std::string text = platform::formatText(
-      platform::sjis("別のコンバートが実行中です%s。\n終わってからもう一度コンバートしてください。"), holder.c_str());
+      // TRANSLATORS: %s is empty, or the run that holds the lock in parentheses, after a blank.
+      platform::trSjis("Another conversion is running%s.\nConvert again once it has finished."), holder.c_str());
   platform::messageBox(DialogOwner(), text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
   return false;
 }

@@ -16,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 namespace {
@@ -85,7 +86,7 @@ void listNames(std::string& text, const ManyFilesSummary& summary, FileResult re
     ++listed;
   }
   if (total > listed) {
-    text += platform::formatText(platform::sjis("\n  ほか %u 個"), static_cast<unsigned>(total - listed));
+    text += platform::formatText(platform::trSjis("\n  and %u more"), static_cast<unsigned>(total - listed));
   }
 }
 
@@ -111,7 +112,7 @@ ManyFilesSummary ConvertManyFiles(ConversionContext& run, const std::vector<std:
       passed.source = file;
       passed.result = FileResult::kSkipped;
       passed.code = "not-design-or-motion";
-      passed.reasons.push_back(platform::sjis("メカデザインファイルでもモーションファイルでもありません"));
+      passed.reasons.push_back(platform::trSjis("neither a mecha design file nor a motion file"));
       count(summary, std::move(passed));
     }
   }
@@ -151,13 +152,13 @@ ManyFilesSummary ConvertManyFiles(ConversionContext& run, const std::vector<std:
 
 std::string ManyFilesSummaryText(const ManyFilesSummary& summary) {
   const auto number = [](std::size_t n) { return static_cast<unsigned>(n); };
-  std::string text = platform::formatText(platform::sjis("コンバート: %u 個\nスキップ: %u 個\n失敗: %u 個"),
+  std::string text = platform::formatText(platform::trSjis("Converted: %u\nSkipped: %u\nFailed: %u"),
                                           number(summary.converted), number(summary.skipped),
                                           number(summary.failed));
   if (summary.cancelled > 0) {
-    text += platform::formatText(platform::sjis("\nキャンセル: %u 個"), number(summary.cancelled));
+    text += platform::formatText(platform::trSjis("\nCancelled: %u"), number(summary.cancelled));
   }
-  listNames(text, summary, FileResult::kSkipped, platform::sjis("スキップしたファイル:"));
-  listNames(text, summary, FileResult::kFailed, platform::sjis("失敗したファイル:"));
+  listNames(text, summary, FileResult::kSkipped, platform::trSjis("Files skipped:"));
+  listNames(text, summary, FileResult::kFailed, platform::trSjis("Files that failed:"));
   return text;
 }

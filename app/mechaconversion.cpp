@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/commitgroup.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ bool climbsOut(std::string_view path) {
 // Tells the user of a failed copy; the outcome says the same.
 ConversionOutcome reportCopyFailure(ConversionPrompts& prompts, std::string_view target, int errorNumber,
                                     ConversionResult result) {
-  const std::string text = platform::formatText(platform::sjis("メカ %s のコピーに失敗しました : %s"),
+  const std::string text = platform::formatText(platform::trSjis("Could not copy mecha %s : %s"),
                                                 platform::displayPath(target).c_str(),
                                                 platform::errorText(errorNumber).c_str());
   prompts.reportFailure(text);
@@ -99,10 +100,10 @@ void RunMechaConversion(ConversionContext& run) {
   std::vector<std::string> sources;
   const int chosen = ChooseFiles({.owner = MainFrameWindow(),
                                   .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                                  .filter = platform::sjis("KIRO-L1 メカ(*.FSC)|*.FSC|"),
+                                  .filter = platform::trSjis("KIRO-L1 mechas(*.FSC)|*.FSC|"),
                                   .initialDirectory = run.l1().L1MechaDir,
                                   .extension = "FSC",
-                                  .prompt = platform::sjis("コンバートするメカデザインファイルを指定してください")},
+                                  .prompt = platform::trSjis("Choose the mecha design file to convert")},
                                  sources);
   if (chosen != kChooserChosen) return;
   ConvertManyFiles(run, sources, ManyFilesKind::kDesigns);
@@ -209,7 +210,7 @@ bool CreateDirectories(std::string_view path, platform::FolderListings* listings
 
 std::optional<ConversionOutcome> PrepareMechaCopy(ConversionContext& run, std::string_view target,
                                                   std::string_view source) {
-  SetProgressLine(kStatusLineId, platform::sjis("メカファイルのコンバート中"));
+  SetProgressLine(kStatusLineId, platform::trSjis("Converting the mecha files"));
   SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MechaDir)));
   SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MechaDir)));
 
@@ -226,7 +227,7 @@ std::optional<ConversionOutcome> PrepareMechaCopy(ConversionContext& run, std::s
 
   if (platform::fileExists(target, &run.listings())) {
     const std::string question =
-        platform::formatText(platform::sjis("メカ %s はすでに存在します。上書きしますか?"),
+        platform::formatText(platform::trSjis("Mecha %s already exists. Overwrite it?"),
                              platform::displayPath(target).c_str());
     const int answer = run.prompts().askOverwrite(ConvertedFile::kMecha, target, question);
     if (answer == platform::kIdNo) return ConversionOutcome{ConversionResult::kKept, {}, 0};

@@ -26,6 +26,7 @@
 #include "platform/commitgroup.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
@@ -95,17 +96,17 @@ const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* obje
 // Why a frame file the reader gave no scene cannot be converted.
 ConversionOutcome unreadable(const FrameFileResult& read, const std::string& sourcePath) {
   const char* format = read.memoryRefused
-                           ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
-                           : "モーションファイル %s を読み込めませんでした";
+                           ? platform::trSjis("Could not read motion file %s: its mechas would use more than 1 GB of memory")
+                           : platform::trSjis("Could not read motion file %s");
   return {ConversionResult::kRefused,
-          platform::formatText(platform::sjis(format), platform::displayPath(sourcePath).c_str()),
+          platform::formatText(format, platform::displayPath(sourcePath).c_str()),
           read.memoryRefused ? ENOMEM : 0};
 }
 
 // Why a mecha that unwritableMecha found keeps the motion from being written.
 ConversionOutcome unwritable(const Mechanic& mecha) {
   return {ConversionResult::kFailed,
-          platform::formatText(platform::sjis("メカ名 %s は制御文字か \" を含むため、L2 のモーションファイルに書けません"),
+          platform::formatText(platform::trSjis("Mecha name %s holds a control character or \", which an L2 motion file cannot hold"),
                                visibleName(platform::displayPath(mecha.fileName())).c_str()),
           EINVAL};
 }
@@ -149,7 +150,7 @@ bool convertMechas(ConversionContext& run, Scene& scene) {
 
 // The progress dialog's lines for the motion from source to target.
 void showMotionLines(const ConversionContext& run, std::string_view target, std::string_view source) {
-  SetProgressLine(kStatusLineId, platform::sjis("モーションファイルのコンバート中"));
+  SetProgressLine(kStatusLineId, platform::trSjis("Converting the motion file"));
   SetProgressLine(kTargetLineId, platform::displayPath(WithoutPrefix(target, run.settings().MotionDir)));
   SetProgressLine(kSourceLineId, platform::displayPath(WithoutPrefix(source, run.l1().L1MotionDir)));
 }
@@ -160,10 +161,10 @@ void RunMotionConversion(ConversionContext& run) {
   std::vector<std::string> sources;
   const int chosen = ChooseFiles({.owner = MainFrameWindow(),
                                   .flags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly,
-                                  .filter = platform::sjis("KIRO-L1 モーション(*.FRM)|*.FRM|"),
+                                  .filter = platform::trSjis("KIRO-L1 motions(*.FRM)|*.FRM|"),
                                   .initialDirectory = run.l1().L1MotionDir,
                                   .extension = "FRM",
-                                  .prompt = platform::sjis("コンバートするモーションファイルを指定してください")},
+                                  .prompt = platform::trSjis("Choose the motion file to convert")},
                                  sources);
   if (chosen != kChooserChosen) return;
   ConvertManyFiles(run, sources, ManyFilesKind::kMotions);
@@ -191,7 +192,7 @@ PreparedMotion PrepareMotionConversion(ConversionContext& run, std::string_view 
   }
 
   if (platform::fileExists(targetPath, &run.listings())) {
-    std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
+    std::string question = platform::formatText(platform::trSjis("Motion %s already exists. Overwrite it?"),
                                                 platform::displayPath(targetPath).c_str());
     int answer = run.prompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) return ended({ConversionResult::kKept, {}, 0});
@@ -255,7 +256,7 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   if (thumbnailError == 0 && files.errorNumber() != 0) thumbnailError = files.errorNumber();
   if (thumbnailError != 0) {
     return showFailure(prompts, ConversionResult::kWritten,
-                       platform::formatText(platform::sjis("サムネイル %s のコピーに失敗しました : %s"),
+                       platform::formatText(platform::trSjis("Could not copy thumbnail %s : %s"),
                                             platform::displayPath(targetThumbnail).c_str(),
                                             platform::errorText(thumbnailError).c_str()),
                        thumbnailError);
@@ -285,7 +286,7 @@ MotionRehearsal RehearseMotionConversion(
     return rehearsal;
   }
   if (platform::fileExists(targetPath, &run.listings())) {
-    const std::string question = platform::formatText(platform::sjis("モーション %s はすでに存在します。上書きしますか?"),
+    const std::string question = platform::formatText(platform::trSjis("Motion %s already exists. Overwrite it?"),
                                                       platform::displayPath(targetPath).c_str());
     const int answer = run.prompts().askOverwrite(ConvertedFile::kMotion, targetPath, question);
     if (answer == platform::kIdNo) rehearsal.outcome = ConversionOutcome{ConversionResult::kKept, {}, 0};

@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ostream>
+#include <string>
 #include <utility>
 
+#include "platform/format.h"
 #include "platform/stopsignals.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -68,7 +70,11 @@ int StatusAfterFlushing(int status, std::ostream& out, std::ostream& err) {
       platform::noteStopSignal(SIGPIPE);
       return platform::signalExitStatus(SIGPIPE);
     }
-    err << "ladder: write error on standard output" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+    // TRANSLATORS: the system's reason.
+    err << "ladder: "
+        << (error != 0 ? platform::formatText(platform::tr("write error on standard output: %s"),
+                                              platform::systemErrorText(error).c_str())
+                       : std::string(platform::tr("write error on standard output")))
         << "\n";
     status = failure;
   }

@@ -7,6 +7,7 @@
 
 #include "app/batchterminal.h"
 #include "app/commandline.h"
+#include "app/commandlinehelp.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/previewimage.h"
@@ -38,8 +39,13 @@ bool hasExtension(std::string_view path, std::string_view extension) {
 constexpr int kMaxImageSide = 8192;
 constexpr int kMaxSheetSide = 16;
 
+// A line of standard error: the program's name, then the text.
+void tell(std::ostream& err, const std::string& text) { err << "ladder: " << text << "\n"; }
+
+// A usage error: what is wrong, then where to read more.
 int usage(std::ostream& err, const std::string& message) {
-  err << message << "\n" << platform::tr("Run with --help for more information.") << "\n";
+  tell(err, message);
+  err << platform::tr("Run with --help for more information.") << "\n";
   return kExitUsage;
 }
 
@@ -81,45 +87,46 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
   command->add_option("--l1", options.l1Dir, platform::tr("The KIRO-L1 installation (default: L1Dir of rezir2.ini)"))
       ->type_name("DIR");
   command->add_option("--l2", options.l2Dir,
-                      platform::tr("The KIRO-L2 installation, the folder of rezir2.ini (default: the program's folder)"))
+                      platform::tr("The KIRO-L2 installation, the folder of rezir2.ini (default: the program's "
+                                   "folder; for the installed program, the folder it remembers)"))
       ->type_name("DIR");
-  command->footer(platform::tr("  ladder preview ../VIREV1/motion/SCENE.FRM\n"
-                               "                                      the motion in a window\n"
-                               "  ladder preview motion/SCENE.L2M --frame 30 --output scene.png\n"
-                               "                                      frame 30 of the L2 motion as a picture\n"
-                               "  ladder preview SCENE.FRM --sheet 4x3 --output sheet.svg\n"
-                               "                                      twelve frames on one sheet\n"));
+  command->footer(HelpExamples({
+      {"ladder preview ../VIREV1/motion/SCENE.FRM", platform::tr("the motion in a window")},
+      {"ladder preview motion/SCENE.L2M --frame 30 --output scene.png",
+       platform::tr("frame 30 of the L2 motion as a picture")},
+      {"ladder preview SCENE.FRM --sheet 4x3 --output sheet.svg", platform::tr("twelve frames on one sheet")},
+  }));
   return command;
 }
 
 int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.files.size() != 1) return usage(err, platform::tr("ladder: preview needs one FILE"));
+  if (options.files.size() != 1) return usage(err, platform::tr("preview needs one FILE"));
   const std::string& argument = options.files.front();
   const std::string file = ProgramPathOfArgument(argument);
   if (!hasExtension(file, ".FRM") && !hasExtension(file, ".FSC") && !hasExtension(file, ".L2M")) {
-    return usage(err, platform::formatText(platform::tr("ladder: %s is neither a motion (*.FRM, *.L2M) nor a design (*.FSC)"),
+    return usage(err, platform::formatText(platform::tr("%s is neither a motion (*.FRM, *.L2M) nor a design (*.FSC)"),
                                            argument.c_str()));
   }
   PreviewLayout layout;
   if (!ParseDimensions(options.size, kMaxImageSide, layout.width, layout.height)) {
-    return usage(err, platform::formatText(platform::tr("ladder: --size takes WIDTHxHEIGHT in pixels, such as 640x480, "
+    return usage(err, platform::formatText(platform::tr("--size takes WIDTHxHEIGHT in pixels, such as 640x480, "
                                                         "not \"%s\""),
                                            options.size.c_str()));
   }
   if (options.sheet && !ParseDimensions(*options.sheet, kMaxSheetSide, layout.columns, layout.rows)) {
-    return usage(err, platform::formatText(platform::tr("ladder: --sheet takes COLUMNSxROWS of at most 16 each, such "
+    return usage(err, platform::formatText(platform::tr("--sheet takes COLUMNSxROWS of at most 16 each, such "
                                                         "as 4x3, not \"%s\""),
                                            options.sheet->c_str()));
   }
   if (layout.columns > 0 && !options.output) {
-    return usage(err, platform::tr("ladder: --sheet goes with --output"));
+    return usage(err, platform::tr("--sheet goes with --output"));
   }
   PreviewImageFormat format = PreviewImageFormat::kPng;
   if (options.output) {
     if (hasExtension(*options.output, ".svg")) {
       format = PreviewImageFormat::kSvg;
     } else if (!hasExtension(*options.output, ".png")) {
-      return usage(err, platform::formatText(platform::tr("ladder: --output names a *.png or *.svg image, not %s"),
+      return usage(err, platform::formatText(platform::tr("--output names a *.png or *.svg image, not %s"),
                                              options.output->c_str()));
     }
   }
@@ -132,7 +139,7 @@ int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
     unusable = SetUpInstallations(options.l2Dir, options.l1Dir, false, installations);
   }
   if (unusable) {
-    err << "ladder: " << *unusable << "\n";
+    tell(err, *unusable);
     return kExitUsage;
   }
   Unasked prompts;
@@ -141,13 +148,12 @@ int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
   std::unique_ptr<PreviewMotion> motion = PreviewMotion::read(run, file, problem);
   if (!motion) {
     // TRANSLATORS: the file, and why it cannot be shown.
-    err << platform::formatText(platform::tr("ladder: %s cannot be previewed: %s"), ShownPath(file).c_str(),
-                                problem.c_str())
-        << "\n";
+    tell(err, platform::formatText(platform::tr("%s cannot be previewed: %s"), ShownPath(file).c_str(),
+                                   problem.c_str()));
     return 1;
   }
   if (options.frame < 1 || options.frame > motion->frameCount()) {
-    return usage(err, platform::formatText(platform::tr("ladder: frame %d is not among the frames 1 to %d of %s"),
+    return usage(err, platform::formatText(platform::tr("frame %d is not among the frames 1 to %d of %s"),
                                            options.frame, motion->frameCount(), ShownPath(file).c_str()));
   }
   if (!options.output) {
@@ -156,25 +162,22 @@ int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
         {title, motion->frameCount(), options.frame, layout.width, layout.height},
         [&motion](int frame, int width, int height) { return drawPreviewPixels(*motion, frame, width, height); });
     if (shown == platform::PreviewWindowResult::kNoDisplay) {
-      err << platform::tr("ladder: the preview window needs a display, and none can be opened (is DISPLAY set?); "
-                          "draw an image instead with --output FILE.png or --output FILE.svg")
-          << "\n";
+      tell(err, platform::tr("the preview window needs a display, and none can be opened (is DISPLAY set?); "
+                             "draw an image instead with --output FILE.png or --output FILE.svg"));
       return kExitUsage;
     }
     return 0;
   }
   const std::optional<std::string> image = drawPreviewImage(*motion, options.frame, layout, format);
   if (!image) {
-    err << platform::formatText(platform::tr("ladder: the image of %s could not be drawn"), ShownPath(file).c_str())
-        << "\n";
+    tell(err, platform::formatText(platform::tr("the image of %s could not be drawn"), ShownPath(file).c_str()));
     return 1;
   }
   if (const int error = platform::writeWholeHostFile(*options.output, *image, platform::WholeFileWrite::kReplace);
       error != 0) {
     // TRANSLATORS: the image file, and the system's reason.
-    err << platform::formatText(platform::tr("ladder: cannot write %s: %s"), options.output->c_str(),
-                                platform::systemErrorText(error).c_str())
-        << "\n";
+    tell(err, platform::formatText(platform::tr("cannot write %s: %s"), options.output->c_str(),
+                                   platform::systemErrorText(error).c_str()));
     return 1;
   }
   out.flush();

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Publication {
 // user is told once why it will be looked for again next time.
 void reportUnsavedSettings(int errorNumber) {
   if (errorNumber == 0) return;
-  const std::string text = platform::formatText(platform::sjis("設定を保存できませんでした : %s"),
+  const std::string text = platform::formatText(platform::trSjis("Could not save the settings : %s"),
                                                 platform::errorText(errorNumber).c_str());
   platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
 }
@@ -42,16 +43,16 @@ void reportUnsavedSettings(int errorNumber) {
 bool askForL2Dir(const std::string& initialDir, std::string& folder) {
   platform::TOpenSaveDialog::TData data;
   data.Flags = platform::kOfnHideReadOnly | platform::kOfnFileMustExist;
-  data.Filter = platform::sjis("初期設定ファイル(*.INI)|*.INI|");
+  data.Filter = platform::trSjis("Settings files(*.INI)|*.INI|");
   data.InitialDir = initialDir;
   data.FileName = kL2SettingsFileName;
-  data.Title = platform::sjis("KIRO-L2のインストール先にある rezir2.ini を指定してください");
+  data.Title = platform::trSjis("Choose rezir2.ini in the folder where KIRO-L2 is installed");
   for (;;) {
     platform::TFileOpenDialog dialog(nullptr, data);
     if (dialog.Execute() != platform::kIdOk) return false;
     folder = FolderOf(data.FileName);
     if (HoldsL2Settings(folder)) return true;
-    const std::string text = platform::formatText(platform::sjis("%s に rezir2.ini がありません"),
+    const std::string text = platform::formatText(platform::trSjis("%s holds no rezir2.ini"),
                                                   platform::displayPath(folder).c_str());
     platform::messageBox(nullptr, text, kApplicationName, platform::kMbOk | platform::kMbIconExclamation);
     data.InitialDir = folder;
@@ -92,7 +93,7 @@ int RunLadder(const std::optional<std::string>& l2Dir) {
   int result = kExitStartupCancelled;
   {
     Publication published(*application);
-    if (!appState().memoryPool.reserve()) FatalError(platform::sjis("メモリ初期化に失敗しました。"));
+    if (!appState().memoryPool.reserve()) FatalError(platform::trSjis("Could not set up the memory."));
     L1Installation l1;
     if (LocateL1Installation(settings, l1)) {
       if (l2DirToRemember) reportUnsavedSettings(RememberL2Dir(*l2DirToRemember));

@@ -8,6 +8,7 @@
 #include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "resources/resources.h"
 
@@ -24,25 +25,25 @@ platform::TDialog* mainDialog() {
 std::string ConversionStatusText(ConvertedFile kind, std::string_view shownTarget, const ConversionOutcome& outcome,
                                  long long size) {
   using platform::formatText;
-  using platform::sjis;
+  using platform::trSjis;
   const std::string name(shownTarget);
   const bool mecha = kind == ConvertedFile::kMecha;
   switch (outcome.result) {
     case ConversionResult::kWritten:
       if (size < 0)
-        return formatText(mecha ? sjis("メカ %s を書き込みました") : sjis("モーション %s を書き込みました"), name.c_str());
-      return formatText(mecha ? sjis("メカ %s を書き込みました (%lld バイト)")
-                              : sjis("モーション %s を書き込みました (%lld バイト)"),
+        return formatText(mecha ? trSjis("Wrote mecha %s") : trSjis("Wrote motion %s"), name.c_str());
+      return formatText(mecha ? trSjis("Wrote mecha %s (%lld bytes)")
+                              : trSjis("Wrote motion %s (%lld bytes)"),
                         name.c_str(), size);
     case ConversionResult::kKept:
-      return formatText(mecha ? sjis("メカ %s はそのままです") : sjis("モーション %s はそのままです"), name.c_str());
+      return formatText(mecha ? trSjis("Kept mecha %s as it was") : trSjis("Kept motion %s as it was"), name.c_str());
     case ConversionResult::kRefused:
     case ConversionResult::kFailed:
-      return formatText(mecha ? sjis("メカ %s を書き込めませんでした") : sjis("モーション %s を書き込めませんでした"),
+      return formatText(mecha ? trSjis("Could not write mecha %s") : trSjis("Could not write motion %s"),
                         name.c_str());
     case ConversionResult::kCancelled:
-      return formatText(mecha ? sjis("メカ %s のコンバートを中止しました")
-                              : sjis("モーション %s のコンバートを中止しました"),
+      return formatText(mecha ? trSjis("Stopped converting mecha %s")
+                              : trSjis("Stopped converting motion %s"),
                         name.c_str());
   }
   return {};

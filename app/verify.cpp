@@ -27,6 +27,7 @@
 #include "platform/format.h"
 #include "platform/sjis.h"
 #include "platform/textwriter.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
@@ -67,17 +68,23 @@ std::string shortened(std::string_view text) {
   return std::string(text.substr(0, head)) + "..." + std::string(text.substr(tail));
 }
 
+// The texts of a check's reasons are Shift-JIS, as the names and lines of
+// the files they quote are.
+using platform::trSjis;
+
 // Why a file could not be opened for reading, by the error the opening gave.
 std::string openFailure(int error) {
   switch (error) {
     case EISDIR:
-      return "it is a folder";
+      return trSjis("it is a folder");
     case EINVAL:
-      return "it is not a regular file (a device, a pipe or a file of the system's)";
+      return trSjis("it is not a regular file (a device, a pipe or a file of the system's)");
     case EFBIG:
-      return "it is too large";
+      return trSjis("it is too large");
     default:
-      return "it cannot be read: " + platform::errorText(error == 0 ? EIO : error);
+      // TRANSLATORS: %s is the system's text for the error.
+      return platform::formatText(trSjis("it cannot be read: %s"),
+                                  platform::errorText(error == 0 ? EIO : error).c_str());
   }
 }
 
@@ -235,41 +242,50 @@ class MotionFileCheck {
   long long integer(std::size_t i) const { return i < taken_.size() ? taken_[i].integer : LLONG_MIN; }
   std::string text(std::size_t i) const { return i < taken_.size() ? std::string(taken_[i].text) : std::string(); }
 
-  // The reason when the file does not go on with what the writer writes: what.
+  // The reason when the file does not go on with what the writer writes:
+  // what, a part of the file named as the reasons name it.
   std::string unexpected(std::string_view what) {
     const Place place = placeOf(file_);
     if (place.ends) {
-      return platform::formatText("the file does not end with \"#endframe\": it ends in line %lld, where %s follows",
-                                  place.line, std::string(what).c_str());
+      // TRANSLATORS: %s names the part of the file that should follow, such as "the camera's table".
+      return platform::formatText(
+          trSjis("the file does not end with \"#endframe\": it ends in line %lld, where %s follows"), place.line,
+          std::string(what).c_str());
     }
-    return platform::formatText("line %lld is not what the writer writes there (%s): \"%s\"", place.line,
+    // TRANSLATORS: the first %s names the part of the file expected there, the second quotes the line.
+    return platform::formatText(trSjis("line %lld is not what the writer writes there (%s): \"%s\""), place.line,
                                 std::string(what).c_str(), place.text.c_str());
+  }
+
+  // A part of the part what names, as format ("%s's next row" and the like) names it.
+  static std::string partOf(const char* format, std::string_view what) {
+    return platform::formatText(format, std::string(what).c_str());
   }
 
   // The header line by line, up to its end: its first lines, and the mecha
   // names of its object blocks.
   std::optional<std::string> checkHeader() {
     if (!take(platform::sjis(fmt::kHeaderStart), {1})) {
-      return std::string("the file does not begin with an L2 motion header");
+      return std::string(trSjis("the file does not begin with an L2 motion header"));
     }
     count_ = integer(1);
     const std::string_view mechanic = firstLine(fmt::kObjectMechanic).substr(0, 11);  // "\tMechanic: "
     for (;;) {
       if (file_.consumed() > kMaxHeaderBytes) {
-        return platform::formatText("the header is larger than %llu MiB, more than the reader reads",
+        return platform::formatText(trSjis("the header is larger than %llu MiB, more than the reader reads"),
                                     kMaxHeaderBytes >> 20);
       }
       if (take(fmt::kHeaderEnd)) break;
-      if (file_.atEnd()) return std::string("the header does not end");
+      if (file_.atEnd()) return std::string(trSjis("the header does not end"));
       const std::optional<std::string_view> line = file_.peekLine();
       if (!line) {
-        return platform::formatText("line %lld is longer than any the writer writes: \"%s\"", file_.line(),
+        return platform::formatText(trSjis("line %lld is longer than any the writer writes: \"%s\""), file_.line(),
                                     shownAt(file_).c_str());
       }
       if (line->substr(0, mechanic.size()) == mechanic) {
         const std::string_view name = line->substr(mechanic.size());
         if (name.size() > Object::kFileNameCapacity) {
-          return platform::formatText("line %lld names a mecha of %zu bytes, more than a name may have: \"%s\"",
+          return platform::formatText(trSjis("line %lld names a mecha of %zu bytes, more than a name may have: \"%s\""),
                                       file_.line(), name.size(), shortened(name).c_str());
         }
         names_.emplace_back(name);
@@ -282,8 +298,8 @@ class MotionFileCheck {
       } else if (list_ != List::kNone && line->substr(0, 2) == "\t\t") {
         std::vector<Field> fields;
         if (list_ == List::kPoints && printedformat::matchPrefix(firstLine(fmt::kPathPoint), *line, fields) != line->size()) {
-          return platform::formatText("line %lld is no point of a path as the writer writes one: \"%s\"", file_.line(),
-                                      shownAt(file_).c_str());
+          return platform::formatText(trSjis("line %lld is no point of a path as the writer writes one: \"%s\""),
+                                      file_.line(), shownAt(file_).c_str());
         }
         if (list_ == List::kParameters) {
           if (std::optional<std::string> problem = checkParameterKey(*line)) return problem;
@@ -294,7 +310,7 @@ class MotionFileCheck {
       file_.advance(line->size() + 2);
     }
     if (names_.size() < 2 || names_[0] != "CAMERA" || names_[1] != "TARGET")
-      return std::string("the header has no camera and target blocks");
+      return std::string(trSjis("the header has no camera and target blocks"));
     return std::nullopt;
   }
 
@@ -302,15 +318,16 @@ class MotionFileCheck {
   // positions and rotations, and as many entries as they count.
   std::optional<std::string> checkParameterKey(std::string_view line) {
     std::vector<Field> fields;
-    const auto fail = [this](const char* why) {
-      return platform::formatText("line %lld: a parameter key %s: \"%s\"", file_.line(), why,
-                                  shownAt(file_).c_str());
+    // format: the reason with the line's number and its text.
+    const auto fail = [this](const char* format) {
+      return platform::formatText(format, file_.line(), shownAt(file_).c_str());
     };
+    const char* unwritten = trSjis("line %lld: a parameter key that the writer does not write: \"%s\"");
     std::optional<std::size_t> at = printedformat::matchPrefix("\t\t%3d ( %d %d", line, fields);
-    if (!at || keys_.empty() || names_.size() < 3) return fail("that the writer does not write");
+    if (!at || keys_.empty() || names_.size() < 3) return fail(unwritten);
     const long long positions = fields[1].integer;
     const long long rotations = fields[2].integer;
-    if (positions < 0 || rotations < 0) return fail("with a negative count");
+    if (positions < 0 || rotations < 0) return fail(trSjis("line %lld: a parameter key with a negative count: \"%s\""));
     long long entries = 0;
     for (;; ++entries) {
       const std::optional<std::size_t> entry =
@@ -318,11 +335,13 @@ class MotionFileCheck {
       if (!entry) break;
       *at += *entry;
     }
-    if (line.substr(*at) != " )") return fail("that the writer does not write");
-    if (entries != positions + rotations) return fail("whose counts are not its entries'");
+    if (line.substr(*at) != " )") return fail(unwritten);
+    if (entries != positions + rotations) {
+      return fail(trSjis("line %lld: a parameter key whose counts are not its entries': \"%s\""));
+    }
     HeaderKeys& keys = keys_.back();
     if (keys.entries >= 0 && (keys.entries != entries || keys.positions != positions))
-      return fail("with other counts than the object's first");
+      return fail(trSjis("line %lld: a parameter key with other counts than the object's first: \"%s\""));
     keys.entries = entries;
     keys.positions = positions;
     return std::nullopt;
@@ -335,7 +354,7 @@ class MotionFileCheck {
     // header alone, which was found to end within the bound of any frame file.
     models_.shapes.useListings(&run_.listings());
     if (scene_.read(fileName_, run_.searchPath(), models_, ULLONG_MAX) < 0) {
-      return std::string("the header does not parse");
+      return std::string(trSjis("the header does not parse"));
     }
     for (std::size_t i = 2; i < names_.size(); ++i) objects_.push_back(ObjectCheck{names_[i]});
     std::size_t read = 0;
@@ -343,14 +362,14 @@ class MotionFileCheck {
       if (read < objects_.size()) objects_[read].motion = object;
     }
     if (read != objects_.size()) {
-      return platform::formatText("the header names %zu objects, %zu of them read back", objects_.size(), read);
+      return platform::formatText(trSjis("the header names %zu objects, %zu of them read back"), objects_.size(), read);
     }
     for (std::size_t k = 0; k < objects_.size(); ++k) {
       ObjectCheck& object = objects_[k];
       if (object.motion->lastFrame > count_)
-        return platform::formatText("object %zu runs past the header's last frame %lld", k + 1, count_);
+        return platform::formatText(trSjis("object %zu runs past the header's last frame %lld"), k + 1, count_);
       if (object.mechaName != "NONE" && !l2MechaExists(object.mechaName)) {
-        return platform::formatText(platform::sjis("ファイル '%s' が見つかりません。"),
+        return platform::formatText(trSjis("cannot find the file '%s'"),
                                     shortened(object.mechaName).c_str());
       }
     }
@@ -364,8 +383,8 @@ class MotionFileCheck {
     if (!object.motion->data || keys.entries < 0) return std::nullopt;
     if (!object.units || keys.entries != object.entries || keys.positions <= object.lastPosition ||
         keys.positions > object.firstRotation) {
-      return platform::formatText("object %zu's parameter keys have %lld entries, %lld of them positions, where its "
-                                  "table's rows have %lld",
+      return platform::formatText(trSjis("object %zu's parameter keys have %lld entries, %lld of them positions, where "
+                                         "its table's rows have %lld"),
                                   k, keys.entries, keys.positions, object.units ? object.entries : 0LL);
     }
     return std::nullopt;
@@ -382,12 +401,13 @@ class MotionFileCheck {
   // The writer's bounds: no table spans more frames, no body holds more numbers.
   std::optional<std::string> countFrames(long long frames, long long numbersPerFrame, std::string_view table) {
     if (frames > kMaxWrittenFrames) {
-      return platform::formatText("%s spans %lld frames, more than the writer writes (%lld): too large",
+      // TRANSLATORS: %s names a table, such as "object 1's motion table".
+      return platform::formatText(trSjis("%s spans %lld frames, more than the writer writes (%lld): too large"),
                                   std::string(table).c_str(), frames, kMaxWrittenFrames);
     }
     values_ += numbersPerFrame * std::max(frames, 0LL);
     if (values_ > kMaxWrittenValues) {
-      return platform::formatText("the body holds more than the %lld numbers the writer writes: too large",
+      return platform::formatText(trSjis("the body holds more than the %lld numbers the writer writes: too large"),
                                   kMaxWrittenValues);
     }
     return std::nullopt;
@@ -403,9 +423,11 @@ class MotionFileCheck {
       const bool row = rowFormat != nullptr ? take(rowFormat) : takeParameterRow(*parameters, true);
       if (!row) {
         const Place place = placeOf(file_);
-        if (place.ends) return unexpected(std::string(name) + "'s next row");
-        return platform::formatText("line %lld: %s holds something other than numbers in the writer's form: \"%s\"",
-                                    place.line, std::string(name).c_str(), place.text.c_str());
+        // TRANSLATORS: %s names a table, such as "object 1's motion table".
+        if (place.ends) return unexpected(partOf(trSjis("%s's next row"), name));
+        return platform::formatText(
+            trSjis("line %lld: %s holds something other than numbers in the writer's form: \"%s\""), place.line,
+            std::string(name).c_str(), place.text.c_str());
       }
       if (upTo) {
         if (std::optional<std::string> problem = countFrames(1, width, name)) return problem;
@@ -414,15 +436,15 @@ class MotionFileCheck {
       if (take(fmt::kTableEnd)) {
         if (f + 1 == frames || upTo) return std::nullopt;
         const long long numbers = parameters != nullptr ? 3 * parameters->entries : width;
-        return platform::formatText("%s holds %lld numbers for %lld frames", std::string(name).c_str(),
+        return platform::formatText(trSjis("%s holds %lld numbers for %lld frames"), std::string(name).c_str(),
                                     (f + 1) * numbers, frames);
       }
-      return unexpected(std::string(name) + "'s next row or its end");
+      return unexpected(partOf(trSjis("%s's next row or its end"), name));
     }
     if (take(fmt::kTableEnd)) return std::nullopt;
     if (upTo && rows == kMaxWrittenFrames) return countFrames(kMaxWrittenFrames + 1, 0, name);
-    return platform::formatText("%s holds more rows than its %lld frames: line %lld", std::string(name).c_str(), frames,
-                                file_.line());
+    return platform::formatText(trSjis("%s holds more rows than its %lld frames: line %lld"), std::string(name).c_str(),
+                                frames, file_.line());
   }
 
   // A row of a parameter table: kParameterRowStart (for a table's rows) and
@@ -460,12 +482,12 @@ class MotionFileCheck {
       std::size_t k = 0;
       while (k < objects_.size() && !platform::equalsIgnoreCase(objects_[k].mechaName, name)) ++k;
       if (k == objects_.size() || name == "NONE") {
-        return platform::formatText("line %lld includes \"%s\", which is no mecha of the header's objects",
+        return platform::formatText(trSjis("line %lld includes \"%s\", which is no mecha of the header's objects"),
                                     file_.line() - 1, shortened(name).c_str());
       }
       if (objects_[k].units || k < next) {
-        return platform::formatText("line %lld includes \"%s\" again or out of the objects' order", file_.line() - 1,
-                                    shortened(name).c_str());
+        return platform::formatText(trSjis("line %lld includes \"%s\" again or out of the objects' order"),
+                                    file_.line() - 1, shortened(name).c_str());
       }
       next = k + 1;
       for (ObjectCheck& object : objects_) {
@@ -478,9 +500,9 @@ class MotionFileCheck {
       // The camera's frames are not the header's: the header runs from frame 1
       // to the last frame of the camera or any object, the table over the
       // camera's own frames, from frame 0 or later.
-      if (!take(fmt::kCameraTable, {0})) return unexpected("the camera's table");
-      if (std::optional<std::string> problem =
-              checkRows("the camera's table", count_ + 1, 9, fmt::kCameraRow, nullptr, true))
+      const std::string name = trSjis("the camera's table");
+      if (!take(fmt::kCameraTable, {0})) return unexpected(name);
+      if (std::optional<std::string> problem = checkRows(name, count_ + 1, 9, fmt::kCameraRow, nullptr, true))
         return problem;
     }
     for (std::size_t k = 0; k < objects_.size(); ++k) {
@@ -488,19 +510,19 @@ class MotionFileCheck {
       const Motion& motion = *object.motion;
       const long long frames = static_cast<long long>(motion.lastFrame) - motion.firstFrame + 1;
       if (motion.data) {
-        const std::string name = platform::formatText("object %zu's motion table", k + 1);
+        const std::string name = platform::formatText(trSjis("object %zu's motion table"), k + 1);
         if (std::optional<std::string> problem = countFrames(frames, 9, name)) return problem;
         if (!take(fmt::kMotionTable, {static_cast<long long>(k + 1)}, motion.objectName())) return unexpected(name);
         if (std::optional<std::string> problem = checkRows(name, frames, 9, fmt::kMotionRow, nullptr)) return problem;
       }
       if (!object.units) continue;
-      const std::string name = platform::formatText("object %zu's parameter table", k + 1);
+      const std::string name = platform::formatText(trSjis("object %zu's parameter table"), k + 1);
       if (std::optional<std::string> problem = countFrames(motion.data ? frames : 1, 3, name)) return problem;
       if (!take(fmt::kParameterTable, {static_cast<long long>(k + 1)})) return unexpected(name);
       if (motion.data) {
         if (std::optional<std::string> problem = checkRows(name, frames, 3, nullptr, &object)) return problem;
       } else if (!takeParameterRow(object, false) || !take(fmt::kTableEnd)) {
-        return unexpected(name + "'s one row");
+        return unexpected(partOf(trSjis("%s's one row"), name));
       }
       // A row's numbers counted, three for each of its entries.
       values_ += 3 * (object.entries - 1) * (motion.data ? std::max(frames, 0LL) : 1);
@@ -515,46 +537,51 @@ class MotionFileCheck {
     const bool tables = camera.data || camera.target->data;
     const bool indexed = take(fmt::kMotionIndex, {1});
     const bool fromTable = take(fmt::kMoveFromTable, {0, 0, 0});
-    if (!fromTable && !take(fmt::kMoveFixed)) return unexpected("the camera's position");
-    if (!take(fmt::kCameraEye)) return unexpected("the camera's eye angle");
+    if (!fromTable && !take(fmt::kMoveFixed)) return unexpected(trSjis("the camera's position"));
+    if (!take(fmt::kCameraEye)) return unexpected(trSjis("the camera's eye angle"));
     const bool targetFromTable = take(fmt::kTargetFromTable, {0, 0, 0});
-    if (!targetFromTable && !take(fmt::kTargetFixed)) return unexpected("the camera's target");
+    if (!targetFromTable && !take(fmt::kTargetFixed)) return unexpected(trSjis("the camera's target"));
     if ((fromTable || targetFromTable) != indexed || ((fromTable || targetFromTable) && !tables)) {
-      return std::string("the camera's block reads a table the body does not hold");
+      return std::string(trSjis("the camera's block reads a table the body does not hold"));
     }
     return std::nullopt;
   }
 
   std::optional<std::string> checkObjectBlock(const ObjectCheck& object, long long k) {
     const Motion& motion = *object.motion;
-    const std::string what = platform::formatText("object %lld's block", k);
+    const std::string what = platform::formatText(trSjis("object %lld's block"), k);
     if (!take(fmt::kObjectGuard, {motion.firstFrame, static_cast<long long>(motion.lastFrame) + 1})) {
-      return unexpected(what + ", for frames " + std::to_string(motion.firstFrame) + " to " +
-                        std::to_string(motion.lastFrame));
+      return unexpected(platform::formatText(trSjis("object %lld's block, for frames %d to %d"), k, motion.firstFrame,
+                                             motion.lastFrame));
     }
     const bool indexed = take(fmt::kMotionIndex, {motion.firstFrame});
     if (object.units && motion.data) {
-      if (!take(fmt::kParameterIndex, {motion.firstFrame})) return unexpected(what + "'s parameter row");
+      if (!take(fmt::kParameterIndex, {motion.firstFrame})) {
+        // TRANSLATORS: %s is "object N's block".
+        return unexpected(partOf(trSjis("%s's parameter row"), what));
+      }
       if (integer(1) != 3 * object.entries) {
-        return platform::formatText("object %lld's parameter rows step by %lld numbers, where its table's %lld entries "
-                                    "take %lld",
+        return platform::formatText(trSjis("object %lld's parameter rows step by %lld numbers, where its table's %lld "
+                                           "entries take %lld"),
                                     k, integer(1), object.entries, 3 * object.entries);
       }
     }
     const auto fromTable = [this, k](const char* format) { return take(format, {k, k, k}); };
     const bool moves = fromTable(fmt::kMoveFromTable);
-    if (!moves && !take(fmt::kMoveFixed)) return unexpected(what + "'s position");
+    if (!moves && !take(fmt::kMoveFixed)) return unexpected(partOf(trSjis("%s's position"), what));
     const bool turns = fromTable(fmt::kTurnFromTable);
-    if (motion.data && !turns) return unexpected(what + "'s turn from its table");
+    if (motion.data && !turns) return unexpected(partOf(trSjis("%s's turn from its table"), what));
     if (!turns && !motion.data) take(fmt::kTurnFixed);
     const bool scales = fromTable(fmt::kScaleFromTable);
     if (!scales) take(fmt::kScaleFixed);
     if ((moves || turns || scales) != indexed || ((moves || scales) && !motion.data)) {
-      return platform::formatText("object %lld's block reads a table the body does not hold", k);
+      return platform::formatText(trSjis("object %lld's block reads a table the body does not hold"), k);
     }
     const char* call = !object.units ? fmt::kObjectCall : motion.data ? fmt::kUnitsMoving : fmt::kUnitsStill;
     if (!take(call, {k}, motion.objectName())) {
-      return unexpected(what + "'s object " + shortened(motion.objectName()));
+      // TRANSLATORS: the first %s is "object N's block", the second the name of its object.
+      return unexpected(
+          platform::formatText(trSjis("%s's object %s"), what.c_str(), shortened(motion.objectName()).c_str()));
     }
     return std::nullopt;
   }
@@ -564,21 +591,23 @@ class MotionFileCheck {
     if (std::optional<std::string> problem = checkTables()) return problem;
     if (!take(fmt::kFrameLoop, {1, count_})) {
       if (take(fmt::kFrameLoop)) {
-        return platform::formatText("the body's frame range is not the header's: %lld to %lld, line %lld", integer(0),
-                                    integer(1), file_.line() - 4);
+        return platform::formatText(trSjis("the body's frame range is not the header's: %lld to %lld, line %lld"),
+                                    integer(0), integer(1), file_.line() - 4);
       }
       if (file_.peekLine() && file_.peekLine()->substr(0, 7) == "#frame(") {
-        return "the body's frame range is not the header's: " + shownAt(file_);
+        return platform::formatText(trSjis("the body's frame range is not the header's: %s"), shownAt(file_).c_str());
       }
-      return unexpected("the frame loop");
+      return unexpected(trSjis("the frame loop"));
     }
     if (std::optional<std::string> problem = checkCameraBlock()) return problem;
     for (std::size_t k = 0; k < objects_.size(); ++k) {
       if (std::optional<std::string> problem = checkObjectBlock(objects_[k], static_cast<long long>(k + 1)))
         return problem;
     }
-    if (!take(fmt::kBodyEnd)) return unexpected("the end of the frame loop");
-    if (!file_.atEnd()) return platform::formatText("the file goes on after \"#endframe\", at line %lld", file_.line());
+    if (!take(fmt::kBodyEnd)) return unexpected(trSjis("the end of the frame loop"));
+    if (!file_.atEnd()) {
+      return platform::formatText(trSjis("the file goes on after \"#endframe\", at line %lld"), file_.line());
+    }
     return std::nullopt;
   }
 
@@ -721,8 +750,7 @@ class ComparingSink : public platform::TextSink {
   std::optional<std::string> finish() {
     if (!failure_ && !pending_.empty()) compare(pending_);
     if (!failure_ && !file_.atEnd()) {
-      failure_ = platform::formatText("line %lld differs from the source's: \"%s\" where the source gives \"%s\"",
-                                      file_.line(), shownAt(file_).c_str(), "(end of the file)");
+      failure_ = platform::formatText(lineDiffers(), file_.line(), shownAt(file_).c_str(), endOfFile());
     }
     return failure_;
   }
@@ -730,6 +758,13 @@ class ComparingSink : public platform::TextSink {
   const std::optional<std::string>& failure() const { return failure_; }
 
  private:
+  static const char* lineDiffers() {
+    // TRANSLATORS: the first %s quotes the L2 file's line, the second the line its source gives.
+    return trSjis("line %lld differs from the source's: \"%s\" where the source gives \"%s\"");
+  }
+
+  static const char* endOfFile() { return trSjis("(end of the file)"); }
+
   bool compare(std::string_view want) {
     ++line_;
     // A line of the L2 file longer than this differs anyway.
@@ -741,10 +776,12 @@ class ComparingSink : public platform::TextSink {
       advanceSection(want);
       return true;
     }
-    const char* where = inHeader_ ? "header line %lld" : "line %lld";
-    failure_ = platform::formatText(where, line_) +
-               platform::formatText(" differs from the source's: \"%s\" where the source gives \"%s\"",
-                                    ended ? "(end of the file)" : shortened(have).c_str(), shortened(want).c_str());
+    // TRANSLATORS: the first %s quotes the L2 file's line, the second the line its source gives.
+    const char* differs = inHeader_
+                              ? trSjis("header line %lld differs from the source's: \"%s\" where the source gives \"%s\"")
+                              : lineDiffers();
+    failure_ =
+        platform::formatText(differs, line_, ended ? endOfFile() : shortened(have).c_str(), shortened(want).c_str());
     return false;
   }
 
@@ -782,7 +819,7 @@ class ComparingSink : public platform::TextSink {
 VerifyOutcome compareWithSource(ConversionContext& run, std::string_view l2Motion, std::string_view source) {
   SceneFile scene;
   if (scene.read(source, run.l1SearchPath(), run.models()) < 0) {
-    return VerifyOutcome{false, platform::formatText(platform::sjis("モーションファイル %s を読み込めませんでした"),
+    return VerifyOutcome{false, platform::formatText(trSjis("cannot read the motion file %s"),
                                                      shortened(source).c_str())};
   }
   for (Motion* object = scene.objects; object != nullptr; object = object->next) {

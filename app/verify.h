@@ -15,7 +15,7 @@ struct ToolsetSettings;
 
 struct VerifyOutcome {
   bool passed = false;
-  std::string reason;  // Shift-JIS; empty when passed
+  std::string reason;  // Shift-JIS, in the run's language; empty when passed
 };
 
 // Checks the L2 motion file l2Motion (program form). With source (an L1 frame

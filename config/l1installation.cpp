@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 namespace {
@@ -35,10 +36,10 @@ std::string guessL1Dir() {
 bool askForL1Dir(const std::string& initialDir, std::string& folder) {
   platform::TOpenSaveDialog::TData data;
   data.Flags = platform::kOfnHideReadOnly;
-  data.Filter = platform::sjis("初期設定ファイル(*.INI)|*.INI|");
+  data.Filter = platform::trSjis("Settings files(*.INI)|*.INI|");
   data.InitialDir = initialDir;
   data.FileName = kL1SettingsFile;
-  data.Title = platform::sjis("VIREV1のインストール先にある VIREV1.INI を指定してください");
+  data.Title = platform::trSjis("Choose VIREV1.INI in the folder where KIRO-L1 is installed");
   platform::TFileOpenDialog dialog(nullptr, data);
   if (dialog.Execute() != platform::kIdOk) return false;
   std::size_t slash = platform::lastBackslash(data.FileName);

@@ -15,6 +15,7 @@
 #include "mecha/token.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "text/path.h"
 #include "text/tokenreader.h"
 #include "text/triple.h"
@@ -412,8 +413,8 @@ void DesignReader::placeUnit() {
   bool connection = hasExtension(fileName, "L2C");
   Path& path = connection ? connectionPath_ : mechaPath_;
   LocatedNames& names = connection ? connectionNames_ : mechaNames_;
-  const char* filter = connection ? platform::sjis("コネクションファイル(*.l2c)|*.l2c|")
-                                  : platform::sjis("メカデザインファイル(*.l2p)|*.l2p|");
+  const char* filter = connection ? platform::trSjis("Connection files(*.l2c)|*.l2c|")
+                                  : platform::trSjis("Mecha design files(*.l2p)|*.l2p|");
   if (std::optional<std::string> resolved =
           names.find(fileName, [&] { return path.locate(nullptr, fileName, filter); })) {
     Ref<Mechanic> mecha = loadMecha(*resolved, path, store_);

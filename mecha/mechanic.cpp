@@ -15,6 +15,7 @@
 #include "mecha/suffile.h"
 #include "motion/transform.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "text/path.h"
 
 namespace {
@@ -336,9 +337,9 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path, ModelStore& sto
   if (hasExtension(name, "SUF")) {
     located = searchPath.locateQuietly(name);
   } else if (hasExtension(name, "L2C")) {
-    located = searchPath.locate(nullptr, name, platform::sjis("コネクションファイル(*.l2c)|*.l2c|"));
+    located = searchPath.locate(nullptr, name, platform::trSjis("Connection files(*.l2c)|*.l2c|"));
   } else {
-    located = searchPath.locate(nullptr, name, platform::sjis("メカデザインファイル(*.l2p)|*.l2p|"));
+    located = searchPath.locate(nullptr, name, platform::trSjis("Mecha design files(*.l2p)|*.l2p|"));
   }
   if (!located || located->size() > Object::kFileNameCapacity) return nullptr;
 
@@ -356,7 +357,7 @@ Ref<Mechanic> loadMecha(std::string_view name, const Path& path, ModelStore& sto
     filePath.append(settings.ExecDir);
     filePath.append(settings.SimplePartsDir);
     std::optional<std::string> shapeFile =
-        filePath.locate(nullptr, *located, platform::sjis("形状ファイル(*.suf)|*.suf|"), "SUF");
+        filePath.locate(nullptr, *located, platform::trSjis("Shape files(*.suf)|*.suf|"), "SUF");
     if (!shapeFile) return nullptr;
     Ref<Object> shape = getShape(store.shapes, *shapeFile);
     if (!shape || !memory.take(Mechanic::placedPartBytes(*shape))) return nullptr;

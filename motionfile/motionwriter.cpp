@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -805,7 +806,7 @@ MotionWriteResult MotionWriteFailure(int errorNumber) {
   if (errorNumber == 0) errorNumber = EIO;
   std::string reason = platform::errorText(errorNumber);
   return {errorNumber,
-          platform::formatText(platform::sjis("モーションファイルの保存に失敗しました : %s"), reason.c_str())};
+          platform::formatText(platform::trSjis("Could not save the motion file : %s"), reason.c_str())};
 }
 
 MotionWriteResult MotionFramesRefused(long long frames) {
@@ -813,7 +814,7 @@ MotionWriteResult MotionFramesRefused(long long frames) {
   refused.errorNumber = EFBIG;
   refused.frames = frames;
   refused.error = platform::formatText(
-      platform::sjis("モーションファイルの保存に失敗しました : フレーム数 %lld が上限 %lld を超えています"), frames,
+      platform::trSjis("Could not save the motion file : %lld frames are more than the limit of %lld"), frames,
       kMaxWrittenFrames);
   return refused;
 }

@@ -10,7 +10,9 @@
 
 #include "platform/filefilter.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace platform {
 
@@ -50,14 +52,27 @@ std::optional<int> parseCommand(std::string_view text) {
   return parseSignedNumber(text.substr(1));
 }
 
-// "a", "a or b", "a, b or c".
+// "a", "a or b", "a, b or c", in Shift-JIS.
 std::string listOfChoices(const std::vector<std::string>& choices) {
   std::string text;
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
-    text += choices[i];
+    if (i == 0) {
+      text = choices[i];
+    } else if (i + 1 == choices.size()) {
+      // TRANSLATORS: the last two of the answers a prompt takes: "1, 2 or 3".
+      text = formatText(trSjis("%s or %s"), text.c_str(), choices[i].c_str());
+    } else {
+      // TRANSLATORS: two of the answers a prompt takes, more following.
+      text = formatText(trSjis("%s, %s"), text.c_str(), choices[i].c_str());
+    }
   }
   return text;
+}
+
+// The hint after an answer the prompt does not take.
+std::string answerHint(const std::vector<std::string>& choices) {
+  // TRANSLATORS: %s lists the answers: "1, 2 or 3", "y, n or c".
+  return formatText(trSjis("Answer %s."), listOfChoices(choices).c_str()) + "\n";
 }
 
 std::vector<const DialogControl*> buttonsOf(const TWindow& window) {
@@ -302,7 +317,7 @@ int ConsoleBackend::runMessageLoop(TApplication& application) {
     } else if (!answer.empty() && !buttonIds.empty()) {
       std::vector<std::string> numbers;
       for (std::size_t i = 1; i <= buttonIds.size(); ++i) numbers.push_back(std::to_string(i));
-      print("Answer " + listOfChoices(numbers) + ".\n");
+      print(answerHint(numbers));
     }
   }
 }
@@ -356,7 +371,7 @@ int ConsoleBackend::messageBox(TWindow*, std::string_view text, std::string_view
   choicesPrompt += " > ";
   // A box with OK alone takes an empty line as its one button.
   const bool okOnly = choices.size() == 1 && choices.front().answer == kIdOk;
-  if (okOnly) letters.emplace_back("an empty line");
+  if (okOnly) letters.emplace_back(trSjis("an empty line"));
   for (;;) {
     prompt(choicesPrompt);
     std::optional<std::string> line = readLine();
@@ -372,7 +387,7 @@ int ConsoleBackend::messageBox(TWindow*, std::string_view text, std::string_view
         if (choice.letter == letter) return choice.answer;
       }
     }
-    print("Answer " + listOfChoices(letters) + ".\n");
+    print(answerHint(letters));
   }
 }
 
@@ -418,7 +433,7 @@ int ConsoleBackend::openFileDialog(TWindow*, TOpenSaveDialog::TData& data) {
 
     if (std::optional<int> number = parseSignedNumber(typed)) {
       if (*number < 1 || static_cast<std::size_t>(*number) > entries.size()) {
-        print("There is no entry " + std::to_string(*number) + ".\n");
+        print(formatText(trSjis("There is no entry %d."), *number) + "\n");
         continue;
       }
       const DirectoryEntry& entry = entries[*number - 1];
@@ -455,7 +470,7 @@ int ConsoleBackend::openFileDialog(TWindow*, TOpenSaveDialog::TData& data) {
       continue;
     }
     if (data.MaxPath > 0 && full.size() >= data.MaxPath) {
-      print("File name too long: " + typed + "\n");
+      print(formatText(trSjis("File name too long: %s"), typed.c_str()) + "\n");
       continue;
     }
     data.FileName = full;

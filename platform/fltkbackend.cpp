@@ -31,7 +31,9 @@
 #include "platform/files.h"
 #include "platform/fltkwidgets.h"
 #include "platform/fltkx11.h"
+#include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace platform {
 
@@ -43,7 +45,7 @@ constexpr int kFltkNormalSize = 14;  // FLTK's text size in pixels, at the defau
 constexpr unsigned char kBackground[] = {0xEF, 0xEF, 0xEF};
 constexpr double kExposeWait = 2.0;  // seconds a modeless dialog may take to appear
 const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-const char* const kDefaultOpenTitle = "開く";
+const char* const kDefaultOpenTitle = trLater("Open");
 
 // FLTK holds one display per process, so at most one backend is open at a time.
 bool backendOpen = false;
@@ -294,7 +296,7 @@ std::unique_ptr<FltkBackend> FltkBackend::open(const char* displayName) {
   // desktops of today draw their dialogs.
   Fl::scheme("gleam");
   Fl::background(kBackground[0], kBackground[1], kBackground[2]);
-  useJapaneseDialogWords();
+  useProgramDialogWords();
   keepFltkPreferencesInConfigFolder();
   Fl_Window::default_xclass(kWindowClass);
   return std::unique_ptr<FltkBackend>(new FltkBackend(std::move(family)));
@@ -661,7 +663,7 @@ namespace {
 // (a text to show before the name).
 struct CheckedChoice {
   std::string full;                 // program form, the default extension added
-  const char* problem = nullptr;    // null: taken
+  const char* problem = nullptr;    // null: taken; else a format of the catalogs for the name
 };
 
 CheckedChoice checkChoice(const std::string& host, const TOpenSaveDialog::TData& data) {
@@ -670,9 +672,9 @@ CheckedChoice checkChoice(const std::string& host, const TOpenSaveDialog::TData&
   const std::string folder = checked.full.substr(0, lastBackslash(checked.full) + 1);
   if (((data.Flags & kOfnFileMustExist) != 0 && !fileExists(checked.full)) ||
       ((data.Flags & kOfnPathMustExist) != 0 && !isDirectory(folder))) {
-    checked.problem = "ファイルが見つかりません: ";
+    checked.problem = trLater("File not found: %s");
   } else if (data.MaxPath > 0 && checked.full.size() >= data.MaxPath) {
-    checked.problem = "ファイル名が長すぎます: ";
+    checked.problem = trLater("File name too long: %s");
   }
   return checked;
 }
@@ -715,7 +717,7 @@ std::optional<int> FltkBackend::runDesktopDialog(Fl_Window* owner, TOpenSaveDial
       files.push_back(std::move(checked.full));
     }
     if (problem != nullptr) {
-      runMessageBox(owner, problem + displayText(refused), title, kMbOk | kMbIconExclamation,
+      runMessageBox(owner, formatText(tr(problem), displayText(refused).c_str()), title, kMbOk | kMbIconExclamation,
                     fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
       continue;
     }
@@ -734,7 +736,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
   std::string hostFolder = toHostPath(startFolder);
   std::string name = displayText(data.FileName);
   const std::string filter = chooserFilter(data.Filter);
-  const std::string title = data.Title.empty() ? kDefaultOpenTitle : displayText(data.Title);
+  const std::string title = data.Title.empty() ? std::string(tr(kDefaultOpenTitle)) : displayText(data.Title);
   Fl_Window* owner = parent != nullptr ? windowOf(*parent) : nullptr;
   const bool multiple = (data.Flags & kOfnAllowMultiSelect) != 0;
 
@@ -822,7 +824,7 @@ int FltkBackend::openFileDialog(TWindow* parent, TOpenSaveDialog::TData& data) {
       const std::size_t slash = lastBackslash(refused->full);
       const std::string folder = refused->full.substr(0, slash + 1);
       const std::string fileName = refused->full.substr(slash + 1);
-      runMessageBox(owner, refused->problem + displayText(fileName), title, kMbOk | kMbIconExclamation,
+      runMessageBox(owner, formatText(tr(refused->problem), displayText(fileName).c_str()), title, kMbOk | kMbIconExclamation,
                     fontPixelHeight(kMessageFontPointSize, dotsPerInch_), dotsPerInch_);
       hostFolder = isDirectory(folder) ? toHostPath(folder) : hostFolder;
       // The name as typed, for the field when the chooser comes back.

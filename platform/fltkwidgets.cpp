@@ -15,6 +15,7 @@
 
 #include "platform/fltkx11.h"
 #include "platform/guimetrics.h"
+#include "platform/translation.h"
 
 namespace platform {
 
@@ -195,27 +196,27 @@ IconPicture::IconPicture(const IconResource& icon, int size) {
 
 // --- FLTK's own words
 
-void useJapaneseDialogWords() {
-  fl_ok = "OK";
-  fl_cancel = "キャンセル";
-  fl_yes = "はい";
-  fl_no = "いいえ";
-  fl_close = "閉じる";
-  Fl_File_Chooser::add_favorites_label = "お気に入りに追加";
+void useProgramDialogWords() {
+  fl_ok = tr("OK");
+  fl_cancel = tr("Cancel");
+  fl_yes = tr("Yes");
+  fl_no = tr("No");
+  fl_close = tr("Close");
+  Fl_File_Chooser::add_favorites_label = tr("Add to Favorites");
   // The chooser reads the pattern of this entry from its parentheses.
-  Fl_File_Chooser::all_files_label = "すべてのファイル (*)";
-  Fl_File_Chooser::custom_filter_label = "フィルタを指定";
-  Fl_File_Chooser::existing_file_label = "存在するファイルを指定してください";
-  Fl_File_Chooser::favorites_label = "お気に入り";
-  Fl_File_Chooser::filename_label = "ファイル名:";
-  Fl_File_Chooser::filesystems_label = "ファイルシステム";
-  Fl_File_Chooser::manage_favorites_label = "お気に入りの整理";
-  Fl_File_Chooser::new_directory_label = "新しいフォルダの名前:";
-  Fl_File_Chooser::new_directory_tooltip = "新しいフォルダを作ります";
-  Fl_File_Chooser::preview_label = "プレビュー";
-  Fl_File_Chooser::save_label = "保存";
-  Fl_File_Chooser::show_label = "種類:";
-  Fl_File_Chooser::hidden_label = "隠しファイルを表示";
+  Fl_File_Chooser::all_files_label = tr("All Files (*)");
+  Fl_File_Chooser::custom_filter_label = tr("Custom Filter");
+  Fl_File_Chooser::existing_file_label = tr("Please choose an existing file");
+  Fl_File_Chooser::favorites_label = tr("Favorites");
+  Fl_File_Chooser::filename_label = tr("Filename:");
+  Fl_File_Chooser::filesystems_label = tr("File Systems");
+  Fl_File_Chooser::manage_favorites_label = tr("Manage Favorites");
+  Fl_File_Chooser::new_directory_label = tr("New Folder Name:");
+  Fl_File_Chooser::new_directory_tooltip = tr("Create a new folder");
+  Fl_File_Chooser::preview_label = tr("Preview");
+  Fl_File_Chooser::save_label = tr("Save");
+  Fl_File_Chooser::show_label = tr("Show:");
+  Fl_File_Chooser::hidden_label = tr("Show hidden files");
 }
 
 // --- Placement and the message box
@@ -308,7 +309,7 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
   int buttonLeft = (width - rowWidth) / 2;
   for (const MessageBoxButton& choice : buttons) {
     auto* button = new Fl_Button(buttonLeft, height - margin - buttonHeight, buttonWidth, buttonHeight);
-    button->copy_label(std::string(choice.label).c_str());
+    button->copy_label(tr(choice.label.data()));
     button->labelsize(fontSize);
     box.addButton(button, choice.answer);
     buttonLeft += buttonWidth + buttonGap;

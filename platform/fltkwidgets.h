@@ -77,7 +77,7 @@ int runMessageBox(Fl_Window* owner, const std::string& text, const std::string& 
 
 // Sets the words FLTK's own dialogs and the file chooser draw (OK, Cancel,
 // Yes, No, Show, Favorites, Preview, ...) to the program's Japanese.
-void useJapaneseDialogWords();
+void useProgramDialogWords();
 
 // Scales a window laid out in pixels at the default resolution (FLTK's own
 // dialogs) to dotsPerInch: its size and every widget's place and size.

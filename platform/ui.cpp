@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/uibackend.h"
 
 namespace platform {
@@ -380,13 +381,13 @@ void TApplication::PumpWaitingMessages() {}
 // --- Free functions
 
 const std::vector<MessageBoxButton>& messageBoxButtons(unsigned type) {
-  static const MessageBoxButton ok{kIdOk, "OK", "OK"};
-  static const MessageBoxButton cancel{kIdCancel, "Cancel", "キャンセル"};
-  static const MessageBoxButton yes{kIdYes, "Yes", "はい(&Y)"};
-  static const MessageBoxButton no{kIdNo, "No", "いいえ(&N)"};
-  static const MessageBoxButton abort{kIdAbort, "Abort", "中止(&A)"};
-  static const MessageBoxButton retry{kIdRetry, "Retry", "再試行(&R)"};
-  static const MessageBoxButton ignore{kIdIgnore, "Ignore", "無視(&I)"};
+  static const MessageBoxButton ok{kIdOk, "OK", trLater("OK")};
+  static const MessageBoxButton cancel{kIdCancel, "Cancel", trLater("Cancel")};
+  static const MessageBoxButton yes{kIdYes, "Yes", trLater("&Yes")};
+  static const MessageBoxButton no{kIdNo, "No", trLater("&No")};
+  static const MessageBoxButton abort{kIdAbort, "Abort", trLater("&Abort")};
+  static const MessageBoxButton retry{kIdRetry, "Retry", trLater("&Retry")};
+  static const MessageBoxButton ignore{kIdIgnore, "Ignore", trLater("&Ignore")};
   static const std::vector<MessageBoxButton> byType[] = {
       {ok}, {ok, cancel}, {abort, retry, ignore}, {yes, no, cancel}, {yes, no}, {retry, cancel},
   };

@@ -406,7 +406,9 @@ class TApplication : public TModule {
 struct MessageBoxButton {
   int answer = 0;          // kIdYes, ...
   std::string_view word;   // "Yes": the console shows "(Y)es" and takes its first letter
-  std::string_view label;  // the graphical button's label (UTF-8), '&' before its keyboard letter
+  // The graphical button's label as the catalogs hold it (a literal: show
+  // tr(label.data())), '&' before its keyboard letter.
+  std::string_view label;
   bool operator==(const MessageBoxButton&) const = default;
 };
 

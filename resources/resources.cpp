@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using platform::ControlTemplate;
 using platform::DialogTemplate;
 using platform::kNoControlId;
 using platform::sjis;
+using platform::trSjis;
 
 const char* const kDialogFont = "ＭＳ Ｐゴシック";
 
@@ -27,9 +29,9 @@ DialogTemplate mainDialog() {
   dialog.child = true;
   dialog.visible = true;
   dialog.controls = {
-      {ControlKind::PushButton, 101, sjis("KIRO-L1のメカをコンバートする"), 4, 4, 124, 20},
-      {ControlKind::PushButton, 102, sjis("KIRO-L1のモーションをコンバートする"), 4, 28, 124, 20},
-      {ControlKind::PushButton, 2, sjis("終了"), 4, 52, 124, 20},
+      {ControlKind::PushButton, 101, trSjis("Convert a KIRO-L1 mecha"), 4, 4, 124, 20},
+      {ControlKind::PushButton, 102, trSjis("Convert a KIRO-L1 motion"), 4, 28, 124, 20},
+      {ControlKind::PushButton, 2, trSjis("Exit"), 4, 52, 124, 20},
       // What the last conversion came to; empty before the first.
       {ControlKind::StaticLeft, kMainStatusLineId, "", 4, 76, 124, 20},
   };
@@ -39,7 +41,7 @@ DialogTemplate mainDialog() {
 DialogTemplate progressDialog() {
   DialogTemplate dialog;
   dialog.id = kProgressDialogResource;
-  dialog.caption = sjis("KIRO-L1→KIRO-L2 データコンバータ");
+  dialog.caption = trSjis("KIRO-L1 to KIRO-L2 Data Converter");
   dialog.fontName = sjis(kDialogFont);
   dialog.fontPointSize = 9;
   dialog.width = 182;
@@ -47,10 +49,10 @@ DialogTemplate progressDialog() {
   dialog.centered = true;
   dialog.visible = true;
   dialog.controls = {
-      {ControlKind::StaticLeft, 257, sjis("KIRO-L1→KIRO-L2 データコンバータ"), 4, 4, 176, 12},
-      {ControlKind::StaticLeft, kNoControlId, sjis("コピー元"), 4, 20, 28, 12},
+      {ControlKind::StaticLeft, 257, trSjis("KIRO-L1 to KIRO-L2 Data Converter"), 4, 4, 176, 12},
+      {ControlKind::StaticLeft, kNoControlId, trSjis("From"), 4, 20, 28, 12},
       {ControlKind::StaticLeft, 258, "Text2", 36, 20, 144, 12},
-      {ControlKind::StaticLeft, kNoControlId, sjis("コピー先"), 4, 36, 28, 12},
+      {ControlKind::StaticLeft, kNoControlId, trSjis("To"), 4, 36, 28, 12},
       {ControlKind::StaticLeft, 259, "Text3", 36, 36, 144, 12},
       // The rows of the motion file written so far.
       {ControlKind::ProgressBar, kProgressBarId, "", 4, 52, 176, 10},
@@ -61,7 +63,7 @@ DialogTemplate progressDialog() {
 DialogTemplate aboutDialog() {
   DialogTemplate dialog;
   dialog.id = kAboutDialogResource;
-  dialog.caption = sjis("ladder プログラムについて");
+  dialog.caption = trSjis("About ladder");
   // The about box is drawn in the system's dialog font.
   dialog.fontName = "MS Sans Serif";
   dialog.fontPointSize = 8;
@@ -120,6 +122,11 @@ platform::ResourceTable buildResources() {
 }  // namespace
 
 const platform::ResourceTable& ladderResources() {
-  static const platform::ResourceTable table = buildResources();
-  return table;
+  // The dialogs' texts are in the run's language: one table for each.
+  if (platform::programLanguage() == platform::Language::kEnglish) {
+    static const platform::ResourceTable english = buildResources();
+    return english;
+  }
+  static const platform::ResourceTable japanese = buildResources();
+  return japanese;
 }

@@ -14,5 +14,6 @@ inline constexpr int kMainStatusLineId = 103;
 // The progress dialog's bar.
 inline constexpr int kProgressBarId = 260;
 
-// The table, built once; register it with platform::setProgramResources.
+// The table in the run's language, built once for each; register it with
+// platform::setProgramResources once the language is set.
 const platform::ResourceTable& ladderResources();

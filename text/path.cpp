@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 
 namespace {
@@ -163,13 +164,13 @@ std::optional<std::string> Path::locate(platform::TWindow* owner, std::string_vi
     initialDirectory = directories_.front();
   }
 
-  std::string question = platform::formatText(platform::sjis("ファイル '%s' が見つかりません。\n別のファイルを指定しますか"),
+  std::string question = platform::formatText(platform::trSjis("File '%s' was not found.\nChoose another file?"),
                                               platform::displayPath(name).c_str());
   int answer = platform::messageBox(owner, question, userInterface->applicationName(),
                                     platform::kMbYesNo | platform::kMbIconExclamation);
   if (answer != platform::kIdYes) return std::nullopt;
 
-  std::string title = platform::formatText(platform::sjis("'%s' の替わりとなるファイルを指定してください"), baseName.c_str());
+  std::string title = platform::formatText(platform::trSjis("Choose a file to use in place of '%s'"), baseName.c_str());
   std::string chosen;
   const platform::ChooserRequest request{
       .owner = owner,

@@ -39,9 +39,9 @@ std::size_t lineCount(const std::string& text) {
 // Runs the program in L2 with input on its standard input.
 int runWithInput(Sample& sample, const std::string& arguments, const std::string& input) {
   write(sample.root / "input.bin", input);
-  const std::string command =
-      "cd '" + (sample.root / "L2").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-      (sample.root / "config").string() + "' ./ladder " + arguments + " < ../input.bin > ../out.txt 2> ../err.txt";
+  const std::string command = "cd '" + (sample.root / "L2").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              sample.language + " XDG_CONFIG_HOME='" + (sample.root / "config").string() +
+                              "' ./ladder " + arguments + " < ../input.bin > ../out.txt 2> ../err.txt";
   const int status = std::system(command.c_str());
   sample.out = contents(sample.root / "out.txt");
   sample.err = contents(sample.root / "err.txt");

@@ -59,8 +59,9 @@ class Sample {
   // Runs the program in folder (relative to the root) with arguments and no
   // input; its exit status, with its output in out and err.
   int run(const std::string& arguments, const std::string& folder = "L2", const std::string& program = "L2/ladder") {
-    std::string command = "cd '" + (root / folder).string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                          (root / program).string() + "' " + arguments + " < /dev/null > '" +
+    std::string command = "cd '" + (root / folder).string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " +
+                          language + " '" + (root / program).string() + "' " + arguments + " < /dev/null > '" +
                           (root / "out.txt").string() + "' 2> '" + (root / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
     out = contents(root / "out.txt");
@@ -84,6 +85,9 @@ class Sample {
     return files;
   }
 
+  // The variables that choose the language of run(): English, the language
+  // the tests assert, unless a test asks for another (empty: the default).
+  std::string language = "LANGUAGE=en";
   fs::path root;
   std::string out;
   std::string err;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,126 @@ TEST_F(CommandLineTest, ArgumentsGiveUsageVersionOrAUsageError) {
   EXPECT_EQ(contents(sample.root / "L2/rezir2.ini"), settings);
 }
 
+struct LanguageCase {
+  const char* variables;  // the environment of the run
+  bool english;
+};
+
+// The summary, a reason and a usage error of a run in each language.
+struct ShownTexts {
+  std::string summary;
+  std::string skipped;
+  std::string usageError;
+};
+
+TEST_F(CommandLineTest, TheEnvironmentChoosesEnglishAndJapaneseIsTheDefault) {
+  const LanguageCase cases[] = {
+      {"", false},
+      {"LC_ALL=C", false},
+      {"LANG=POSIX", false},
+      {"LANGUAGE=ja:en LANG=en_US.UTF-8", false},
+      {"LANGUAGE=en", true},
+      {"LC_ALL=en_US.UTF-8", true},
+      {"LC_MESSAGES=en", true},
+      {"LANG=en_US.UTF-8", true},
+  };
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.variables);
+    Sample sample;
+    sample.language = c.variables;
+    const std::string design = (sample.root / "VIREV1/mecha/ARM.FSC").string();
+    const std::string mecha = (sample.root / "L2/mecha/ARM.L2P").string();
+    const ShownTexts expected =
+        c.english ? ShownTexts{"converted 4\nskipped   0\nfailed    0\n",
+                               "skipped " + design + ": The mecha " + mecha + " already exists.\n",
+                               "ladder: convert needs FILE... or --all\nRun with --help for more information.\n"}
+                  : ShownTexts{"変換済み 4\nスキップ 0\n失敗     0\n",
+                               "スキップ " + design + ": メカ " + mecha + " はすでに存在します。\n",
+                               "ladder: convert には FILE... か --all を指定してください\n"
+                               "詳しくは --help を付けて実行してください。\n"};
+    ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
+    EXPECT_EQ(sample.out, expected.summary);
+    ASSERT_EQ(sample.run("convert ../VIREV1/mecha/ARM.FSC"), 0) << sample.err;
+    EXPECT_TRUE(contains(sample.out, expected.skipped)) << sample.out;
+    EXPECT_EQ(sample.run("convert"), 2);
+    EXPECT_EQ(sample.err, expected.usageError);
+  }
+}
+
+struct ParseErrorCase {
+  const char* arguments;
+  const char* shown;  // the line after "ladder: "
+};
+
+TEST_F(CommandLineTest, TheParsersErrorsAreToldInJapanese) {
+  const ParseErrorCase cases[] = {
+      {"--frobnicate", "不明なオプションか余分な引数です: --frobnicate"},
+      {"convert --all --l2", "--l2: 1 個の DIR が指定されていません"},
+      {"convert --all -j", "--jobs: 1 個の N が指定されていません"},
+      {"convert --all=x", "--all の値 x は使えません"},
+      {"convert --all --overwrite=sometimes",
+       "--overwrite: sometimes は使えません ({never,always} のいずれかを指定してください)"},
+      {"convert --all -j 0", "--jobs: 値 0 は 1 から 4096 の範囲にありません"},
+      {"verify", "FILE.L2M を指定してください"},
+      {"convert --all -q -v", "--quiet と --verbose は同時に指定できません"},
+      {"convert --all --overwrite=\"$(printf 'x\\033')\"",
+       "--overwrite: x\\x1b は使えません ({never,always} のいずれかを指定してください)"},
+  };
+  Sample sample;
+  sample.language = "";
+  for (const ParseErrorCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(sample.run(c.arguments), 2);
+    EXPECT_EQ(sample.err, "ladder: " + std::string(c.shown) + "\n詳しくは --help を付けて実行してください。\n");
+  }
+}
+
+// A report with its texts taken out: the keys, the values of the keys that
+// scripts read (outcome, code, kind), the flags and the number of entries.
+nlohmann::json reportSkeleton(const nlohmann::json& value, const std::string& key = {}) {
+  if (value.is_object()) {
+    nlohmann::json skeleton = nlohmann::json::object();
+    for (const auto& [name, item] : value.items()) skeleton[name] = reportSkeleton(item, name);
+    return skeleton;
+  }
+  if (value.is_array()) {
+    nlohmann::json skeleton = nlohmann::json::array();
+    for (const auto& item : value) skeleton.push_back(reportSkeleton(item, key));
+    return skeleton;
+  }
+  if (value.is_string()) return key == "outcome" || key == "code" || key == "kind" ? value : nlohmann::json("");
+  if (value.is_number()) return 0;
+  return value;
+}
+
+TEST_F(CommandLineTest, TheReportsKeysAndCodesAreTheSameInEveryLanguage) {
+  std::vector<nlohmann::json> reports;
+  std::vector<std::string> reasons;
+  for (const char* language : {"", "LANGUAGE=en"}) {
+    SCOPED_TRACE(language);
+    Sample sample;
+    sample.language = language;
+    write(sample.root / "VIREV1/motion/BAD.FRM", "no motion");
+    fs::remove(sample.root / "VIREV1/mecha/BODY.SUF");
+    EXPECT_EQ(sample.run("convert --all ../VIREV1/motion/GONE.FRM --report ../report.json"), 1) << sample.err;
+    ASSERT_EQ(sample.run("convert --all --report ../again.json"), 1) << sample.err;
+    reports.push_back(nlohmann::json::parse(contents(sample.root / "report.json")));
+    reports.push_back(nlohmann::json::parse(contents(sample.root / "again.json")));
+    reasons.push_back(reports.back().dump());
+  }
+  EXPECT_EQ(reportSkeleton(reports[0]), reportSkeleton(reports[2]));
+  EXPECT_EQ(reportSkeleton(reports[1]), reportSkeleton(reports[3]));
+  // Codes of several kinds, and the reasons in each run's own language.
+  std::set<std::string> codes;
+  for (const auto& report : {reports[0], reports[1]})
+    for (const auto& file : report["files"]) codes.insert(file["code"].get<std::string>());
+  EXPECT_EQ(codes,
+            (std::set<std::string>{"converted", "missing-part", "missing-file", "read-failed", "skipped-existing"}));
+  EXPECT_NE(reports[1]["files"][0]["reason"], reports[3]["files"][0]["reason"]);
+  EXPECT_TRUE(contains(reasons[0], "はすでに存在します。")) << reasons[0];
+  EXPECT_TRUE(contains(reasons[1], " already exists.")) << reasons[1];
+}
+
 TEST_F(CommandLineTest, DoubleDashEndsTheOptionsBeforeANameThatStartsWithADash) {
   Sample sample;
   fs::copy_file(sample.root / "VIREV1/motion/SCENE.FRM", sample.root / "VIREV1/motion/-take2.FRM");
@@ -115,7 +236,8 @@ TEST_F(CommandLineTest, OnATerminalTheProgressLineRewritesItself) {
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
   Sample sample;
   // script gives the program a terminal and writes what it shows to out.txt.
-  const std::string command = "cd '" + (sample.root / "L2").string() + "' && script -qec './ladder convert --all' '" +
+  const std::string command = "cd '" + (sample.root / "L2").string() +
+                              "' && script -qec 'LANGUAGE=en ./ladder convert --all' '" +
                               (sample.root / "out.txt").string() + "' < /dev/null > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string shown = contents(sample.root / "out.txt");
@@ -155,7 +277,7 @@ TEST_F(CommandLineTest, TheOverwritePolicyKeepsOrReplacesExistingFiles) {
       EXPECT_EQ(contents(motion), "old motion");
       EXPECT_EQ(contents(mecha), "old mecha");
       EXPECT_TRUE(contains(sample.out, "skipped " + (sample.root / "VIREV1/motion/SCENE.FRM").string() +
-                                           ": モーション " + motion.string() + " はすでに存在します。\n"))
+                                           ": The motion " + motion.string() + " already exists.\n"))
           << sample.out;
     }
   }
@@ -167,8 +289,8 @@ TEST_F(CommandLineTest, TheOverwritePolicyKeepsOrReplacesExistingFiles) {
   EXPECT_EQ(contents(mecha), "old mecha");
   EXPECT_EQ(contents(motion), converted.at("motion/SCENE.L2M"));
   EXPECT_TRUE(contains(sample.out, "converted 1\n")) << sample.out;
-  EXPECT_TRUE(contains(sample.out, "note " + (sample.root / "VIREV1/motion/SCENE.FRM").string() + ": メカ " +
-                                       mecha.string() + " はすでに存在します。\n"))
+  EXPECT_TRUE(contains(sample.out, "note " + (sample.root / "VIREV1/motion/SCENE.FRM").string() + ": The mecha " +
+                                       mecha.string() + " already exists.\n"))
       << sample.out;
 
   // A design given alone follows the policy too.
@@ -184,10 +306,12 @@ TEST_F(CommandLineTest, MissingFilesAreReportedAndNothingIsAsked) {
   for (const Case& c : {Case{"VIREV1/mecha/BODY.SUF", "ファイル 'BODY.SUF' が見つかりません。"},
                         Case{"VIREV1/mecha/ARM.FSC", "ファイル 'ARM.FSC' が見つかりません。"}}) {
     SCOPED_TRACE(c.removed);
+    // In the default language: the notes are the dialog's own words.
     Sample sample;
+    sample.language = "";
     fs::remove(sample.root / c.removed);
     EXPECT_EQ(sample.run("convert ../VIREV1/motion/SCENE.FRM --report ../report.json"), 0) << sample.err;
-    EXPECT_TRUE(contains(sample.out, "note " + (sample.root / "VIREV1/motion/SCENE.FRM").string() + ": " + c.note))
+    EXPECT_TRUE(contains(sample.out, "注記 " + (sample.root / "VIREV1/motion/SCENE.FRM").string() + ": " + c.note))
         << sample.out;
     EXPECT_FALSE(contains(sample.out + sample.err, "別のファイルを指定しますか"));
     EXPECT_TRUE(fs::exists(sample.root / "L2/motion/SCENE.L2M"));
@@ -330,7 +454,7 @@ TEST_F(CommandLineTest, VerifyFailsWithTheReason) {
       {"a row dropped", withoutFirstRow(converted, "#init \\d1[]={"), "", nullptr,
        "object 1's motion table holds 540 numbers for 61 frames"},
       {"a number spoilt", replaced(converted, ",\r\n  ", ",\r\n  x"), "", nullptr, "something other than numbers"},
-      {"mecha missing", converted, "", "L2/mecha/ARM.L2P", "ファイル 'ARM.L2P' が見つかりません。"},
+      {"mecha missing", converted, "", "L2/mecha/ARM.L2P", "cannot find the file 'ARM.L2P'"},
       {"wrong source range", converted, " --source ../OTHER.FRM", nullptr, "header line 3 differs"},
       {"wrong source path", converted, " --source ../MOVED.FRM", nullptr, "differs from the source's"},
       {"not a motion", "hello\r\n", "", nullptr, "does not begin with an L2 motion header"},

@@ -59,11 +59,12 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Runs the program in its folder with the given console input; its exit status.
-  int run(const std::string& input) {
+  // `environment` is a list of NAME=VALUE words for env.
+  int run(const std::string& input, const std::string& environment = "") {
     std::ofstream(root_ / "input.txt", std::ios::binary) << input;
     // The console backend, also when the tests run on a desktop.
-    std::string command = "cd '" + (root_ / "L2").string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY ./ladder < ../input.txt > ../output.txt 2>&1";
+    std::string command = "cd '" + (root_ / "L2").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          environment + " ./ladder < ../input.txt > ../output.txt 2>&1";
     int status = std::system(command.c_str());
     output = contents(root_ / "output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -120,6 +121,42 @@ TEST_F(EndToEndTest, TheSampleMotionIsWrittenByteForByteAsBeforeItsTablesWereMad
   for (unsigned char c : motion) hash = (hash ^ c) * 1099511628211ull;
   EXPECT_EQ(motion.size(), 20907u);
   EXPECT_EQ(hash, 0xd191e1cc536c9fdcull) << std::hex << hash;
+}
+
+// The dialog program speaks the language the environment selects, Japanese in
+// the C locale and without one; the prompt markers read the same in both.
+TEST_F(EndToEndTest, TheWindowsSpeakTheLanguageTheEnvironmentSelects) {
+  struct Case {
+    const char* environment;
+    const char* button;
+    const char* progress;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"", "KIRO-L1のモーションをコンバートする", "モーションファイルのコンバート中", "モーション SCENE.L2M を書き込みました"},
+      {"LC_ALL=C", "KIRO-L1のモーションをコンバートする", "モーションファイルのコンバート中",
+       "モーション SCENE.L2M を書き込みました"},
+      {"LANGUAGE=en LC_ALL=C", "Convert a KIRO-L1 motion", "Converting the motion file", "Wrote motion SCENE.L2M"},
+      {"LANG=en_US.UTF-8", "Convert a KIRO-L1 motion", "Converting the motion file", "Wrote motion SCENE.L2M"},
+  };
+  std::string firstMotion;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    ASSERT_EQ(run("2\n1\n", c.environment), 0) << output;
+    // The files written are the same bytes in every language.
+    const std::string motion = contents(root_ / "L2/motion/SCENE.L2M");
+    ASSERT_FALSE(motion.empty());
+    if (firstMotion.empty()) firstMotion = motion;
+    EXPECT_EQ(motion, firstMotion);
+    EXPECT_NE(output.find(std::string("  2. ") + c.button + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(c.progress), std::string::npos) << output;
+    EXPECT_NE(output.find(c.status), std::string::npos) << output;
+    EXPECT_NE(output.find("\n> "), std::string::npos) << output;
+    EXPECT_NE(output.find("File name > "), std::string::npos) << output;
+    // A fresh installation for the next language.
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

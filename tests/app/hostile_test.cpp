@@ -114,7 +114,8 @@ TEST_F(HostileConversionTest, AFrameFileAskingForMoreThanAFileCanHoldIsRefusedAn
     const std::size_t shown = messageTexts().size();
     EXPECT_EQ(convert(source), ConversionResult::kFailed);
     ASSERT_EQ(messageTexts().size(), shown + 2);
-    EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : " + utf8(platform::errorText(EFBIG)));
+    // The system's reason in the program's language, not the C library's English.
+    EXPECT_EQ(messageTexts().back(), "モーションファイルの保存に失敗しました : ファイルが大きすぎます");
     EXPECT_EQ(temp.read(c.l2Name), "earlier motion");
   }
 }

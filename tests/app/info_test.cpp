@@ -155,4 +155,26 @@ TEST_F(InfoTest, JsonTellsTheSameForScripts) {
   EXPECT_EQ(told["files"][3]["read"], false);
 }
 
+// The text is the run's language, Japanese unless English is asked for; the
+// JSON's keys and values for scripts are the same in both.
+TEST_F(InfoTest, TheTextIsJapaneseByDefaultAndTheJsonIsNot) {
+  const std::string arguments = "info ../VIREV1/motion/SCENE.FRM nothere.FRM";
+  const std::string inEnglish = "/SCENE.FRM: L1 motion, frames 0 to 60, 3 objects\n";
+  EXPECT_EQ(sample.run(arguments), 1);
+  EXPECT_TRUE(contains(sample.out, inEnglish)) << sample.out;
+
+  sample.language.clear();
+  EXPECT_EQ(sample.run(arguments), 1);
+  for (const char* line : {"/SCENE.FRM: L1 モーション、フレーム 0〜60、オブジェクト 3 個\n",
+                           "\n  カメラ: フレーム 0〜60、動く (ターゲットは静止)\n"}) {
+    EXPECT_TRUE(contains(sample.out, line)) << line << " in\n" << sample.out;
+  }
+  EXPECT_TRUE(contains(sample.err, "nothere.FRM: 読み込めません: そのようなファイルやフォルダはありません\n"))
+      << sample.err;
+  ASSERT_EQ(sample.run("info --json ../VIREV1/motion/SCENE.FRM"), 0) << sample.err;
+  const nlohmann::json told = nlohmann::json::parse(sample.out);
+  EXPECT_EQ(told["files"][0]["kind"], "L1 motion");
+  EXPECT_EQ(told["files"][0]["objects"][0]["where"], "L1");
+}
+
 }  // namespace

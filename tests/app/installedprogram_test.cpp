@@ -76,15 +76,18 @@ class InstalledProgramTest : public ::testing::Test {
   // console with the given input; its exit status, with what it showed in output.
   int run(const std::string& arguments, const std::string& input, const std::string& program = "prefix/bin/ladder") {
     std::ofstream(root / "input.txt", std::ios::binary) << input;
-    const std::string command = "cd '" + root.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                (root / "config").string() + "' '" + (root / program).string() + "' " + arguments +
-                                " < input.txt > output.txt 2>&1";
+    const std::string command = "cd '" + root.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + language +
+                                " XDG_CONFIG_HOME='" + (root / "config").string() + "' '" + (root / program).string() +
+                                "' " + arguments + " < input.txt > output.txt 2>&1";
     const int status = std::system(command.c_str());
     output = contents(root / "output.txt");
     fs::remove(root / "input.txt");
     fs::remove(root / "output.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+  // The variables that choose the language of run(); empty: the default.
+  std::string language;
 
   std::string remembered() const { return contents(root / "config/ladder/ladder.ini"); }
   std::string rememberedSample() const { return "[ladder]\nL2Dir=" + (root / "sample/L2").string() + "\n"; }
@@ -125,6 +128,7 @@ TEST_F(InstalledProgramTest, CancellingTheQuestionEndsWithStatusTwoAndWritesNoth
 }
 
 TEST_F(InstalledProgramTest, NamedWithL2TheDialogOpensThereAndTheSubcommandsUseTheFolderRemembered) {
+  language = "LANGUAGE=en";
   // The subcommands never ask: with nothing remembered they say so.
   EXPECT_EQ(run("convert --all", ""), 2) << output;
   EXPECT_TRUE(contains(output, "ladder: no KIRO-L2 installation is remembered in " + (root / "config").string() +

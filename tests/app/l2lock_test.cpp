@@ -103,7 +103,8 @@ TEST_F(L2LockTest, TheDialogSaysAnotherConversionIsRunningAndConvertsNothing) {
   hold(other, sample);
   ASSERT_EQ(sample.runDialogOnMotion(), 0);
   const std::string screen = contents(sample.root / "out.txt");
-  EXPECT_TRUE(contains(screen, "別のコンバートが実行中です (process " + std::to_string(::getpid()) + ": " + ownProgram()))
+  EXPECT_TRUE(
+      contains(screen, "別のコンバートが実行中です (プロセス " + std::to_string(::getpid()) + ": " + ownProgram()))
       << screen;
   EXPECT_EQ(sample.l2Files(), before);
 

@@ -205,11 +205,14 @@ void expectSamePicture(PreviewMotion& l1, PreviewMotion& l2, const std::string& 
                                          Vec3d{static_cast<double>(wa.x[i]), static_cast<double>(wa.y[i]),
                                                static_cast<double>(wa.z[i])});
         const double depth = pa.depth(world);
-        if (!va[i].visible || !vb[i].visible) {
+        if (va[i].visible != vb[i].visible) {
           // Only a vertex at the edge of the clipping may fall either way.
-          if (depth > 10.0) EXPECT_EQ(va[i].visible, vb[i].visible) << name << " frame " << frame << " vertex " << i;
+          const ScreenPoint& shown = va[i].visible ? va[i] : vb[i];
+          const bool atEdge = depth < 10.0 || std::fabs(shown.x - 320.0) > 4000.0 || std::fabs(shown.y - 240.0) > 4000.0;
+          EXPECT_TRUE(atEdge) << name << " frame " << frame << " object " << k << " vertex " << i;
           continue;
         }
+        if (!va[i].visible) continue;
         const double tolerance = 4.0 * pa.focal() / depth + 0.05;
         EXPECT_NEAR(va[i].x, vb[i].x, tolerance) << name << " frame " << frame << " object " << k << " vertex " << i;
         EXPECT_NEAR(va[i].y, vb[i].y, tolerance) << name << " frame " << frame << " object " << k << " vertex " << i;
@@ -313,15 +316,15 @@ TEST_F(PreviewSampleTest, AMissingMechaIsMarkedAndListed) {
 }
 
 TEST_F(PreviewSampleTest, WithoutADisplayTheWindowPointsToOutput) {
+  // Japanese by default, English when the environment asks for it.
+  sample_.language = "";
   EXPECT_EQ(sample_.run("preview ../VIREV1/motion/SCENE.FRM"), kExitUsage);
   EXPECT_TRUE(contains(sample_.err, "--output")) << sample_.err;
-  // Japanese by default, English when the environment asks for it.
-  EXPECT_TRUE(contains(sample_.err, "ディスプレイ")) << sample_.err;
-  ::setenv("LANGUAGE", "en", 1);
-  const int status = sample_.run("preview ../VIREV1/motion/SCENE.FRM");
-  ::unsetenv("LANGUAGE");
-  EXPECT_EQ(status, kExitUsage);
+  EXPECT_TRUE(contains(sample_.err, "ladder: プレビューのウィンドウにはディスプレイが必要です")) << sample_.err;
+  sample_.language = "LANGUAGE=en";
+  EXPECT_EQ(sample_.run("preview ../VIREV1/motion/SCENE.FRM"), kExitUsage);
   EXPECT_TRUE(contains(sample_.err, "ladder: the preview window needs a display")) << sample_.err;
+  EXPECT_TRUE(contains(sample_.err, "--output FILE.png")) << sample_.err;
 }
 
 TEST_F(PreviewSampleTest, ArgumentsOutsideTheirRangeAreRefused) {

@@ -65,6 +65,8 @@ class Running {
       ::close(ends[0]);
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
+      // The lines these tests wait for, in English.
+      ::setenv("LANGUAGE", "en", 1);
       std::vector<char*> argv;
       for (std::string& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);

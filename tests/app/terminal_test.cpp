@@ -19,6 +19,7 @@
 
 #include "app/batchterminal.h"
 #include "app/commandlinehelp.h"
+#include "platform/translation.h"
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
 
@@ -134,6 +135,18 @@ TEST(TerminalTextTest, HelpTextIsWrappedAtTheLastBlankThatFits) {
   EXPECT_EQ(WrapText("one\ntwo", 0, 1, 80), "one\n two");
 }
 
+TEST(TerminalTextTest, JapaneseHelpTextBreaksBetweenCharactersWithinItsColumns) {
+  // Two columns a character, a line of six; a blank still parts words.
+  EXPECT_EQ(WrapText("あいうえお", 0, 2, 6), "あいう\n  えお");
+  EXPECT_EQ(WrapText("ab あいう", 0, 0, 6), "ab あ\nいう");
+  // No line begins with closing punctuation, nor ends with opening.
+  EXPECT_EQ(WrapText("あいう。えお", 0, 0, 6), "あい\nう。え\nお");
+  EXPECT_EQ(WrapText("あい（うえ）", 0, 0, 6), "あい\n（う\nえ）");
+  // Nor inside a word of katakana or of kanji.
+  EXPECT_EQ(WrapText("あダイアログ", 0, 0, 8), "あ\nダイアログ");
+  EXPECT_EQ(WrapText("あい既定値", 0, 0, 8), "あい\n既定値");
+}
+
 FileOutcome outcome(const char* source, FileResult result, std::vector<std::string> targets = {}) {
   FileOutcome file;
   file.source = source;
@@ -143,6 +156,7 @@ FileOutcome outcome(const char* source, FileResult result, std::vector<std::stri
 }
 
 TEST(ProgressLinesTest, PlainLinesNumberEachFileAndQuietSaysNothing) {
+  const platform::ScopedLanguage english(platform::Language::kEnglish);
   const FileOutcome first = outcome("\\L1\\A.FSC", FileResult::kConverted, {"\\L2\\A.L2P", "\\L2\\A.BMP"});
   const FileOutcome second = outcome("\\L1\\B\nC.FRM", FileResult::kFailed);
   struct Case {
@@ -183,6 +197,7 @@ std::vector<std::string> drawnLines(const std::string& shown) {
 }
 
 TEST(ProgressLinesTest, OnATerminalOneLineNamesTheFileBeingConverted) {
+  const platform::ScopedLanguage english(platform::Language::kEnglish);
   const FileOutcome files[] = {outcome("\\L1\\A.FSC", FileResult::kConverted, {"\\L2\\A.L2P"}),
                                outcome("\\L1\\B.FSC", FileResult::kConverted, {"\\L2\\B.L2P"}),
                                outcome("\\L1\\"
@@ -224,6 +239,7 @@ TEST(ProgressLinesTest, OnATerminalOneLineNamesTheFileBeingConverted) {
 }
 
 TEST(SummaryTest, FailuresGoToStandardErrorAndTheRestToStandardOutput) {
+  const platform::ScopedLanguage english(platform::Language::kEnglish);
   BatchSummary summary;
   FileOutcome converted = outcome("\\L1\\A.FRM", FileResult::kConverted);
   converted.target = "\\L2\\A.L2M";
@@ -344,9 +360,11 @@ TerminalRun runOnTerminal(Sample& sample, const std::vector<std::string>& argume
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string entry = *variable;
     const std::string name = entry.substr(0, entry.find('='));
-    if (name != "TERM" && name != "COLUMNS" && name != "DISPLAY" && name != "WAYLAND_DISPLAY")
+    if (name != "TERM" && name != "COLUMNS" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "LANGUAGE" &&
+        name != "LC_ALL" && name != "LC_MESSAGES" && name != "LANG")
       environment.push_back(entry);
   }
+  if (!sample.language.empty()) environment.push_back(sample.language);
   environment.insert(environment.end(), variables.begin(), variables.end());
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -503,27 +521,40 @@ TEST_F(TerminalTest, EveryHelpFitsEightyColumnsAndReadsLikeAGnuTools) {
   Sample sample;
   const std::vector<std::string> arguments = helpArguments(sample);
   EXPECT_GE(arguments.size(), 3u) << "convert and verify at least";
-  for (const std::string& argument : arguments) {
-    SCOPED_TRACE(argument);
-    ASSERT_EQ(sample.run(argument), 0) << sample.err;
-    const std::string help = sample.out;
-    EXPECT_EQ(help.rfind("Usage: ladder ", 0), 0u) << help;
-    for (const char* section : {"\nOptions:\n", "\nExamples:\n", "\nExit status:\n", "\nEnvironment:\n",
-                                "  -h, --help  ", "\n  0    ", "\n  1    ", "\n  2    ", "\n  130  ", "\n  141  ",
-                                "\n  143  ", "\n  LADDER_THREADS  ", "\n  XDG_CONFIG_HOME  "}) {
-      EXPECT_TRUE(contains(help, section)) << section << "\n" << help;
-    }
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) {
-      SCOPED_TRACE(line);
-      EXPECT_LE(DisplayWidth(line), kHelpColumns);
-      EXPECT_FALSE(line.empty() ? false : line.back() == ' ');
-      for (const char* artefact :
-           {"{", "}", ":{", "=never", "-h,--help", "[OPTIONS]", "SUBCOMMAND", "TEXT", "REQUIRED", "Excludes", "\t"}) {
-        EXPECT_FALSE(contains(line, artefact)) << artefact;
+  struct HelpLanguage {
+    const char* variables;
+    const char* usage;
+    std::vector<const char*> headings;
+  };
+  const HelpLanguage languages[] = {
+      {"LANGUAGE=en", "Usage: ladder ", {"\nOptions:\n", "\nExamples:\n", "\nExit status:\n", "\nEnvironment:\n"}},
+      // The default, whose characters take two columns each.
+      {"", "使い方: ladder ", {"\nオプション:\n", "\n例:\n", "\n終了ステータス:\n", "\n環境変数:\n"}},
+  };
+  for (const HelpLanguage& language : languages) {
+    sample.language = language.variables;
+    for (const std::string& argument : arguments) {
+      SCOPED_TRACE(argument + " with " + language.variables);
+      ASSERT_EQ(sample.run(argument), 0) << sample.err;
+      const std::string help = sample.out;
+      EXPECT_EQ(help.rfind(language.usage, 0), 0u) << help;
+      std::vector<const char*> sections = language.headings;
+      sections.insert(sections.end(), {"  -h, --help  ", "\n  0    ", "\n  1    ", "\n  2    ", "\n  130  ",
+                                       "\n  141  ", "\n  143  ", "\n  LADDER_THREADS  ", "\n  XDG_CONFIG_HOME  "});
+      for (const char* section : sections) EXPECT_TRUE(contains(help, section)) << section << "\n" << help;
+      std::istringstream lines(help);
+      for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(DisplayWidth(line), kHelpColumns);
+        EXPECT_FALSE(line.empty() ? false : line.back() == ' ');
+        for (const char* artefact :
+             {"{", "}", ":{", "=never", "-h,--help", "[OPTIONS]", "SUBCOMMAND", "TEXT", "REQUIRED", "Excludes", "\t"}) {
+          EXPECT_FALSE(contains(line, artefact)) << artefact;
+        }
       }
     }
   }
+  sample.language = "LANGUAGE=en";
   ASSERT_EQ(sample.run("convert --help"), 0);
   for (const char* form :
        {"\n  -j, --jobs=N  ", "\n      --overwrite=WHEN  ", "\n      --all  ", "\n      --report=FILE  ",

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/verify.h"
+#include "config/l1installation.h"
+#include "config/settings.h"
+#include "platform/hostpath.h"
+#include "platform/sjis.h"
+#include "platform/translation.h"
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/generatedscene.h"
@@ -298,6 +304,50 @@ TEST_F(VerifyTest, FilesOfAnySizeCostLittleMemoryAndMessagesNameTheReason) {
     EXPECT_TRUE(contains(sample.out, c.reason)) << sample.out.substr(0, 600);
     EXPECT_LT(sample.out.size(), 600u);
   }
+}
+
+// A reason reads in the run's language: Japanese unless English is asked
+// for, with the file format's keywords and the system's error in it.
+TEST_F(VerifyTest, AReasonIsJapaneseByDefaultAndEnglishWhenAsked) {
+  Sample sample;
+  ASSERT_EQ(sample.run("convert --all"), 0) << sample.err;
+  const std::string good = contents(sample.root / "L2/motion/SCENE.L2M");
+  write(sample.root / "L2/motion/CUT.L2M", good.substr(0, good.size() / 2));
+  write(sample.root / "L2/motion/HELLO.L2M", "hello\r\n");
+  const ToolsetSettings settings;
+  const L1Installation l1;
+  fs::create_directory(sample.root / "L2/motion/FOLDER.L2M");
+  const auto reason = [&](const std::string& relative) {
+    return VerifyMotionFile(settings, l1, platform::fromHostPath((sample.root / relative).string()), std::nullopt).reason;
+  };
+
+  struct Case {
+    const char* file;
+    const char* japanese;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"L2/motion/HELLO.L2M", "L2 モーションのヘッダで始まっていません",
+       "the file does not begin with an L2 motion header"},
+      {"L2/motion/FOLDER.L2M", "フォルダです", "it is a folder"},
+      {"L2/motion/MISSING.L2M", "読み込めません: そのようなファイルやフォルダはありません",
+       "it cannot be read: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_TRUE(contains(reason(c.file), platform::sjis(c.japanese))) << platform::toUtf8(reason(c.file));
+    platform::ScopedLanguage inEnglish(platform::Language::kEnglish);
+    EXPECT_TRUE(contains(reason(c.file), c.english)) << reason(c.file);
+  }
+
+  // The program's own runs: Japanese with no language in the environment,
+  // and for a missing mecha the text the Japanese messages have always given.
+  sample.language.clear();
+  EXPECT_EQ(sample.run("verify motion/CUT.L2M"), 1);
+  EXPECT_TRUE(contains(sample.out, ": ファイルが \"#endframe\" で終わっていません: ")) << sample.out;
+  fs::remove(sample.root / "L2/mecha/ARM.L2P");
+  EXPECT_EQ(sample.run("verify motion/SCENE.L2M"), 1);
+  EXPECT_TRUE(contains(sample.out, ": ファイル 'ARM.L2P' が見つかりません。\n")) << sample.out;
 }
 
 // With its source, a motion is compared with the writer's output as it is

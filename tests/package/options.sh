@@ -8,6 +8,8 @@ program=$1
 page=$2
 completion=$3
 failures=0
+# The help's section headings are read in English.
+export LANGUAGE=en
 for command in "" convert verify info preview; do
   help=$("$program" $command --help) || { echo "ladder $command --help failed"; exit 1; }
   # The long options of the help's Options section.

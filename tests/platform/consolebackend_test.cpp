@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/uibackend.h"
 #include "resources/resources.h"
 #include "tests/support/platformstate.h"
@@ -95,7 +96,7 @@ TEST_F(ConsoleBackendTest, MainWindowListsButtonsAndTakesNumbersAndCommandIds) {
   // A command lists the whole window again; an empty line only the buttons,
   // an unknown or out-of-range one the buttons' numbers first. The program's
   // last prompt gets its line feed.
-  const std::string unknown = "Answer 1, 2 or 3.\n" + kButtons;
+  const std::string unknown = "1、2、3 のどれかで答えてください。\n" + kButtons;
   EXPECT_EQ(output(), listing + listing + listing + kButtons + unknown + unknown + listing + "\n");
   EXPECT_FALSE(app.GetMainWindow()->IsCreated());
 }
@@ -137,19 +138,19 @@ TEST_F(ConsoleBackendTest, MessageBoxChoicesAndAnswers) {
       {platform::kMbYesNoCancel, "Yes please\n", kIdYes, "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "C\n", kIdCancel, "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "\nmaybe\n  y\n", kIdYes,
-       "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > Answer y, n or c.\n"
+       "(Y)es / (N)o / (C)ancel > y、n、c のどれかで答えてください。\n(Y)es / (N)o / (C)ancel > y、n、c のどれかで答えてください。\n"
        "(Y)es / (N)o / (C)ancel > "},
       {platform::kMbYesNoCancel, "", kIdCancel, "(Y)es / (N)o / (C)ancel > \n"},
       {platform::kMbYesNoCancel, "\n", kIdCancel,
-       "(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > \n"},
+       "(Y)es / (N)o / (C)ancel > y、n、c のどれかで答えてください。\n(Y)es / (N)o / (C)ancel > \n"},
       {platform::kMbYesNo | platform::kMbIconExclamation, "", kIdNo, "(!) (Y)es / (N)o > \n"},
-      {platform::kMbYesNo, "c\nN\n", kIdNo, "(Y)es / (N)o > Answer y or n.\n(Y)es / (N)o > "},
+      {platform::kMbYesNo, "c\nN\n", kIdNo, "(Y)es / (N)o > y、n のどれかで答えてください。\n(Y)es / (N)o > "},
       {platform::kMbOk, "", kIdOk, "(O)K > \n"},
       {platform::kMbOk, "o\n", kIdOk, "(O)K > "},
       {platform::kMbOk, "\no\n", kIdOk, "(O)K > "},  // the empty line answers
-      {platform::kMbOk, "x\n \n", kIdOk, "(O)K > Answer o or an empty line.\n(O)K > "},
+      {platform::kMbOk, "x\n \n", kIdOk, "(O)K > o、空行 のどれかで答えてください。\n(O)K > "},
       {platform::kMbOkCancel, "", kIdCancel, "(O)K / (C)ancel > \n"},
-      {platform::kMbOkCancel, "\no\n", kIdOk, "(O)K / (C)ancel > Answer o or c.\n(O)K / (C)ancel > "},
+      {platform::kMbOkCancel, "\no\n", kIdOk, "(O)K / (C)ancel > o、c のどれかで答えてください。\n(O)K / (C)ancel > "},
       {platform::kMbAbortRetryIgnore, "i\n", platform::kIdIgnore, "(A)bort / (R)etry / (I)gnore > "},
   };
   for (const Case& c : cases) {
@@ -160,6 +161,19 @@ TEST_F(ConsoleBackendTest, MessageBoxChoicesAndAnswers) {
     TearDown();
     SetUp();
   }
+}
+
+// The hints follow the run's language; the prompt markers scripts read do not.
+TEST_F(ConsoleBackendTest, HintsAreInTheRunsLanguageAndThePromptsAreNot) {
+  platform::ScopedLanguage english(platform::Language::kEnglish);
+  console("maybe\nn\n");
+  EXPECT_EQ(platform::messageBox(nullptr, "Overwrite?", "Caption", platform::kMbYesNoCancel), kIdNo);
+  EXPECT_EQ(output(), "[Caption]\nOverwrite?\n(Y)es / (N)o / (C)ancel > Answer y, n or c.\n(Y)es / (N)o / (C)ancel > ");
+  TearDown();
+  SetUp();
+  console("x\n\n");
+  EXPECT_EQ(platform::messageBox(nullptr, "Done.", "Caption", platform::kMbOk), kIdOk);
+  EXPECT_EQ(output(), "[Caption]\nDone.\n(O)K > Answer o or an empty line.\n(O)K > ");
 }
 
 TEST_F(ConsoleBackendTest, MessageBoxKeepsTheLineFeedsOfItsText) {
@@ -278,8 +292,8 @@ TEST_F(ConsoleOpenFileTest, AnEmptyLineTakesThePresetNameOrCancelsWithoutOneAndE
 TEST_F(ConsoleOpenFileTest, EntryNumbersItDoesNotHaveAreNamedAndUnreadableFolderFallsBackToTheCurrentOne) {
   EXPECT_EQ(run("7\n0\n-1\n2\n"), kIdOk);
   EXPECT_EQ(data.FileName, temp.file("B.fsc"));
-  EXPECT_EQ(output(), topListing() + "File name > There is no entry 7.\nFile name > There is no entry 0.\n"
-                                     "File name > There is no entry -1.\nFile name > ");
+  EXPECT_EQ(output(), topListing() + "File name > 7 番の項目はありません。\nFile name > 0 番の項目はありません。\n"
+                                     "File name > -1 番の項目はありません。\nFile name > ");
 
   data.InitialDir = temp.file("missing\\");
   data.Filter.clear();

@@ -13,6 +13,7 @@
 
 #include "platform/resource.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "resources/resources.h"
 #include "tests/support/scriptbackend.h"
 #include "tests/support/scriptedui.h"
@@ -283,7 +284,7 @@ TEST(MessageBoxButtonsTest, AnswersWordsLabelsAndTheAnswerOfEscape) {
     for (const platform::MessageBoxButton& button : platform::messageBoxButtons(c.type)) {
       answers.push_back(button.answer);
       words.push_back(button.word);
-      labels.push_back(button.label);
+      labels.push_back(platform::tr(button.label.data()));
     }
     EXPECT_EQ(answers, c.answers) << c.type;
     EXPECT_EQ(words, c.words) << c.type;
