@@ -17,5 +17,7 @@ void resetAppState() {
   state.MainFrameWindow = nullptr;
   state.DialogOwner = nullptr;
   state.conversion = nullptr;
+  state.previewMotion.clear();
+  state.previews.clear();
   state.memoryPool.release();
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/memorypool.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 
 class ConversionContext;
@@ -33,6 +36,11 @@ struct AppState {
   // The dialog's conversion run (its settings, installations, caches and
   // prompts), published while the main window runs; not owned here.
   ConversionContext* conversion = nullptr;
+  // The L2 motion the main window's status line offers to preview (program
+  // form; empty when the last conversion wrote none), and the preview
+  // windows opened from it, each a run of the program of its own.
+  std::string previewMotion;
+  std::vector<platform::Process> previews;
 };
 
 AppState& appState();

@@ -10,6 +10,7 @@
 #include "app/manyfiles.h"
 #include "app/mechaconversion.h"
 #include "app/motionconversion.h"
+#include "app/statusline.h"
 #include "resources/resources.h"
 
 // The size the placement centres (pixels), not the frame's real size.
@@ -67,6 +68,10 @@ void TDMain::CmConvertMecha() {
 
 void TDMain::CmConvertMotion() {
   if (ConversionContext* run = appState().conversion) RunMotionConversion(*run);
+}
+
+void TDMain::ControlDoubleClicked(int controlId) {
+  if (controlId == kMainStatusLineId && appState().ProgressDialog == nullptr) PreviewStatusLineMotion();
 }
 
 void TDMain::FilesDropped(const std::vector<std::string>& files) {

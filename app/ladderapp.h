@@ -38,6 +38,9 @@ class TDMain : public platform::TDialog {
   // Designs and motions dropped onto the main window are converted, designs
   // first; a drop while a conversion runs is passed over.
   void FilesDropped(const std::vector<std::string>& files) override;
+  // A double click on the status line opens the preview of the motion it
+  // tells was written.
+  void ControlDoubleClicked(int controlId) override;
 };
 
 // Where the main window goes on a screen of this size: centred for a window

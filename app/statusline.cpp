@@ -3,10 +3,14 @@
 #include "app/statusline.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/appstate.h"
+#include "app/conversioncontext.h"
 #include "platform/format.h"
 #include "platform/hostpath.h"
+#include "platform/process.h"
 #include "platform/sjis.h"
 #include "platform/translation.h"
 #include "platform/ui.h"
@@ -58,6 +62,32 @@ void ShowConversionStatus(ConvertedFile kind, std::string_view target, std::stri
     if (const std::optional<platform::FileState> state = platform::fileState(target)) size = state->size;
   }
   dialog->SetControlText(kMainStatusLineId, ConversionStatusText(kind, shownTarget, outcome, size));
+  const bool previewable = kind == ConvertedFile::kMotion && outcome.result == ConversionResult::kWritten;
+  appState().previewMotion = previewable ? std::string(target) : std::string();
+  dialog->SetControlTip(kMainStatusLineId, previewable ? platform::trSjis("Double-click to preview the motion") : "");
+}
+
+bool PreviewStatusLineMotion() {
+  AppState& state = appState();
+  if (state.previewMotion.empty() || state.conversion == nullptr) return false;
+  // The previews closed meanwhile are reaped.
+  std::erase_if(state.previews, [](platform::Process& preview) {
+    preview.wait(0);
+    return preview.ended();
+  });
+  const ToolsetSettings& settings = state.conversion->settings();
+  // The installed program stands in the L2 folder for the run (ProgramDir):
+  // the preview is the program's own file, told the folders of this run.
+  std::string program = platform::runningProgramFile();
+  if (program.empty()) program = platform::programPath();
+  std::vector<std::string> arguments{program, "preview", "--l2=" + platform::toHostPath(settings.ProgramDir)};
+  if (!settings.L1Dir.empty()) arguments.push_back("--l1=" + platform::toHostPath(settings.L1Dir));
+  arguments.push_back("--");
+  arguments.push_back(platform::toHostPath(state.previewMotion));
+  platform::Process preview;
+  if (!preview.start(std::move(arguments))) return false;
+  state.previews.push_back(std::move(preview));
+  return true;
 }
 
 std::string ConversionStatus() {

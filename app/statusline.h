@@ -21,3 +21,9 @@ void ShowConversionStatus(ConvertedFile kind, std::string_view target, std::stri
                           const ConversionOutcome& outcome);
 // The main window's line as it stands (empty before the first conversion).
 std::string ConversionStatus();
+
+// After a motion was written the status line offers its preview: a double
+// click opens the preview window on the L2 file, in a run of the program of
+// its own (`ladder preview`), so that the main window stays at the user's
+// hand. False when the line offers none or the program cannot be started.
+bool PreviewStatusLineMotion();

@@ -503,6 +503,9 @@ void FltkBackend::buildControls(Surface& surface, TDialog& dialog) {
     } else if (isStatic(item.kind)) {
       auto* text = new StaticText(place.x, place.y, place.width, place.height, alignmentOf(item.kind));
       text->text(displayText(control.text));
+      if (!control.tip.empty()) text->copy_tooltip(displayText(control.tip).c_str());
+      const int id = item.id;
+      text->onDoubleClick([&dialog, id] { dialog.ControlDoubleClicked(id); });
       widget = text;
     } else if (item.kind == ControlKind::ProgressBar) {
       auto* bar = new Fl_Progress(place.x, place.y, place.width, place.height);
@@ -604,6 +607,17 @@ void FltkBackend::controlTextSet(TDialog& dialog, std::size_t controlIndex) {
   // The progress dialog changes while a command runs: show each line now.
   Fl_Window* window = widget->window();
   if (isModelessDialog(dialog) && window != nullptr && window->shown()) Fl::check();
+}
+
+void FltkBackend::controlTipSet(TDialog& dialog, std::size_t controlIndex) {
+  Fl_Widget* widget = controlOf(dialog, controlIndex);
+  if (widget == nullptr) return;
+  const std::string& tip = dialog.Controls()[controlIndex].tip;
+  if (tip.empty()) {
+    widget->tooltip(nullptr);
+  } else {
+    widget->copy_tooltip(displayText(tip).c_str());
+  }
 }
 
 void FltkBackend::controlValueSet(TDialog& dialog, std::size_t controlIndex) {

@@ -48,6 +48,7 @@ class FltkBackend : public UiBackend {
   void windowActivated(TWindow& window, bool foreground) override;
   void controlTextSet(TDialog& dialog, std::size_t controlIndex) override;
   void controlValueSet(TDialog& dialog, std::size_t controlIndex) override;
+  void controlTipSet(TDialog& dialog, std::size_t controlIndex) override;
   void commandSent(TWindow& window, int commandId) override;
 
   int runMessageLoop(TApplication& application) override;

@@ -139,6 +139,28 @@ void StaticText::text(std::string utf8Text) {
   }
 }
 
+int StaticText::handle(int event) {
+  // A text with a tip or an action takes the pointer, so that FLTK shows the
+  // tip and sends it the clicks; any other lets them through to what is under it.
+  const bool takesPointer = doubleClicked_ || tooltip() != nullptr;
+  switch (event) {
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_MOVE:
+      return takesPointer ? 1 : 0;
+    case FL_PUSH:
+      if (!doubleClicked_) return 0;
+      if (Fl::event_button() == FL_LEFT_MOUSE && Fl::event_clicks() > 0) {
+        // A third click is no second double click.
+        Fl::event_clicks(0);
+        doubleClicked_();
+      }
+      return 1;
+    default:
+      return Fl_Widget::handle(event);
+  }
+}
+
 void StaticText::draw() {
   draw_box();
   fl_font(labelfont(), labelsize());

@@ -8,6 +8,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +37,16 @@ class StaticText : public Fl_Widget {
   StaticText(int x, int y, int width, int height, Fl_Align align);
   void text(std::string utf8Text);
   const std::string& text() const { return text_; }
+  // What a double click with the left button does (nothing by default).
+  void onDoubleClick(std::function<void()> action) { doubleClicked_ = std::move(action); }
+  int handle(int event) override;
 
  protected:
   void draw() override;
 
  private:
   std::string text_;
+  std::function<void()> doubleClicked_;
 };
 
 // The exclamation sign of message boxes: a yellow triangle with a '!'.

@@ -95,13 +95,14 @@ Process& Process::operator=(Process&& other) noexcept {
   return *this;
 }
 
-bool Process::start(std::string_view commandLine, int) {
+bool Process::start(std::string_view commandLine, int) { return start(splitCommandLine(commandLine)); }
+
+bool Process::start(std::vector<std::string> arguments) {
   if (pid_ > 0 && !exitStatus_) wait(0);
   pid_ = 0;
   exitStatus_.reset();
   errorNumber_ = 0;
 
-  std::vector<std::string> arguments = splitCommandLine(commandLine);
   if (arguments.empty()) {
     errorNumber_ = ENOENT;
     return false;

@@ -38,6 +38,9 @@ class Process {
   // cannot be executed. showCommand is the window show request; consoles have
   // none to give.
   bool start(std::string_view commandLine, int showCommand = 10);
+  // The same for arguments already split: the first (program form) is the
+  // program, the others reach it exactly as given, whatever they hold.
+  bool start(std::vector<std::string> arguments);
 
   bool started() const { return pid_ > 0; }
   long id() const { return static_cast<long>(pid_); }

@@ -163,7 +163,12 @@ bool TDialog::Create() {
   if (template_ == nullptr) return false;
 
   controls_.clear();
-  for (const ControlTemplate& control : template_->controls) controls_.push_back({control, control.text});
+  for (const ControlTemplate& control : template_->controls) {
+    DialogControl created;
+    created.source = control;
+    created.text = control.text;
+    controls_.push_back(std::move(created));
+  }
 
   WindowRect rect = dialogUnitsToPixels(*template_, 0, 0, template_->width, template_->height);
   if (template_->centered) {
@@ -234,6 +239,17 @@ const DialogControl* TDialog::FindControl(int controlId) const {
     if (control.source.id == controlId) return &control;
   }
   return nullptr;
+}
+
+bool TDialog::SetControlTip(int controlId, std::string_view text) {
+  if (controlId == kNoControlId) return false;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].source.id != controlId) continue;
+    controls_[i].tip = text;
+    if (IsCreated()) uiBackend().controlTipSet(*this, i);
+    return true;
+  }
+  return false;
 }
 
 bool TDialog::SetControlText(int controlId, std::string_view text) {

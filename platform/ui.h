@@ -227,6 +227,9 @@ struct DialogControl {
   // range and position messages set them; 0 for other controls.
   int rangeMax = 0;
   int position = 0;
+  // The tip shown while the pointer rests on the control (Shift-JIS); empty
+  // for none.
+  std::string tip;
 };
 
 class TDialog : public TWindow {
@@ -270,6 +273,12 @@ class TDialog : public TWindow {
   // The backend is told of each call, so that it can draw the window anew.
   bool SetControlRange(int controlId, int rangeMax);
   bool SetControlPosition(int controlId, int position);
+  // Sets the tip of a control (empty: none); false when there is no such
+  // control. Consoles show no tips.
+  bool SetControlTip(int controlId, std::string_view text);
+  // A static control double-clicked with the mouse (a static that notifies
+  // its window); the default passes it over.
+  virtual void ControlDoubleClicked(int controlId) { (void)controlId; }
 
   // For backends: whether a modal run has ended, and with which value.
   bool ModalEnded() const { return modalResult_.has_value(); }

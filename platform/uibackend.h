@@ -28,6 +28,8 @@ class UiBackend {
   // A progress bar's range or position was set; a backend without bars
   // shows nothing of it.
   virtual void controlValueSet(TDialog& /*dialog*/, std::size_t /*controlIndex*/) {}
+  // A control's tip changed; backends without tips pass it over.
+  virtual void controlTipSet(TDialog& /*dialog*/, std::size_t /*controlIndex*/) {}
   // A command is about to be sent to window (for recording).
   virtual void commandSent(TWindow& window, int commandId) = 0;
 

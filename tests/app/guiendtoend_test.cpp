@@ -2,7 +2,8 @@
 // own, driven from outside as a user would with mouse and keyboard (xdotool):
 // the sample motion is chosen in the file dialog and converted, converted
 // again with Yes at the overwrite question, and the program ends at its
-// "終了" button with status 0. Screenshots of the main window, the file
+// "終了" button with status 0; between the two, a double click on the status
+// line opens the preview of the motion written. Screenshots of the main window, the file
 // dialog, the progress dialog (when it is caught) and the message box are
 // left in the build folder as gui-*.png. The test is skipped where Xvfb,
 // xdotool or ImageMagick's import is not installed.
@@ -56,7 +57,7 @@ class GuiEndToEndTest : public guitest::ShownProgramTest<::testing::Test> {
     fs::copy(sourceTree() / "examples", root_, fs::copy_options::recursive);
     fs::create_symlink(buildFolder() / "ladder", root_ / "L2/ladder");
     std::ofstream(root_ / "lsan.supp") << kXLibraryLeaks << "leak:libfltk\n";
-    for (const char* name : {"gui-main.png", "gui-filedialog.png", "gui-progress.png", "gui-messagebox.png"}) {
+    for (const char* name : {"gui-main.png", "gui-filedialog.png", "gui-progress.png", "gui-messagebox.png", "gui-preview.png"}) {
       std::error_code ignored;
       fs::remove(buildFolder() / name, ignored);
     }
@@ -173,6 +174,26 @@ TEST_F(GuiEndToEndTest, TheSampleMotionIsConvertedTwiceWithMouseAndKeyboardAndTh
   std::string converted = contents(motion);
   ASSERT_EQ(converted.rfind("/*\t\t\t\t\t\t\tZoetrix\r\n", 0), 0u) << "no L2 motion file:\n" << printed();
   EXPECT_NE(converted.find("\r\nFrame: 1 60\r\n"), std::string::npos);
+
+  // The status line offers the motion's preview: a double click on it opens
+  // the preview window on the L2 file just written; Escape closes it.
+  run("xdotool mousemove --window " + main->id + " " + std::to_string(main->width / 2) + " " +
+      std::to_string(main->height * 86 / 100) + " click --repeat 2 --delay 80 1");
+  std::optional<ShownWindow> preview = waitFor([&](const std::vector<ShownWindow>& windows, ShownWindow& found) {
+    for (const ShownWindow& window : windows) {
+      if (window.name.find("SCENE.L2M") != std::string::npos && window.name.find(" / 60") != std::string::npos) {
+        found = window;
+        return true;
+      }
+    }
+    return false;
+  });
+  ASSERT_TRUE(preview) << "no preview window after a double click on the status line:\n" << printed();
+  screenshot(*preview, "gui-preview.png");
+  run("xdotool windowfocus --sync " + preview->id);
+  run("xdotool key --clearmodifiers Escape");
+  main = waitForMainWindowAlone();
+  ASSERT_TRUE(main) << "the preview window stayed after Escape:\n" << printed();
 
   // The second conversion asks before the motion file is overwritten; with
   // Yes (the focused button) the file is written again.

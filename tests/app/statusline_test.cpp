@@ -46,6 +46,15 @@ class StatusLineTest : public AppTest {
     return texts;
   }
 
+  // The tips the status line was given, in order.
+  std::vector<std::string> statusTips() const {
+    std::vector<std::string> tips;
+    for (const UiEvent& event : events(UiEvent::Kind::TipSet)) {
+      if (event.controlId == kMainStatusLineId) tips.push_back(utf8(event.text));
+    }
+    return tips;
+  }
+
   std::uintmax_t sizeOf(std::string_view relative) const {
     return std::filesystem::file_size(std::filesystem::path(temp.hostPath()) / std::string(relative));
   }
@@ -63,11 +72,14 @@ TEST_F(StatusLineTest, TheLineTellsWhatTheMotionConversionWroteKeptOrCouldNotWri
     std::vector<int> answers;
     const char* expected;  // %s: the size of the written file
     std::size_t boxes;     // message boxes the conversion showed
+    const char* tip;       // the line's tip: the preview it offers, or none
   } cases[] = {
-      {"written", kStillMotion, nullptr, {}, "モーション SCENE.L2M を書き込みました (%s バイト)", 0},
-      {"kept at No", kStillMotion, "old motion", {platform::kIdNo}, "モーション SCENE.L2M はそのままです", 1},
-      {"cancelled", kStillMotion, "old motion", {platform::kIdCancel}, "モーション SCENE.L2M のコンバートを中止しました", 1},
-      {"unreadable", "not a frame file", nullptr, {platform::kIdOk}, "モーション SCENE.L2M を書き込めませんでした", 1},
+      {"written", kStillMotion, nullptr, {}, "モーション SCENE.L2M を書き込みました (%s バイト)", 0,
+       "ダブルクリックでモーションをプレビューします"},
+      {"kept at No", kStillMotion, "old motion", {platform::kIdNo}, "モーション SCENE.L2M はそのままです", 1, ""},
+      {"cancelled", kStillMotion, "old motion", {platform::kIdCancel}, "モーション SCENE.L2M のコンバートを中止しました", 1,
+       ""},
+      {"unreadable", "not a frame file", nullptr, {platform::kIdOk}, "モーション SCENE.L2M を書き込めませんでした", 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +97,7 @@ TEST_F(StatusLineTest, TheLineTellsWhatTheMotionConversionWroteKeptOrCouldNotWri
     if (const std::size_t at = expected.find("%s"); at != std::string::npos)
       expected.replace(at, 2, std::to_string(sizeOf("L2/motion/SCENE.L2M")));
     EXPECT_EQ(statusTexts(), std::vector<std::string>{expected});
+    EXPECT_EQ(statusTips(), std::vector<std::string>{c.tip});
     // The line is the only word of a conversion that went well: no box.
     EXPECT_EQ(script.messageBoxes().size(), c.boxes);
     if (c.existing != nullptr) {
@@ -108,6 +121,8 @@ TEST_F(StatusLineTest, AMechaWrittenIsToldWithItsSizeAndAFailedOneAsNotWritten) 
   const std::string written = "メカ vehicles/CAR.L2P を書き込みました (" +
                               std::to_string(sizeOf("L2/mecha/vehicles/CAR.L2P")) + " バイト)";
   EXPECT_EQ(statusTexts(), (std::vector<std::string>{written, "メカ ROBO.L2P を書き込めませんでした"}));
+  // A mecha has no preview to offer.
+  EXPECT_EQ(statusTips(), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(StatusLineTest, TheConsolePrintsTheLineJustBeforeTheMenu) {

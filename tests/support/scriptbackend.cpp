@@ -21,6 +21,7 @@ const char* kindName(UiEvent::Kind kind) {
     case UiEvent::Kind::IconSet: return "IconSet";
     case UiEvent::Kind::Activated: return "Activated";
     case UiEvent::Kind::TextSet: return "TextSet";
+    case UiEvent::Kind::TipSet: return "TipSet";
     case UiEvent::Kind::Command: return "Command";
     case UiEvent::Kind::DialogRun: return "DialogRun";
     case UiEvent::Kind::MessageBox: return "MessageBox";
@@ -77,6 +78,7 @@ std::string describe(const UiEvent& event) {
     case UiEvent::Kind::Activated:
       return text + " " + window() + (event.value != 0 ? " foreground" : "");
     case UiEvent::Kind::TextSet:
+    case UiEvent::Kind::TipSet:
       return text + " " + window() + " control=" + std::to_string(event.controlId) + " " + quoted(event.text);
     case UiEvent::Kind::Command:
       return text + " " + window() + " id=" + std::to_string(event.value);
@@ -231,6 +233,13 @@ void ScriptBackend::controlTextSet(TDialog& dialog, std::size_t controlIndex) {
   UiEvent& event = record(UiEvent::Kind::TextSet, &dialog);
   event.controlId = control.source.id;
   event.text = control.text;
+}
+
+void ScriptBackend::controlTipSet(TDialog& dialog, std::size_t controlIndex) {
+  const DialogControl& control = dialog.Controls()[controlIndex];
+  UiEvent& event = record(UiEvent::Kind::TipSet, &dialog);
+  event.controlId = control.source.id;
+  event.text = control.tip;
 }
 
 void ScriptBackend::commandSent(TWindow& window, int commandId) {

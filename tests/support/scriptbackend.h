@@ -31,6 +31,7 @@ struct UiEvent {
     IconSet,       // value = icon id
     Activated,     // value = 1 when brought to the foreground
     TextSet,       // controlId, text
+    TipSet,        // controlId, text
     Command,       // value = command id
     DialogRun,     // a modal dialog started running
     MessageBox,    // owner, caption, text, type, value = answer
@@ -112,6 +113,7 @@ class ScriptBackend : public UiBackend {
   void iconSet(TWindow& window, int iconId) override;
   void windowActivated(TWindow& window, bool foreground) override;
   void controlTextSet(TDialog& dialog, std::size_t controlIndex) override;
+  void controlTipSet(TDialog& dialog, std::size_t controlIndex) override;
   void commandSent(TWindow& window, int commandId) override;
 
   int runMessageLoop(TApplication& application) override;
