@@ -20,8 +20,10 @@
 #include "motion/motion.h"
 #include "motionfile/framereader.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "text/tokenreader.h"
 
 namespace {
@@ -110,6 +112,12 @@ Described describeMotion(ConversionContext& run, const std::string& file) {
   Path searchPath = run.l1SearchPath();
   searchPath.useQuestions(&missing);
   FrameFileResult read = ReadFrameFile(file, searchPath, run.conversion(), run.models());
+  if (!read.scene && read.parameterRefused) {
+    described.problem = platform::formatText(
+        platform::tr("a key of its parameter lists has more than %d entries, more than any mecha has"),
+        MechanicParameter::kMaxEntries);
+    return described;
+  }
   if (!read.scene) {
     described.problem = read.memoryRefused ? "its mechas need more memory than a conversion may take"
                                            : "it is no frame file a conversion can use";

@@ -26,6 +26,7 @@
 #include "platform/commitgroup.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
@@ -94,6 +95,13 @@ const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* obje
 
 // Why a frame file the reader gave no scene cannot be converted.
 ConversionOutcome unreadable(const FrameFileResult& read, const std::string& sourcePath) {
+  if (read.parameterRefused) {
+    return {ConversionResult::kRefused,
+            platform::formatText(platform::trSjis("The motion file %s has a parameter key of more than %d entries, more "
+                                                  "than any mecha has, and was not read"),
+                                 platform::displayPath(sourcePath).c_str(), MechanicParameter::kMaxEntries),
+            0};
+  }
   const char* format = read.memoryRefused
                            ? "モーションファイル %s のメカは 1 GB を超えるメモリを使うため、読み込めませんでした"
                            : "モーションファイル %s を読み込めませんでした";

@@ -27,6 +27,7 @@
 #include "platform/format.h"
 #include "platform/sjis.h"
 #include "platform/textwriter.h"
+#include "platform/translation.h"
 #include "platform/ui.h"
 #include "text/path.h"
 
@@ -42,6 +43,7 @@ struct SceneFile {
                     unsigned long long maxFileSize = platform::kMaxReadFileSize) {
     FrameFileResult result = ReadFrameFile(fileName, searchPath, searchPath.settings(), store, maxFileSize);
     scene = std::move(result.scene);
+    parameterRefused = result.parameterRefused;
     if (scene) {
       objects = scene->objects();
       camera = &scene->camera();
@@ -52,6 +54,7 @@ struct SceneFile {
   std::optional<Scene> scene;
   Motion* objects = nullptr;
   CameraMotion* camera = nullptr;
+  bool parameterRefused = false;
 };
 
 // A name or a line of a file as a message shows it: a long one by its first
@@ -335,6 +338,11 @@ class MotionFileCheck {
     // header alone, which was found to end within the bound of any frame file.
     models_.shapes.useListings(&run_.listings());
     if (scene_.read(fileName_, run_.searchPath(), models_, ULLONG_MAX) < 0) {
+      if (scene_.parameterRefused) {
+        return platform::formatText(
+            platform::trSjis("a parameter key of the header has more than %d entries, more than any mecha has"),
+            MechanicParameter::kMaxEntries);
+      }
       return std::string("the header does not parse");
     }
     for (std::size_t i = 2; i < names_.size(); ++i) objects_.push_back(ObjectCheck{names_[i]});
