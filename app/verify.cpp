@@ -97,7 +97,7 @@ class FileCursor {
     // The body may be far larger than a file the readers open: it is read in
     // windows, with the writer's own bounds.
     if (!file_.open(fileName, listings, ULLONG_MAX)) return openFailure(errno);
-    buffer_ = std::make_unique<char[]>(2 * kWindow);
+    buffer_ = std::make_unique_for_overwrite<char[]>(2 * kWindow);
     return std::nullopt;
   }
 
