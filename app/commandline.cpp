@@ -388,6 +388,10 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
     return kExitUsage;
   }
   if (!HoldsL2Settings(folder)) {
+    if (std::optional<std::string> unreadable = UnreadableL2Folder(folder, false)) {
+      err << "ladder: " << *unreadable << "\n";
+      return kExitUsage;
+    }
     err << "ladder: no KIRO-L2 installation: " << hostPath(folder + kSettingsFileName) << " does not exist\n";
     return kExitUsage;
   }

@@ -266,9 +266,18 @@ std::string_view completion(std::string_view data, const Line& line) {
 
 }  // namespace
 
-ProfileSnapshot::ProfileSnapshot(std::string_view file) {
+ProfileSnapshot::ProfileSnapshot(std::string_view file, ByteOrderMark mark) {
   std::shared_ptr<const ProfileParse> parsed;
-  if (loadProfile(file, parsed) == Loaded::kRead) parsed_ = std::move(parsed);
+  if (loadProfile(file, parsed) != Loaded::kRead) return;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (mark == ByteOrderMark::kSkipped && std::string_view(parsed->data).starts_with(kMark)) {
+    // A parse of its own: the cached one is the file's as the toolset reads it.
+    auto skipped = std::make_shared<ProfileParse>();
+    skipped->data = parsed->data.substr(kMark.size());
+    skipped->lines = splitLines(skipped->data);
+    parsed = std::move(skipped);
+  }
+  parsed_ = std::move(parsed);
 }
 
 std::string ProfileSnapshot::getString(std::string_view section, std::string_view key,
