@@ -228,9 +228,11 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   // The motion and its thumbnail go to the disk together.
   using Existing = platform::CommitGroup::Existing;
   platform::CommitGroup files(writing.listings);
-  platform::TextWriter& motion = files.write(
-      targetPath, platform::TextWriter::Link::kReplace,
-      prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace);
+  // A new motion and its thumbnail are no more readable than the frame file.
+  const std::optional<unsigned> sourceMode = platform::permissionBits(sourcePath, writing.listings);
+  platform::TextWriter& motion =
+      files.write(targetPath, platform::TextWriter::Link::kReplace,
+                  prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace, sourceMode);
   const auto write = [&](const MotionWriteOptions& options) {
     return WriteMotionInto(motion, scene, settings, targetPath, options);
   };
@@ -244,7 +246,7 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   const std::string targetThumbnail = ThumbnailPath(targetPath);
   int thumbnailError = 0;
   if (!files.copy(sourceThumbnail, targetThumbnail, platform::CommitGroup::FailedCopy::kLeftOut,
-                  Existing::kKeepWithPrevious)) {
+                  Existing::kKeepWithPrevious, sourceMode)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail, writing.listings)) thumbnailError = errorNumber;
   }
