@@ -203,6 +203,19 @@ const std::vector<Kind>& kinds() {
                  }));
          return Reading([file] { return readFrame(file); });
        }},
+      // The same keys written last frame first: each goes before all the
+      // others read so far.
+      {"scale_keys_descending", 2000,
+       [](int n) {
+         const std::string file = frameFile(
+             "descending" + std::to_string(n) + ".FRM", 10 * n, "",
+             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
+             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
+                 std::to_string(10 * n) + " 300 -1\r\n\tScale:\r\n" + repeated(n, [n](int i) {
+                   return "\t\t" + std::to_string(10 * (n - i)) + " ( 1 1 " + std::to_string(1 + i % 3) + " )\r\n";
+                 }));
+         return Reading([file] { return readFrame(file); });
+       }},
       {"design_parts", 2000,
        [](int n) {
          writeFile("P.SUF", "obj suf p {\n  atr white\n  prim poly ( 0 0 0 10 0 0 10 10 0 )\n}\n");

@@ -104,11 +104,10 @@ void KeyVector::insertAt(int32_t index, double t, const Vec3d& value, int32_t mo
   // value may be one of this track's own keys, which growing and shifting move.
   Vec3d inserted = value;
   reserve(count_ + 1);
-  for (int32_t i = count_; i > index; --i) {
-    times_[i] = times_[i - 1];
-    values_[i] = values_[i - 1];
-    if (hasModes_) modes_[i] = modes_[i - 1];
-  }
+  // One block move per array: a key read out of order moves all after it.
+  std::move_backward(times_.begin() + index, times_.begin() + count_, times_.begin() + count_ + 1);
+  std::move_backward(values_.begin() + index, values_.begin() + count_, values_.begin() + count_ + 1);
+  if (hasModes_) std::move_backward(modes_.begin() + index, modes_.begin() + count_, modes_.begin() + count_ + 1);
   times_[index] = t;
   values_[index] = inserted;
   if (hasModes_) modes_[index] = mode;
