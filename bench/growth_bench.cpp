@@ -26,6 +26,8 @@
 #include "config/l2installation.h"
 #include "config/settings.h"
 #include "mecha/designreader.h"
+#include "mecha/mechanic.h"
+#include "mecha/parts.h"
 #include "mecha/modelstore.h"
 #include "mecha/parameter.h"
 #include "mecha/suffile.h"
@@ -90,6 +92,15 @@ bool readFrame(const std::string& file) {
   FrameFileResult read = ReadFrameFile(file, path, conversionSettings(), store);
   benchmark::DoNotOptimize(read.lastFrame);
   return read.scene.has_value();
+}
+
+// The parts of a design read, or only those that are units.
+int partsOf(const MechaDesign& design, bool units) {
+  int count = 0;
+  for (const Parts* part = design.parts.first(); part != nullptr; part = part->next) {
+    if (!units || (part->shape() != nullptr && part->shape()->isMechanic())) ++count;
+  }
+  return count;
 }
 
 // One kind of input: makes the input of n elements and returns its reading.
@@ -224,13 +235,34 @@ const std::vector<Kind>& kinds() {
              "/* KIRO-L1 Mecha Designer\nVersion 2.0 (:\nParts:\n P.SUF\n:)*/\n#func d( pose[], p )\n{\n" +
                  repeated(n, [](int i) { return "{ mov ( " + std::to_string(i) + " 0 0 ) obj p /* P.SUF */ }\n"; }) +
                  "}\n");
-         return Reading([file] {
+         return Reading([file, n] {
            ModelStore store;
            Path path;
            path.useSettings(conversionSettings());
            path.append(programFolder());
            MechaDesign design;
-           return readMechaDesign(file, path, design, store) && design.parts.first() != nullptr;
+           return readMechaDesign(file, path, design, store) && partsOf(design, false) == n;
+         });
+       }},
+      {"design_units", 200,
+       [](int n) {
+         writeFile("P.SUF", "obj suf p {\n  atr white\n  prim poly ( 0 0 0 10 0 0 10 10 0 )\n}\n");
+         writeFile("U.FSC", "/* KIRO-L1 Mecha Designer\nVersion 2.0 (:\nParts:\n P.SUF\n:)*/\n#func u( pose[], p )\n"
+                            "{\n{ obj p /* P.SUF */ }\n}\n");
+         const std::string file = writeFile(
+             "M" + std::to_string(n) + ".FSC",
+             "/* KIRO-L1 Mecha Designer\nVersion 2.0 (:\nParts:\n U.FSC\n:)*/\n#func m( pose[], p )\n{\n" +
+                 repeated(n, [](int i) {
+                   return "{ mov ( " + std::to_string(i) + " 0 0 ) /* Unit */ { scal ( 1 1 1 ) mov ( 0 0 0 ) /* U.FSC */ } }\n";
+                 }) +
+                 "}\n");
+         return Reading([file, n] {
+           ModelStore store;
+           Path path;
+           path.useSettings(conversionSettings());
+           path.append(programFolder());
+           MechaDesign design;
+           return readMechaDesign(file, path, design, store) && partsOf(design, true) == n;
          });
        }},
       {"shape_vertices", 4000,
