@@ -504,6 +504,10 @@ int runArguments(const std::vector<std::string>& arguments, std::ostream& out, s
     return kExitUsage;
   }
   if (!HoldsL2Settings(folder)) {
+    if (std::optional<std::string> unreadable = UnreadableL2Folder(folder, false)) {
+      tell(err, *unreadable);
+      return kExitUsage;
+    }
     tell(err, platform::formatText(platform::tr("no KIRO-L2 installation: %s does not exist"),
                                    hostPath(folder + kSettingsFileName).c_str()));
     return kExitUsage;

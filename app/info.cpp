@@ -139,6 +139,12 @@ Described describeMotion(ConversionContext& run, const std::string& file) {
   Path searchPath = run.l1SearchPath();
   searchPath.useQuestions(&missing);
   FrameFileResult read = ReadFrameFile(file, searchPath, run.conversion(), run.models());
+  if (!read.scene && read.parameterRefused) {
+    described.problem = platform::formatText(
+        platform::tr("a key of its parameter lists has more than %d entries, more than any mecha has"),
+        MechanicParameter::kMaxEntries);
+    return described;
+  }
   if (!read.scene) {
     described.problem = read.memoryRefused ? tr("its mechas need more memory than a conversion may take")
                                            : tr("it is no frame file a conversion can use");

@@ -1,6 +1,8 @@
 // Finding the installations of a run of the command line.
 #include "app/installations.h"
 
+#include <cerrno>
+
 #include "app/commandline.h"
 #include "config/l1installation.h"
 #include "config/l2installation.h"
@@ -58,6 +60,15 @@ bool sameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::optional<std::string> UnreadableL2Folder(const std::string& folder, bool withHint) {
+  const int error = L2SettingsError(folder);
+  if (error == 0 || error == ENOENT || error == EISDIR) return std::nullopt;
+  // TRANSLATORS: the folder, then the system's text of the error.
+  const char* format = withHint ? platform::tr("no KIRO-L2 installation: the folder %s cannot be read: %s (give --l2 DIR)")
+                                : platform::tr("no KIRO-L2 installation: the folder %s cannot be read: %s");
+  return platform::formatText(format, hostPath(folder).c_str(), platform::systemErrorText(error).c_str());
+}
+
 std::optional<std::string> L2FolderOfArgument(const std::string& argument, std::string& folder) {
   return folderOfArgument("--l2", argument, kSettingsFileName, "KIRO-L2", folder);
 }
@@ -87,20 +98,28 @@ std::optional<std::string> SetUpInstallations(const std::optional<std::string>& 
   }
   const L2Dir l2 = FindL2Dir(named);
   if (l2.source == L2DirSource::kUnknown) {
-    if (!l2.remembered.empty())
+    if (!l2.remembered.empty()) {
+      if (std::optional<std::string> unreadable = UnreadableL2Folder(l2.remembered, true)) return unreadable;
       // TRANSLATORS: the folder the installed program remembers, then the file it lacks.
       return platform::formatText(
           platform::tr("no KIRO-L2 installation: the remembered folder %s holds no %s (give --l2 DIR)"),
           hostPath(l2.remembered).c_str(), kSettingsFileName);
+    }
+    if (const std::string why = NoRememberedL2FileReason(); !why.empty())
+      return platform::formatText(platform::tr("no KIRO-L2 installation is remembered: %s (give --l2 DIR)"),
+                                  why.c_str());
     // TRANSLATORS: the file where the installed program remembers its folder.
     return platform::formatText(platform::tr("no KIRO-L2 installation is remembered in %s (give --l2 DIR)"),
                                 hostPath(RememberedL2File()).c_str());
   }
   if (l2.source != L2DirSource::kProgramFolder) UseL2Dir(l2.folder);
   const std::string settingsFile = FolderOf(platform::programPath()) + kSettingsFileName;
-  if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile))
+  if (!platform::fileExists(settingsFile) || platform::isDirectory(settingsFile)) {
+    if (std::optional<std::string> unreadable = UnreadableL2Folder(FolderOf(platform::programPath()), true))
+      return unreadable;
     return platform::formatText(platform::tr("no KIRO-L2 installation: %s does not exist (give --l2 DIR)"),
                                 hostPath(settingsFile).c_str());
+  }
   found.settings = LoadToolsetSettings();
   if (!needL1) return std::nullopt;
 

@@ -10,6 +10,11 @@
 // folder of the rezir2.ini it names; absolute, in program form, ending with a
 // backslash. The error text (UTF-8) when it names neither.
 std::optional<std::string> L2FolderOfArgument(const std::string& argument, std::string& folder);
+// The message (UTF-8) for an L2 folder (program form, ending with a backslash)
+// that holds no rezir2.ini because it cannot be read: the folder and the
+// system's error, with the hint to give --l2 when withHint; nothing when it
+// can be.
+std::optional<std::string> UnreadableL2Folder(const std::string& folder, bool withHint);
 
 // The same for --l1 and VIREV1.INI; the folder must be an L1 installation:
 // it holds the L1 chooser or VIREV1.INI, or the mecha folder VIREV1.INI names.

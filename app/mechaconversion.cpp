@@ -275,14 +275,17 @@ ConversionOutcome CopyMechaFile(ConversionContext& run, std::string_view target,
 MechaCopies::MechaCopies(ConversionContext& run) : MechaCopies(run, run.prompts()) {}
 
 MechaCopies::MechaCopies(ConversionContext& run, ConversionPrompts& prompts)
-    : prompts_(prompts), group_(&run.listings()) {}
+    : prompts_(prompts), listings_(run.listings()), group_(&run.listings()) {}
 
 bool MechaCopies::add(std::string_view source, std::string_view target, bool thumbnail) {
   using Existing = platform::CommitGroup::Existing;
   const Existing existing = thumbnail                           ? Existing::kKeepWithPrevious
                             : prompts_.keepsEveryExistingFile() ? Existing::kKeep
                                                                 : Existing::kReplace;
-  if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut, existing)) return false;
+  // A thumbnail goes with its design: no more readable than it either.
+  if (!thumbnail) designMode_ = platform::permissionBits(source, &listings_);
+  const std::optional<unsigned> alsoMode = thumbnail ? designMode_ : std::nullopt;
+  if (!group_.copy(source, target, platform::CommitGroup::FailedCopy::kLeftOut, existing, alsoMode)) return false;
   members_.push_back({std::string(target), thumbnail});
   return true;
 }

@@ -92,7 +92,8 @@ class MechaCopies {
   MechaCopies& operator=(const MechaCopies&) = delete;
 
   // Copies source into a temporary file for target; false (errno tells) when
-  // that failed, and the copy is then no member.
+  // that failed, and the copy is then no member. A new thumbnail is no more
+  // readable than the design added before it.
   bool add(std::string_view source, std::string_view target, bool thumbnail);
   // Commits the members (once; nothing can be added after): the outcome of
   // the first that failed, else written.
@@ -104,8 +105,10 @@ class MechaCopies {
     bool thumbnail = false;
   };
   ConversionPrompts& prompts_;
+  platform::FolderListings& listings_;
   platform::CommitGroup group_;
   std::vector<Member> members_;
+  std::optional<unsigned> designMode_;  // of the design added last
 };
 
 // path with the file name's extension replaced by ".BMP" (appended when the

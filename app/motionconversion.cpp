@@ -95,6 +95,13 @@ const Mechanic* unwritableMecha(const ConversionContext& run, const Motion* obje
 
 // Why a frame file the reader gave no scene cannot be converted.
 ConversionOutcome unreadable(const FrameFileResult& read, const std::string& sourcePath) {
+  if (read.parameterRefused) {
+    return {ConversionResult::kRefused,
+            platform::formatText(platform::trSjis("The motion file %s has a parameter key of more than %d entries, more "
+                                                  "than any mecha has, and was not read"),
+                                 platform::displayPath(sourcePath).c_str(), MechanicParameter::kMaxEntries),
+            0};
+  }
   const char* format = read.memoryRefused
                            ? platform::trSjis("Could not read motion file %s: its mechas would use more than 1 GB of memory")
                            : platform::trSjis("Could not read motion file %s");
@@ -221,9 +228,11 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   // The motion and its thumbnail go to the disk together.
   using Existing = platform::CommitGroup::Existing;
   platform::CommitGroup files(writing.listings);
-  platform::TextWriter& motion = files.write(
-      targetPath, platform::TextWriter::Link::kReplace,
-      prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace);
+  // A new motion and its thumbnail are no more readable than the frame file.
+  const std::optional<unsigned> sourceMode = platform::permissionBits(sourcePath, writing.listings);
+  platform::TextWriter& motion =
+      files.write(targetPath, platform::TextWriter::Link::kReplace,
+                  prompts.keepsEveryExistingFile() ? Existing::kKeep : Existing::kReplace, sourceMode);
   const auto write = [&](const MotionWriteOptions& options) {
     return WriteMotionInto(motion, scene, settings, targetPath, options);
   };
@@ -237,7 +246,7 @@ ConversionOutcome FinishMotionConversion(const ConversionSettings& settings, con
   const std::string targetThumbnail = ThumbnailPath(targetPath);
   int thumbnailError = 0;
   if (!files.copy(sourceThumbnail, targetThumbnail, platform::CommitGroup::FailedCopy::kLeftOut,
-                  Existing::kKeepWithPrevious)) {
+                  Existing::kKeepWithPrevious, sourceMode)) {
     const int errorNumber = errno;
     if (platform::fileExists(sourceThumbnail, writing.listings)) thumbnailError = errorNumber;
   }

@@ -43,6 +43,7 @@ struct SceneFile {
                     unsigned long long maxFileSize = platform::kMaxReadFileSize) {
     FrameFileResult result = ReadFrameFile(fileName, searchPath, searchPath.settings(), store, maxFileSize);
     scene = std::move(result.scene);
+    parameterRefused = result.parameterRefused;
     if (scene) {
       objects = scene->objects();
       camera = &scene->camera();
@@ -53,6 +54,7 @@ struct SceneFile {
   std::optional<Scene> scene;
   Motion* objects = nullptr;
   CameraMotion* camera = nullptr;
+  bool parameterRefused = false;
 };
 
 // A name or a line of a file as a message shows it: a long one by its first
@@ -101,7 +103,7 @@ class FileCursor {
     // The body may be far larger than a file the readers open: it is read in
     // windows, with the writer's own bounds.
     if (!file_.open(fileName, listings, ULLONG_MAX)) return openFailure(errno);
-    buffer_ = std::make_unique<char[]>(2 * kWindow);
+    buffer_ = std::make_unique_for_overwrite<char[]>(2 * kWindow);
     return std::nullopt;
   }
 
@@ -354,6 +356,11 @@ class MotionFileCheck {
     // header alone, which was found to end within the bound of any frame file.
     models_.shapes.useListings(&run_.listings());
     if (scene_.read(fileName_, run_.searchPath(), models_, ULLONG_MAX) < 0) {
+      if (scene_.parameterRefused) {
+        return platform::formatText(
+            platform::trSjis("a parameter key of the header has more than %d entries, more than any mecha has"),
+            MechanicParameter::kMaxEntries);
+      }
       return std::string(trSjis("the header does not parse"));
     }
     for (std::size_t i = 2; i < names_.size(); ++i) objects_.push_back(ObjectCheck{names_[i]});

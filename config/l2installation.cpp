@@ -2,11 +2,14 @@
 #include "config/l2installation.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "config/paths.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/translation.h"
 
 // The marker's path relative to the installed program's folder (host form),
 // given by the build from its installation folders.
@@ -35,6 +38,17 @@ bool HoldsL2Settings(std::string_view folder) {
   return platform::fileExists(file) && !platform::isDirectory(file);
 }
 
+int L2SettingsError(std::string_view folder) {
+  if (HoldsL2Settings(folder)) return 0;
+  const std::string file = WithBackslash(std::string(folder)) + kL2SettingsFileName;
+  if (platform::isDirectory(file)) return EISDIR;
+  // The lookup does not tell why it found nothing: opening the file does.
+  errno = 0;
+  platform::BinaryFile in;
+  if (in.open(file)) return 0;
+  return errno != 0 ? errno : ENOENT;
+}
+
 bool IsInstalledProgram() { return hasMarker(platform::programPath()) || hasMarker(platform::runningProgramFile()); }
 
 std::string RememberedL2File() {
@@ -42,10 +56,18 @@ std::string RememberedL2File() {
   return config.empty() ? std::string() : config + "\\ladder\\ladder.ini";
 }
 
+std::string NoRememberedL2FileReason() {
+  if (!platform::userConfigDirectory().empty()) return {};
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return platform::tr("HOME is not set");
+  return platform::formatText(platform::tr("HOME is not an absolute path (%s)"), home);
+}
+
 std::optional<std::string> RememberedL2Dir() {
   const std::string file = RememberedL2File();
   if (file.empty()) return std::nullopt;
-  const std::string host = platform::getProfileString(file, kRememberedSection, kRememberedKey, "", kRememberedCapacity);
+  const platform::ProfileSnapshot remembered(file, platform::ProfileSnapshot::ByteOrderMark::kSkipped);
+  const std::string host = remembered.getString(kRememberedSection, kRememberedKey, "", kRememberedCapacity);
   if (host.empty() || host.front() != '/' || host.size() >= kRememberedCapacity) return std::nullopt;
   const std::string folder = WithBackslash(platform::fullPathName(platform::fromHostPath(host)));
   if (folder.size() > platform::kMaxPath) return std::nullopt;

@@ -12,6 +12,10 @@ inline constexpr const char* kL2SettingsFileName = "rezir2.ini";
 
 // True when the folder (program form, ending with a backslash) holds rezir2.ini.
 bool HoldsL2Settings(std::string_view folder);
+// Why the folder holds no rezir2.ini: 0 when it does, ENOENT when there is
+// none, EISDIR when a folder has its name, else the system's error on
+// looking (EACCES for a folder that may not be read).
+int L2SettingsError(std::string_view folder);
 
 // True when the installation put the program where it runs: the marker it
 // leaves beside the program is there, seen from the program's path as started
@@ -21,8 +25,12 @@ bool IsInstalledProgram();
 // The user's file remembering the installed program's L2 folder (program form):
 // ladder\ladder.ini in the user's configuration folder; empty when there is none.
 std::string RememberedL2File();
+// Why there is no such file's path, for a message (UTF-8): HOME not set, or
+// not an absolute path; empty when there is one.
+std::string NoRememberedL2FileReason();
 // The folder remembered there (program form, ending with a backslash); nothing
-// when none is.
+// when none is. A byte-order mark before the file's first line is passed over
+// (an editor may have saved it so).
 std::optional<std::string> RememberedL2Dir();
 // Remembers folder (program form) in host form, one line in a file of its own;
 // 0, or the error number of a failed write, which leaves the file as it was.

@@ -195,7 +195,7 @@ else
   [ "${#targets[@]}" -lt "$jobs" ] && jobs="${#targets[@]}"
   # Cores left over once every target has one go to the slowest targets (those
   # that load mechas and write motions), as extra workers.
-  slow=(designreader framereader)
+  slow=(designreader framereader l2motion)
   spare=$((cores - ${#targets[@]}))
   workers=1
   [ "$spare" -gt 0 ] && workers=$((1 + spare / ${#slow[@]}))

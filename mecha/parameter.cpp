@@ -77,16 +77,18 @@ MechanicParameter& MechanicParameter::operator=(MechanicParameter&& other) noexc
 
 void MechanicParameter::append(const Vec3d& entry) {
   if (count >= capacity) {
-    auto grown = std::make_unique<Vec3d[]>(capacity + kGrowth);
+    const int grownCapacity = capacity < kGrowth ? kGrowth : 2 * capacity;
+    auto grown = std::make_unique<Vec3d[]>(grownCapacity);
     std::copy(entries.get(), entries.get() + count, grown.get());
     entries = std::move(grown);
-    capacity += kGrowth;
+    capacity = grownCapacity;
   }
   entries[count++] = entry;
 }
 
 bool MechanicParameter::read(TokenReader& reader) {
   count = positionCount = rotationCount = 0;
+  tooManyEntries = false;
   auto fail = [this] {
     count = positionCount = rotationCount = 0;
     return false;
@@ -106,11 +108,19 @@ bool MechanicParameter::read(TokenReader& reader) {
   // The token after each triple is its successor's "(" or the closing ")";
   // the end of the input simply ends the reading.
   bool more = true;
+  const auto tooMany = [this, &fail] {
+    if (count < kMaxEntries) return false;
+    fail();
+    tooManyEntries = true;
+    return true;
+  };
   while (more && count < positionCount && isToken(token, "(")) {
+    if (tooMany()) return false;
     append(readEntry(reader, token));
     more = reader.nextToken(token, sizeof token) != 0;
   }
   while (more && isToken(token, "(")) {
+    if (tooMany()) return false;
     Vec3d degrees = readEntry(reader, token);
     append({toRadians(degrees.x), toRadians(degrees.y), toRadians(degrees.z)});
     more = reader.nextToken(token, sizeof token) != 0;

@@ -15,8 +15,13 @@
 // negative when fewer position triples were read than declared).
 class MechanicParameter {
  public:
-  // Entries are added in steps of this many while reading.
+  // The storage's first size while reading; it doubles whenever it is full,
+  // so that reading a long entry list stays linear.
   static constexpr int kGrowth = 4;
+  // The most entries one parameter reads: a mecha has one per part and root,
+  // a few hundred at most. A text form with more is refused (a damaged or
+  // hostile file), before it takes the memory of millions.
+  static constexpr int kMaxEntries = 100000;
 
   MechanicParameter() = default;
   // Allocates exactly `count` entries.
@@ -34,14 +39,17 @@ class MechanicParameter {
     if (i < 0 || i >= count || i >= capacity || !entries) return {};
     return entries[i];
   }
-  // Appends an entry, growing the storage by kGrowth entries when it is full.
+  // Appends an entry, growing the storage to kGrowth entries, or to twice its
+  // size, when it is full.
   void append(const Vec3d& entry);
 
   // Reads the text form "( P R ( x y z ) ... )": P position triples in model
   // units, then rotation triples in degrees. Fails, leaving no entries and both
   // counts 0, when the first token is not "(" or the input ends before the
-  // first triple. The rotation count becomes count - positionCount whatever R
-  // said. The storage is kept for reuse.
+  // first triple, and also, with tooManyEntries set, when it holds more than
+  // kMaxEntries triples (the reading stops at the first one past the bound).
+  // The rotation count becomes count - positionCount whatever R said. The
+  // storage is kept for reuse.
   bool read(TokenReader& reader);
   // Writes the text form: "( P R", each existing entry as " ( x y z )" with
   // rotations in degrees, all rounded to whole numbers, then " )" and a line
@@ -53,4 +61,6 @@ class MechanicParameter {
   int capacity = 0;       // entries allocated
   int positionCount = 0;  // leading position entries, one per root part
   int rotationCount = 0;  // rotation entries, one per part
+  // The last read() failed for passing kMaxEntries; copies leave it unset.
+  bool tooManyEntries = false;
 };

@@ -39,7 +39,9 @@ Bezier::Bezier(const Vec3d& start) : Bezier() {
 bool Bezier::reserve(int32_t segments) {
   if (capacity_ >= segments) return true;
   if (segments > kMaximumCapacity) return false;
-  while (capacity_ < segments) capacity_ += kCapacityStep;
+  // Doubling keeps the growth of a long path linear, and the capacity a
+  // multiple of the step up to the maximum.
+  while (capacity_ < segments) capacity_ = std::min(2 * capacity_, kMaximumCapacity);
   points_.resize(3 * static_cast<size_t>(capacity_) + 2);
   // The lengths are measured afresh once the path has grown.
   lengths_.assign(capacity_, 0.0);

@@ -25,7 +25,7 @@ class Bezier {
   static constexpr int32_t kCapacityStep = 32;
   // No segment is measured shorter than this, not even one whose points coincide.
   static constexpr double kMinimumSegmentLength = 100.0;
-  // Largest capacity a path grows to (a multiple of the step), far above any real path,
+  // Largest capacity a path grows to (the step doubled), far above any real path,
   // so that every point index stays well inside 32 bits.
   static constexpr int32_t kMaximumCapacity = 1 << 20;
 
@@ -49,7 +49,7 @@ class Bezier {
   void appendSegment(const Vec3d& leave, const Vec3d& arrive, const Vec3d& anchor);
   // Adds an anchor whose arriving handle mirrors handle through it.
   void appendSmoothAnchor(const Vec3d& anchor, const Vec3d& handle);
-  // Grows the capacity in steps of 32 until it holds segments; lengths become invalid.
+  // Doubles the capacity (32 at first) until it holds segments; lengths become invalid.
   // False (nothing changed) when segments is beyond what the path can index.
   bool reserve(int32_t segments);
 

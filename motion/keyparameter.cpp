@@ -23,25 +23,15 @@ void KeyParameter::setValueAt(int32_t i, const Parameter& value) {
   values_[i] = value;
 }
 
-int32_t KeyParameter::findKey(double t) const {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (std::fabs(times_[i] - t) <= kKeyTolerance) return i;
-  }
-  return -1;
-}
+int32_t KeyParameter::findKey(double t) const { return placeOfKey(times(), t).match; }
 
 int KeyParameter::setKey(double t, const Parameter& value) {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (std::fabs(times_[i] - t) <= kKeyTolerance) {
-      values_[i] = value;
-      return 0;
-    }
-    if (times_[i] > t) {
-      insertAt(i, t, value);
-      return 1;
-    }
+  const KeyPlace place = placeOfKey(times(), t);
+  if (place.match >= 0) {
+    values_[place.match] = value;
+    return 0;
   }
-  insertAt(count_, t, value);
+  insertAt(place.insert, t, value);
   return 1;
 }
 
@@ -59,13 +49,14 @@ bool KeyParameter::bracket(double t, const Parameter*& first, const Parameter*& 
     fraction = 0.0;
     return true;
   }
-  for (int32_t i = 1; i < count_; ++i) {
-    if (times_[i] > t) {
-      first = &values_[i - 1];
-      second = &values_[i];
-      fraction = (t - times_[i - 1]) / (times_[i] - times_[i - 1]);
-      return true;
-    }
+  // The first key after t, found by bisection of the ascending times.
+  const std::span<const double> keyTimes = times();
+  const auto i = static_cast<int32_t>(std::upper_bound(keyTimes.begin() + 1, keyTimes.end(), t) - keyTimes.begin());
+  if (i < count_) {
+    first = &values_[i - 1];
+    second = &values_[i];
+    fraction = (t - times_[i - 1]) / (times_[i] - times_[i - 1]);
+    return true;
   }
   first = second = &values_[count_ - 1];
   fraction = 0.0;

@@ -22,26 +22,30 @@ KeyVector::KeyVector(const KeyVector& other)
 
 KeyVector::~KeyVector() = default;
 
-int32_t KeyVector::findKey(double t) const {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (std::fabs(times_[i] - t) <= kKeyTolerance) return i;
-  }
-  return -1;
+KeyPlace placeOfKey(std::span<const double> times, double t) {
+  const auto count = static_cast<int32_t>(times.size());
+  const auto within = [t](double time) { return std::fabs(time - t) <= kKeyTolerance; };
+  if (std::isnan(t)) return {-1, count};
+  // The keys up to t, then those after it; among the first, the distance to
+  // t shrinks as the time grows, so those within the tolerance end them.
+  const auto after = std::upper_bound(times.begin(), times.end(), t);
+  const auto close = std::partition_point(times.begin(), after, [&within](double time) { return !within(time); });
+  const auto insert = static_cast<int32_t>(after - times.begin());
+  if (close != after) return {static_cast<int32_t>(close - times.begin()), insert};
+  if (insert < count && within(times[insert])) return {insert, insert};
+  return {-1, insert};
 }
 
+int32_t KeyVector::findKey(double t) const { return placeOfKey(times(), t).match; }
+
 int KeyVector::setKey(double t, const Vec3d& value, int32_t mode) {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (std::fabs(times_[i] - t) <= kKeyTolerance) {
-      values_[i] = value;
-      if (hasModes_) modes_[i] = mode;
-      return 0;
-    }
-    if (times_[i] > t) {
-      insertAt(i, t, value, mode);
-      return 1;
-    }
+  const KeyPlace place = placeOfKey(times(), t);
+  if (place.match >= 0) {
+    values_[place.match] = value;
+    if (hasModes_) modes_[place.match] = mode;
+    return 0;
   }
-  insertAt(count_, t, value, mode);
+  insertAt(place.insert, t, value, mode);
   return 1;
 }
 
@@ -81,13 +85,14 @@ int32_t KeyVector::bracket(double t, Vec3d& first, Vec3d& second, double& fracti
     fraction = 0.0;
     return mode(0);
   }
-  for (int32_t i = 1; i < count_; ++i) {
-    if (times_[i] > t) {
-      first = values_[i - 1];
-      second = values_[i];
-      fraction = (t - times_[i - 1]) / (times_[i] - times_[i - 1]);
-      return mode(i - 1);
-    }
+  // The first key after t, found by bisection of the ascending times.
+  const std::span<const double> keyTimes = times();
+  const auto i = static_cast<int32_t>(std::upper_bound(keyTimes.begin() + 1, keyTimes.end(), t) - keyTimes.begin());
+  if (i < count_) {
+    first = values_[i - 1];
+    second = values_[i];
+    fraction = (t - times_[i - 1]) / (times_[i] - times_[i - 1]);
+    return mode(i - 1);
   }
   first = second = values_[count_ - 1];
   fraction = 0.0;
@@ -99,11 +104,10 @@ void KeyVector::insertAt(int32_t index, double t, const Vec3d& value, int32_t mo
   // value may be one of this track's own keys, which growing and shifting move.
   Vec3d inserted = value;
   reserve(count_ + 1);
-  for (int32_t i = count_; i > index; --i) {
-    times_[i] = times_[i - 1];
-    values_[i] = values_[i - 1];
-    if (hasModes_) modes_[i] = modes_[i - 1];
-  }
+  // One block move per array: a key read out of order moves all after it.
+  std::move_backward(times_.begin() + index, times_.begin() + count_, times_.begin() + count_ + 1);
+  std::move_backward(values_.begin() + index, values_.begin() + count_, values_.begin() + count_ + 1);
+  if (hasModes_) std::move_backward(modes_.begin() + index, modes_.begin() + count_, modes_.begin() + count_ + 1);
   times_[index] = t;
   values_[index] = inserted;
   if (hasModes_) modes_[index] = mode;

@@ -14,6 +14,17 @@ inline constexpr double kAutomatic = 1e64;
 // A component passed with this exact value to setPositionKey is not given.
 inline constexpr double kNotGiven = -1e64;
 
+// Where a key at t stands among the ascending times of a track, as a search
+// from the first key finds it: the first key within kKeyTolerance of t
+// (match, or -1), else the first key after t, before which a new one goes
+// (insert; the count when none is after t). Found by bisection: the keys
+// within the tolerance are consecutive, and so are those after t.
+struct KeyPlace {
+  int32_t match = -1;
+  int32_t insert = 0;
+};
+KeyPlace placeOfKey(std::span<const double> times, double t);
+
 // Keys in ascending order of normalized time (0 the object's first frame, 1 its last),
 // each with a Vec3d value and, on tracks made with modes, an integer mode.
 class KeyVector {

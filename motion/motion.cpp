@@ -70,6 +70,7 @@ std::int32_t Motion::keyFrame(double time) const {
 void Motion::setPositionKey(std::int32_t frame, double fraction, double arriving, double leaving) {
   if (!data || frame < firstFrame || frame > lastFrame) return;
   data->rememberPathParameters(false);
+  directionsPropagated_ = false;
   data->positionTrack().setPositionKey(pathTime(frame), fraction, arriving, leaving);
   keyChanged(true);
 }
@@ -84,12 +85,22 @@ void Motion::setDirectionKey(std::int32_t frame, const Vec3d& angles, std::int32
   if (keysPending_) data->rememberPathParameters(true);
   double t = pathTime(frame);
   KeyVector& track = data->directionTrack();
-  if (track.hasKey(t)) {
+  int32_t changed = track.findKey(t);
+  if (changed >= 0) {
     track.setValue(t, angles, mode);
   } else {
     track.setKey(t, angles, mode);
+    changed = track.findKey(t);
   }
-  data->propagateDirections();
+  // The keys before the one changed hold what the propagation after the
+  // previous key gave them, as long as the path parameters stayed: within a
+  // batch, only the keys from it on are turned again.
+  if (keysPending_ && directionsPropagated_ && changed >= 0) {
+    data->propagateDirectionsFrom(changed);
+  } else {
+    data->propagateDirections();
+  }
+  directionsPropagated_ = keysPending_;
   keyChanged(true);
 }
 
@@ -143,6 +154,7 @@ void Motion::keyChanged(bool evaluate) {
 
 void Motion::endKeys() {
   keysPending_ = false;
+  directionsPropagated_ = false;
   if (data) data->rememberPathParameters(false);
   // The evaluation poses the mecha by the parameter it finds; one without data
   // keeps its parameter and is only posed.

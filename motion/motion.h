@@ -105,6 +105,9 @@ class Motion {
 
   std::int32_t references_ = 1;
   bool keysPending_ = false;  // between beginKeys() and endKeys()
+  // Within a batch: the direction keys were propagated after the last one
+  // set, with the path parameters as they are.
+  bool directionsPropagated_ = false;
   bool evaluationPending_ = false;
   bool posePending_ = false;
 };

@@ -56,13 +56,13 @@ void MotionData::rememberPathParameters(bool on) {
   if (!on) remembered_.entries.clear();
 }
 
-void MotionData::propagateDirections() {
+void MotionData::propagateDirectionsFrom(int32_t from) {
   // Forward order: each key turns on from the value just computed for the one before.
   // The tangent at a key serves as the end of one turn and the start of the
   // next; it is found once.
   Vec3d tangent;
   int32_t tangentKey = -1;
-  for (int32_t i = 1; i < directionTrack_.count(); ++i) {
+  for (int32_t i = std::max<int32_t>(from, 1); i < directionTrack_.count(); ++i) {
     if (directionTrack_.mode(i - 1) != kForward) continue;
     Vec3d a = tangentKey == i - 1 ? tangent : path_.tangentAt(pathParameter(directionTrack_.time(i - 1)));
     Vec3d b = path_.tangentAt(pathParameter(directionTrack_.time(i)));

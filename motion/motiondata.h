@@ -54,7 +54,10 @@ class MotionData {
   // turns this off again (which forgets them).
   void rememberPathParameters(bool on);
   // Recomputes every direction key that follows a "Forward" key from the one before it.
-  void propagateDirections();
+  void propagateDirections() { propagateDirectionsFrom(1); }
+  // The same for the keys from `from` on, when those before it already hold
+  // what it would give them (only a key at or after from changed since).
+  void propagateDirectionsFrom(int32_t from);
   // Turns the first direction key to face along the path, makes every key but the last
   // "Forward", then propagates.
   void resetDirections();

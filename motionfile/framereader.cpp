@@ -58,7 +58,8 @@ class FrameFileReader {
   std::int32_t lastFrame() const { return lastFrame_; }
   // Whether the mecha copies made so far pass kMaxSceneVertices, or what was
   // built passed the model's memory budget.
-  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices || store_.memory.refused(); }
+  bool tooLarge() const { return copiedVertices_ > kMaxSceneVertices || store_.memory.refused() || parameterRefused_; }
+  bool parameterRefused() const { return parameterRefused_; }
 
  private:
   int next() {
@@ -79,6 +80,7 @@ class FrameFileReader {
   std::int32_t firstFrame_ = 0;
   std::int32_t lastFrame_ = 0;
   long long copiedVertices_ = 0;
+  bool parameterRefused_ = false;
 };
 
 bool FrameFileReader::readHeader(Vec3d& light, ScreenInfo& viewSettings) {
@@ -272,6 +274,10 @@ void FrameFileReader::readParameterList(Motion& motion) {
   while (isDigit(token_[0])) {
     std::int32_t frame = leadingInteger(token_);
     parameter.read(reader_);
+    if (parameter.tooManyEntries) {
+      parameterRefused_ = true;
+      return;
+    }
     motion.setParameterKey(frame, parameter);
     if (next() == 0) return;
   }
@@ -294,9 +300,10 @@ FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath,
   mechaPath.append(settings.MechaDir);
   FrameFileReader frameFile(reader, mechaPath, store);
   // Every way out of an unusable file says whether the budget was the reason.
-  const auto unusable = [&store]() {
+  const auto unusable = [&store, &frameFile]() {
     FrameFileResult result;
     result.memoryRefused = store.memory.refused();
+    result.parameterRefused = frameFile.parameterRefused();
     return result;
   };
   Vec3d light;
@@ -304,9 +311,9 @@ FrameFileResult ReadFrameFile(std::string_view fileName, const Path& searchPath,
   if (!frameFile.readHeader(light, viewSettings)) return unusable();
 
   Ref<Motion> cameraMotion = frameFile.readMotionBlock();
-  if (!cameraMotion) return unusable();
+  if (!cameraMotion || frameFile.tooLarge()) return unusable();
   Ref<Motion> target = frameFile.readMotionBlock();
-  if (!target) return unusable();
+  if (!target || frameFile.tooLarge()) return unusable();
   // The camera is a copy of the camera motion read, which is no longer needed.
   Scene scene(*cameraMotion, std::move(target));
   cameraMotion.reset();

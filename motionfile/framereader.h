@@ -40,6 +40,9 @@ struct FrameFileResult {
   std::optional<Scene> scene;  // present exactly when lastFrame is not -1
   // The file could not be used because its mechas passed the memory budget.
   bool memoryRefused = false;
+  // The file could not be used because a key of a "Parameter:" list holds
+  // more than MechanicParameter::kMaxEntries entries.
+  bool parameterRefused = false;
 };
 
 // Reads the header of fileName into a scene: the third and later motion blocks
@@ -49,7 +52,8 @@ struct FrameFileResult {
 // "Frame:" after the two skipped lines or an invalid frame range, ends before
 // the first "Motion:", has no camera or no target block, more than
 // kMaxFrameObjects objects, mecha copies of more than kMaxSceneVertices
-// vertices, or mechas, units and copies that pass the model's memory budget,
+// vertices, a parameter key of more than MechanicParameter::kMaxEntries
+// entries (parameterRefused), or mechas, units and copies that pass the model's memory budget,
 // kMaxModelBytes (mecha/modelmemory.h), after which memoryRefused and
 // store.memory.refused() hold.
 //

@@ -76,25 +76,27 @@ void CommitGroup::fail(int errorNumber) {
   if (errorNumber_ == 0) errorNumber_ = errorNumber != 0 ? errorNumber : EIO;
 }
 
-TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link, Existing existing) {
+TextWriter& CommitGroup::write(std::string_view path, TextWriter::Link link, Existing existing,
+                               std::optional<unsigned> sourceMode) {
   auto member = std::make_unique<Member>();
   member->existing = existing;
   member->writer = std::make_unique<TextWriter>();
   // A group already finished opens nothing: the writer stays closed.
-  if (!finished_) member->writer->open(path, link, listings_);
+  if (!finished_) member->writer->open(path, link, listings_, sourceMode);
   TextWriter& writer = *member->writer;
   members_.push_back(std::move(member));
   return writer;
 }
 
-bool CommitGroup::copy(std::string_view source, std::string_view target, FailedCopy failed, Existing existing) {
+bool CommitGroup::copy(std::string_view source, std::string_view target, FailedCopy failed, Existing existing,
+                       std::optional<unsigned> alsoMode) {
   auto member = std::make_unique<Member>();
   member->existing = existing;
   if (finished_) {
     member->noteCopyFailure(EINVAL);
   } else {
     member->descriptor =
-        detail::copyToTemporary(source, target, listings_, member->targetHost, member->temporaryHost);
+        detail::copyToTemporary(source, target, listings_, member->targetHost, member->temporaryHost, alsoMode);
     if (member->descriptor < 0) {
       member->noteCopyFailure(errno);
       member->temporaryHost.clear();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,18 +60,20 @@ class CommitGroup {
     kKeepWithPrevious,
   };
 
-  // A new member writer opened on `path`, as TextWriter::open; whether it
-  // opened, and its errors, are the writer's to tell (isOpen, failed).
+  // A new member writer opened on `path`, as TextWriter::open (sourceMode
+  // too); whether it opened, and its errors, are the writer's to tell
+  // (isOpen, failed).
   TextWriter& write(std::string_view path, TextWriter::Link link = TextWriter::Link::kReplace,
-                    Existing existing = Existing::kReplace);
+                    Existing existing = Existing::kReplace, std::optional<unsigned> sourceMode = std::nullopt);
   // What a copy that fails before the commit does to the group: fails it, or
   // is left out (no member), the group going on without it.
   enum class FailedCopy { kFailsGroup, kLeftOut };
   // A member copy of `source` over `target`, made into its temporary file
   // now; false (errno tells) when the copy fails or is refused as copyFile
-  // refuses it.
+  // refuses it. A new target is no more readable than the source, nor than
+  // alsoMode when given (the mode of the file a thumbnail goes with).
   bool copy(std::string_view source, std::string_view target, FailedCopy failed = FailedCopy::kFailsGroup,
-            Existing existing = Existing::kReplace);
+            Existing existing = Existing::kReplace, std::optional<unsigned> alsoMode = std::nullopt);
 
   // Commits every member as above; false when any failed (errorNumber tells
   // the first failure). Once only: a group committed or abandoned takes no

@@ -37,7 +37,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 namespace detail {
 
 int copyToTemporary(std::string_view source, std::string_view target, FolderListings* listings,
-                    std::string& targetHost, std::string& temporaryHost) {
+                    std::string& targetHost, std::string& temporaryHost, std::optional<unsigned> alsoMode) {
   std::string sourceHost = toHostPath(source, listings);
   targetHost = toHostPath(target, listings);
   int in = openRegularDescriptor(sourceHost);
@@ -56,7 +56,8 @@ int copyToTemporary(std::string_view source, std::string_view target, FolderList
     errno = EINVAL;
     return -1;
   }
-  int out = createTemporaryBeside(targetHost, temporaryHost, listings);
+  const unsigned sourceMode = static_cast<unsigned>(sourceStat.st_mode & 0777) & alsoMode.value_or(0777);
+  int out = createTemporaryBeside(targetHost, temporaryHost, listings, sourceMode);
   if (out < 0) {
     int saved = errno;
     host::close(in);

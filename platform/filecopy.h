@@ -1,6 +1,7 @@
 // The copy that replaces its target only once the copy is whole.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ class FolderListings;
 // the readers refuse (see BinaryFile). On failure errno tells.
 //
 // Files written by the copy and by TextWriter:
-// - Modes: a new file gets 0666 less the umask (never the source's bits); a
-//   replaced file keeps its permission bits (set-id bits dropped).
+// - Modes: a new file gets 0666 less the umask; a copy (and a file written
+//   with the mode of the file it is made from) no group or other bits its
+//   source lacks, so a private source gives a private copy. A replaced file
+//   keeps its permission bits (set-id bits dropped).
 // - Symbolic links: a target that is a link is replaced by the new file, the
 //   file it pointed at is left alone (no planted link writes elsewhere);
 //   TextWriter opened with Link::kWriteThrough (the profiles) replaces the
@@ -34,8 +37,11 @@ namespace detail {
 // For the file operations' own sources: the copy up to its rename. The
 // copy's temporary file, whole but not yet synced, open for writing; -1
 // (errno tells, no temporary file left) when the copy fails or is refused.
+// A new target is no more readable than the source, nor than alsoMode (the
+// mode of the file it goes with), when given.
 int copyToTemporary(std::string_view source, std::string_view target, FolderListings* listings,
-                    std::string& targetHost, std::string& temporaryHost);
+                    std::string& targetHost, std::string& temporaryHost,
+                    std::optional<unsigned> alsoMode = std::nullopt);
 
 }  // namespace detail
 

@@ -438,6 +438,14 @@ std::optional<FileState> fileState(std::string_view path, FolderListings* listin
   return state;
 }
 
+std::optional<unsigned> permissionBits(std::string_view path, FolderListings* listings) {
+  if (path.empty()) return std::nullopt;
+  std::string host;
+  struct stat st;
+  if (!detail::resolveHostPath(path, host, st, listings)) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 0777);
+}
+
 bool isDirectory(std::string_view path, FolderListings* listings) {
   if (path.empty()) return false;
   std::string host;

@@ -89,6 +89,9 @@ struct FileState {
 std::optional<FileState> fileState(std::string_view path, FolderListings* listings = nullptr);
 
 bool isDirectory(std::string_view path, FolderListings* listings = nullptr);
+// The permission bits (0777) of the file a path names, links followed;
+// nothing when it cannot be looked at.
+std::optional<unsigned> permissionBits(std::string_view path, FolderListings* listings = nullptr);
 
 namespace detail {
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/files.h"
@@ -102,6 +103,11 @@ std::vector<Line> splitLines(std::string_view data) {
 struct ProfileParse {
   std::string data;
   std::vector<Line> lines;
+  // For reading many keys of a large file without a search through its lines
+  // for each: the first header of each section name, and the first line of
+  // each key in it, by their names folded as compareIgnoreCase folds them.
+  std::unordered_map<std::string, std::size_t> sections;
+  std::unordered_map<std::string, std::size_t> keys;  // "header index\nkey"
 };
 
 namespace {
@@ -118,6 +124,25 @@ struct CachedProfile {
 constexpr std::size_t kCachedProfiles = 4;
 // How long ago a file must have been modified for its parse to be kept.
 constexpr long long kSettledSeconds = 2;
+std::string keyOf(std::size_t header, std::string_view key) {
+  return std::to_string(header) + "\n" + foldIgnoringCase(key);
+}
+
+// Splits the profile's bytes into lines and indexes them.
+void parseLines(ProfileParse& parse) {
+  parse.lines = splitLines(parse.data);
+  std::size_t header = std::string_view::npos;
+  for (std::size_t i = 0; i < parse.lines.size(); ++i) {
+    const Line& line = parse.lines[i];
+    if (line.kind == Line::kSection) {
+      // Only the first section of a name is ever looked into.
+      header = parse.sections.try_emplace(foldIgnoringCase(line.name), i).second ? i : std::string_view::npos;
+    } else if (line.kind == Line::kKey && header != std::string_view::npos) {
+      parse.keys.try_emplace(keyOf(header, line.name), i);
+    }
+  }
+}
+
 std::vector<CachedProfile>& profileCache() {
   static std::vector<CachedProfile> cache;
   return cache;
@@ -140,7 +165,7 @@ Loaded loadProfile(std::string_view file, std::shared_ptr<const ProfileParse>& p
   auto fresh = std::make_shared<ProfileParse>();
   char buffer[65536];
   while (std::size_t n = in.read(buffer, sizeof buffer)) fresh->data.append(buffer, n);
-  fresh->lines = splitLines(fresh->data);
+  parseLines(*fresh);
   parsed = fresh;
   // Kept only when the file did not change while it was read, and when its
   // modification time is a while ago: file times advance in steps of a few
@@ -192,11 +217,11 @@ bool lookUp(const ProfileParse* parsed, std::string_view section, std::string_vi
   if (parsed == nullptr) return false;
   const std::string_view data = parsed->data;
   const std::vector<Line>& lines = parsed->lines;
-  std::size_t header = findSection(lines, section);
-  if (header == std::string_view::npos) return false;
-  std::size_t at = findKey(lines, header, key);
-  if (at == std::string_view::npos) return false;
-  const Line& line = lines[at];
+  const auto header = parsed->sections.find(foldIgnoringCase(trim(section)));
+  if (header == parsed->sections.end()) return false;
+  const auto at = parsed->keys.find(keyOf(header->second, trim(key)));
+  if (at == parsed->keys.end()) return false;
+  const Line& line = lines[at->second];
   value = std::string(unquote(trim(data.substr(line.valueBegin, line.contentEnd - line.valueBegin))));
   return true;
 }
@@ -266,9 +291,18 @@ std::string_view completion(std::string_view data, const Line& line) {
 
 }  // namespace
 
-ProfileSnapshot::ProfileSnapshot(std::string_view file) {
+ProfileSnapshot::ProfileSnapshot(std::string_view file, ByteOrderMark mark) {
   std::shared_ptr<const ProfileParse> parsed;
-  if (loadProfile(file, parsed) == Loaded::kRead) parsed_ = std::move(parsed);
+  if (loadProfile(file, parsed) != Loaded::kRead) return;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (mark == ByteOrderMark::kSkipped && std::string_view(parsed->data).starts_with(kMark)) {
+    // A parse of its own: the cached one is the file's as the toolset reads it.
+    auto skipped = std::make_shared<ProfileParse>();
+    skipped->data = parsed->data.substr(kMark.size());
+    parseLines(*skipped);
+    parsed = std::move(skipped);
+  }
+  parsed_ = std::move(parsed);
 }
 
 std::string ProfileSnapshot::getString(std::string_view section, std::string_view key,

@@ -53,7 +53,11 @@ struct ProfileParse;
 // default.
 class ProfileSnapshot {
  public:
-  explicit ProfileSnapshot(std::string_view file);
+  // The toolset's files are read as they are; a file of the program's own
+  // may pass over a UTF-8 byte-order mark before its first line.
+  enum class ByteOrderMark { kRead, kSkipped };
+
+  explicit ProfileSnapshot(std::string_view file, ByteOrderMark mark = ByteOrderMark::kRead);
 
   std::string getString(std::string_view section, std::string_view key, std::string_view defaultValue,
                         std::size_t capacity = kProfileCapacity) const;

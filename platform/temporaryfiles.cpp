@@ -254,11 +254,17 @@ mode_t currentUmask() {
 }
 
 // The mode a written file gets: that of the file it replaces (its permission
-// bits, without set-id bits), else 0666 less the umask, as for any new file.
-mode_t modeForTarget(const std::string& targetHost) {
+// bits, without set-id bits), else 0666 less the umask, as for any new file;
+// a new file made from another (a copy, a conversion) lets its group and
+// others read or write it only where the source does, so that no copy is
+// more readable than what it was made from. Its owner may read and write it
+// as the umask allows.
+mode_t modeForTarget(const std::string& targetHost, std::optional<unsigned> sourceMode) {
   struct stat st;
   if (host::stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
-  return 0666 & ~currentUmask();
+  const mode_t fresh = 0666 & ~currentUmask();
+  if (!sourceMode) return fresh;
+  return fresh & (0600 | (static_cast<mode_t>(*sourceMode) & 0066));
 }
 
 }  // namespace
@@ -266,7 +272,8 @@ mode_t modeForTarget(const std::string& targetHost) {
 // A temporary file beside `targetHost` with the mode the target is to have;
 // returns its descriptor, -1 on failure. Stale ones of earlier runs in the
 // folder are swept first.
-int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost, FolderListings* listings) {
+int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost, FolderListings* listings,
+                          std::optional<unsigned> sourceMode) {
   std::string folder = hostFolderOf(targetHost);
   std::string name = hostNameOf(targetHost);
   sweepStaleTemporaries(folder, listings);
@@ -286,7 +293,7 @@ int createTemporaryBeside(const std::string& targetHost, std::string& temporaryH
     registerPending(temporaryHost);
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (fd >= 0 && host::fchmod(fd, modeForTarget(targetHost)) != 0) {
+  if (fd >= 0 && host::fchmod(fd, modeForTarget(targetHost, sourceMode)) != 0) {
     const int saved = errno;
     host::close(fd);
     removeTemporary(temporaryHost);

@@ -4,6 +4,7 @@
 // SIGHUP and SIGPIPE removes it before the signal takes its default course.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -13,12 +14,14 @@ class FolderListings;
 namespace platform::detail {
 
 // A temporary file beside `targetHost` with the mode the target is to have
-// (its permission bits when it is a regular file, else 0666 less the umask);
-// returns its descriptor, -1 on failure (errno tells). The first one made in
-// a folder in a run first removes the ones that writers now gone left there
-// (and takes them out of `listings`, when given).
+// (its permission bits when it is a regular file, else 0666 less the umask,
+// with group and other bits no wider than those of sourceMode, the mode of
+// the file it is made from, when given); returns its descriptor, -1 on
+// failure (errno tells). The first one made in a folder in a run first
+// removes the ones that writers now gone left there (and takes them out of
+// `listings`, when given).
 int createTemporaryBeside(const std::string& targetHost, std::string& temporaryHost,
-                          FolderListings* listings = nullptr);
+                          FolderListings* listings = nullptr, std::optional<unsigned> sourceMode = std::nullopt);
 // The temporary file is renamed: it is no longer removed on a signal.
 void releasePending(const std::string& host);
 // Removes the temporary file, ends its listing for the signal handler and

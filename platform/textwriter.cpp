@@ -68,11 +68,11 @@ void TextWriter::restart(FolderListings* listings) {
   if (!buffer_) buffer_ = std::make_unique<char[]>(kWriterBufferSize);
 }
 
-bool TextWriter::open(std::string_view path, Link link, FolderListings* listings) {
+bool TextWriter::open(std::string_view path, Link link, FolderListings* listings, std::optional<unsigned> sourceMode) {
   restart(listings);
   targetPath_ = toHostPath(path, listings);
   if (link == Link::kWriteThrough) targetPath_ = followLinks(targetPath_);
-  int fd = detail::createTemporaryBeside(targetPath_, temporaryPath_, listings);
+  int fd = detail::createTemporaryBeside(targetPath_, temporaryPath_, listings, sourceMode);
   if (fd < 0) {
     fail(errno);
     temporaryPath_.clear();

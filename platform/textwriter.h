@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,8 +44,11 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   // With `listings` (see toHostPath), the target is looked up through them
-  // and, once committed, is in its folder's listing at once.
-  bool open(std::string_view path, Link link = Link::kReplace, FolderListings* listings = nullptr);
+  // and, once committed, is in its folder's listing at once. sourceMode is
+  // the mode of the file the new one is made from (see copyFile): a new
+  // target is no more readable than it.
+  bool open(std::string_view path, Link link = Link::kReplace, FolderListings* listings = nullptr,
+            std::optional<unsigned> sourceMode = std::nullopt);
   // Opens the writer on sink, which must outlive it: nothing reaches a disk,
   // and commit hands the last bytes to the sink.
   void openSink(TextSink& sink);

@@ -16,6 +16,7 @@
 #include "config/l1installation.h"
 #include "mecha/mechanic.h"
 #include "mecha/modelmemory.h"
+#include "mecha/parameter.h"
 #include "platform/files.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/framefiles.h"
@@ -169,6 +170,29 @@ TEST_F(HostileConversionTest, MechasPastTheMemoryBudgetAreShownAndNothingIsWritt
   EXPECT_EQ(convert(source), ConversionResult::kWritten);
   EXPECT_EQ(messageTexts().size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/HEAVY.L2M"));
+}
+
+// A parameter key of a frame file long enough to stall a quadratic reader:
+// refused once it passes the bound, with the bound in the message, and read
+// as it always was up to it.
+TEST_F(HostileConversionTest, AParameterKeyOfTooManyEntriesIsRefusedAndShown) {
+  const auto scene = [this](const std::string& name, int entries) {
+    std::string key = "\tParameter:\r\n\t\t0 ( 0 0";
+    for (int i = 0; i < entries; ++i) key += " (";
+    return frameFile(name, "0 10", "Motion: 0\r\n\tMechanic: ROBO.FSC\r\n\tBezier:\r\n\t\t( 0 0 0 )\r\n" + key +
+                                       " )\r\n");
+  };
+  // Two "(" tokens make an entry.
+  const std::string hostile = scene("LONGKEY.FRM", 2 * MechanicParameter::kMaxEntries + 2);
+  script.answerMessageBox(platform::kIdOk);
+  EXPECT_EQ(convert(hostile), ConversionResult::kRefused);
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{"モーションファイル " + utf8(platform::displayPath(hostile)) +
+                                                     " のパラメータのキーに 100000 個を超える要素があり、どのメカよりも"
+                                                     "多いため、読み込めませんでした"});
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp.hostPath()) / "L2/motion/LONGKEY.L2M"));
+
+  EXPECT_EQ(convert(scene("FULLKEY.FRM", 2 * MechanicParameter::kMaxEntries)), ConversionResult::kWritten);
+  EXPECT_EQ(messageTexts().size(), 1u);
 }
 
 }  // namespace

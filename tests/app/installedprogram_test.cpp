@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/translation.h"
 #include "tests/support/sourcetree.h"
 
 namespace {
@@ -88,6 +90,19 @@ class InstalledProgramTest : public ::testing::Test {
 
   // The variables that choose the language of run(); empty: the default.
   std::string language;
+
+  // Runs the program from the root folder with no input, with env's
+  // arguments `environment` (unset and set variables), after `prefix` (a
+  // command that runs env, or nothing).
+  int runIn(const std::string& environment, const std::string& arguments, const std::string& prefix = "") {
+    const std::string command = "cd '" + root.string() + "' && " + prefix + " env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " '" + (root / "prefix/bin/ladder").string() + "' " + arguments +
+                                " < /dev/null > output.txt 2>&1";
+    const int status = std::system(command.c_str());
+    output = contents(root / "output.txt");
+    fs::remove(root / "output.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
   std::string remembered() const { return contents(root / "config/ladder/ladder.ini"); }
   std::string rememberedSample() const { return "[ladder]\nL2Dir=" + (root / "sample/L2").string() + "\n"; }
@@ -164,6 +179,64 @@ TEST_F(InstalledProgramTest, ALinkBesideRezir2IniStillRunsInThatFolderWithoutAQu
   EXPECT_TRUE(fs::exists(root / "sample/L2/motion/SCENE.L2M")) << output;
   EXPECT_FALSE(fs::exists(root / "config")) << "nothing is remembered";
   EXPECT_EQ(namesIn(root / "prefix/bin"), std::vector<std::string>{"ladder"});
+}
+
+// Where nothing can be remembered, the message says why rather than showing
+// an empty path; a ladder.ini an editor saved with a byte-order mark still
+// tells the folder.
+TEST_F(InstalledProgramTest, WithoutHomeTheMessageSaysSoAndAByteOrderMarkIsPassedOver) {
+  const std::string clean = "-u HOME -u XDG_CONFIG_HOME";
+  EXPECT_EQ(runIn(clean, "convert --all"), 2) << output;
+  EXPECT_TRUE(contains(output, "ladder: KIRO-L2 のインストール先が記憶されていません: HOME が設定されていません "
+                               "(--l2 DIR で指定してください)\n"))
+      << output;
+  EXPECT_EQ(runIn(clean + " LANGUAGE=en", "convert --all"), 2) << output;
+  EXPECT_TRUE(contains(output, "ladder: no KIRO-L2 installation is remembered: HOME is not set (give --l2 DIR)\n"))
+      << output;
+  EXPECT_EQ(runIn("-u XDG_CONFIG_HOME HOME=relative LANGUAGE=en", "convert --all"), 2) << output;
+  EXPECT_TRUE(contains(output, "is remembered: HOME is not an absolute path (relative) (give --l2 DIR)\n")) << output;
+
+  fs::create_directories(root / "config/ladder");
+  language = "LANGUAGE=en";
+  for (const std::string& lineEnd : {std::string("\n"), std::string("\r\n")}) {
+    std::ofstream(root / "config/ladder/ladder.ini", std::ios::binary)
+        << "\xEF\xBB\xBF[ladder]" << lineEnd << "L2Dir=" << (root / "sample/L2").string() << lineEnd;
+    ASSERT_EQ(run("convert --all --overwrite=always", ""), 0) << output;
+    EXPECT_TRUE(contains(output, "converted 4\n")) << output;
+  }
+}
+
+// An L2 folder the user may not read is reported as that, with the system's
+// reason, not as a folder without rezir2.ini. Permission bits stop only a
+// user other than root: as root the program runs as nobody.
+TEST_F(InstalledProgramTest, AnL2FolderThatCannotBeReadIsReportedWithTheSystemsError) {
+  const std::string environment = "XDG_CONFIG_HOME='" + (root / "config").string() + "'";
+  std::string asUser;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv > /dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to run as nobody";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    fs::permissions(root, fs::perms::all);
+  }
+  fs::create_directories(root / "locked");
+  fs::copy_file(root / "sample/L2/rezir2.ini", root / "locked/rezir2.ini");
+  fs::permissions(root / "locked", fs::perms::none);
+  const std::string reason = platform::systemErrorText(EACCES);
+  std::string englishReason;
+  {
+    platform::ScopedLanguage english(platform::Language::kEnglish);
+    englishReason = platform::systemErrorText(EACCES);
+  }
+  const std::string folder = (root / "locked").string() + "/";
+  EXPECT_EQ(runIn(environment, "info --l2=locked sample/L2/motion/SCENE.L2M", asUser), 2) << output;
+  EXPECT_TRUE(contains(output, "ladder: KIRO-L2 のインストールがありません: フォルダ " + folder + " を読み込めません: " +
+                                   reason + " (--l2 DIR で指定してください)\n"))
+      << output;
+  EXPECT_FALSE(contains(output, "rezir2.ini")) << output;
+  EXPECT_EQ(runIn(environment + " LANGUAGE=en", "--l2=locked", asUser), 2) << output;
+  EXPECT_TRUE(contains(output, "ladder: no KIRO-L2 installation: the folder " + folder + " cannot be read: " +
+                                   englishReason + "\n"))
+      << output;
+  fs::permissions(root / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

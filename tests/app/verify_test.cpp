@@ -19,6 +19,7 @@
 #include "platform/hostpath.h"
 #include "platform/sjis.h"
 #include "platform/translation.h"
+#include "mecha/parameter.h"
 #include "tests/app/clisample.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/generatedscene.h"
@@ -203,6 +204,15 @@ TEST_F(VerifyTest, AFileTheWriterWouldNotWriteFailsWithTheReason) {
          return lines;
        }()),
        "is no point of a path as the writer writes one"},
+      // Tokens the frame-file reader reads as one parameter of too many
+      // entries, on lines the header's own check passes over.
+      {"many ( in a parameter key on lines of their own",
+       edited(good, "\t\t 50 ( 2.000 2.000 2.000 )\r\n", [] {
+         std::string lines = "\tParameter:\r\n 10\r\n (\r\n 0\r\n 0\r\n";
+         for (int i = 0; i < 2 * MechanicParameter::kMaxEntries + 2; ++i) lines += " (\r\n";
+         return lines + " )\r\n";
+       }()),
+       "a parameter key of the header has more than 100000 entries"},
       {"a huge count in a parameter key", edited(good, "\tParameter:\r\n\t\t  0 ( 1 ", "2000000000", 1),
        "whose counts are not its entries'"},
       {"a huge step of the parameter rows", edited(good, "#do \\q = (fix((fno-0))) * ", "2000000000", 2),

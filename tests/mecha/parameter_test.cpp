@@ -59,6 +59,15 @@ MechanicParameter make(int positions, const std::vector<Vec3d>& entries) {
   return p;
 }
 
+// The storage the reading of `count` entries leaves: four entries, doubled
+// until they hold them all; none for none.
+int grownCapacity(int count) {
+  if (count == 0) return 0;
+  int capacity = MechanicParameter::kGrowth;
+  while (capacity < count) capacity *= 2;
+  return capacity;
+}
+
 void expectNear(const Vec3d& actual, const Vec3d& expected, const char* where) {
   EXPECT_NEAR(actual.x, expected.x, 1e-12) << where;
   EXPECT_NEAR(actual.y, expected.y, 1e-12) << where;
@@ -103,8 +112,8 @@ TEST_F(ParameterTest, ReadsTheTextForm) {
     for (int i = 0; i < static_cast<int>(c.entries.size()) && i < p.count; ++i) {
       expectNear(p.entries[i], c.entries[i], c.text);
     }
-    // Storage grows in steps of four entries.
-    EXPECT_EQ(p.capacity, (p.count + 3) / 4 * 4) << c.text;
+    // Storage starts at four entries and doubles.
+    EXPECT_EQ(p.capacity, grownCapacity(p.count)) << c.text;
   }
 }
 
@@ -121,12 +130,54 @@ TEST_F(ParameterTest, FailsWithoutOpeningOrBeforeTheFirstTriple) {
 
 TEST_F(ParameterTest, ReadingKeepsTheStorage) {
   MechanicParameter p = make(0, std::vector<Vec3d>(9));
-  ASSERT_EQ(p.capacity, 12);
+  ASSERT_EQ(p.capacity, 16);
   const Vec3d* storage = p.entries.get();
   ASSERT_TRUE(read("( 1 0 ( 1 2 3 ) )", p));
   EXPECT_EQ(p.entries.get(), storage);
-  EXPECT_EQ(p.capacity, 12);
+  EXPECT_EQ(p.capacity, 16);
   EXPECT_EQ(p.count, 1);
+}
+
+// A text form of up to kMaxEntries triples reads whole, positions and
+// rotations alike; one more is refused as too many, leaving no entries, and
+// the next reading starts afresh. Bare "(" tokens count as triples too.
+TEST_F(ParameterTest, EntriesOfOneParameterAreBounded) {
+  constexpr int kMax = MechanicParameter::kMaxEntries;
+  const auto triples = [](int count, const char* triple) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += triple;
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool read;
+    int count;
+  };
+  const Case cases[] = {
+      {"( 2 0 ( 1 2 3 ) ( 4 5 6 )" + triples(kMax - 2, " ( 0 0 90 )") + " ) next", true, kMax},
+      {"( 0 0" + triples(kMax - 1, " ( 0 0 90 )") + " ) next", true, kMax - 1},
+      {"( 0 0" + triples(kMax + 1, " ( 0 0 90 )") + " ) next", false, 0},
+      {"( 3 0" + triples(kMax + 1, " ( 1 2 3 )") + " ) next", false, 0},
+      {"( 0 0" + triples(300000, " (") + " ) next", false, 0},
+  };
+  for (const Case& c : cases) {
+    MechanicParameter p = make(1, {{1, 2, 3}});
+    EXPECT_EQ(read(c.text, p), c.read) << c.count;
+    EXPECT_EQ(p.tooManyEntries, !c.read) << c.count;
+    EXPECT_EQ(p.count, c.count);
+    EXPECT_EQ(p.rotationCount, c.count - p.positionCount);
+    if (c.read) {
+      ASSERT_LE(p.count, p.capacity);
+      expectNear(p.entries[c.count - 1], {0, 0, kPi / 2}, "the last entry");
+    } else {
+      EXPECT_EQ(p.positionCount, 0);
+      EXPECT_EQ(written(p), "( 0 0 )\r\n");
+    }
+    // The flag tells of the last reading only.
+    ASSERT_TRUE(read("( 1 0 ( 1 2 3 ) )", p));
+    EXPECT_FALSE(p.tooManyEntries);
+    EXPECT_EQ(p.count, 1);
+  }
 }
 
 // Fewer position triples than declared: the counts stay as read, the rotation

@@ -99,7 +99,7 @@ TEST(BezierTest, SmoothAnchorMirrorsItsHandle) {
   EXPECT_EQ(path.points()[4], (Vec3d{11, 5, 0}));
 }
 
-TEST(BezierTest, GrowsInStepsOf32AndInvalidatesLengths) {
+TEST(BezierTest, GrowsByDoublingFrom32AndInvalidatesLengths) {
   Bezier path({0, 0, 0});
   for (int k = 1; k <= 32; ++k) path.appendSegment({k * 100.0 - 66, 0, 0}, {k * 100.0 - 33, 0, 0}, {k * 100.0, 0, 0});
   EXPECT_EQ(path.capacity(), 32);
@@ -118,12 +118,12 @@ TEST(BezierTest, GrowsInStepsOf32AndInvalidatesLengths) {
   EXPECT_TRUE(path.lengthsValid());
 
   EXPECT_TRUE(path.reserve(65));
-  EXPECT_EQ(path.capacity(), 96);
+  EXPECT_EQ(path.capacity(), 128);
   EXPECT_FALSE(path.lengthsValid());
   EXPECT_TRUE(path.reserve(10));
-  EXPECT_EQ(path.capacity(), 96);
+  EXPECT_EQ(path.capacity(), 128);
   EXPECT_FALSE(path.reserve(Bezier::kMaximumCapacity + 1));
-  EXPECT_EQ(path.capacity(), 96);
+  EXPECT_EQ(path.capacity(), 128);
 }
 
 TEST(BezierTest, CopyKeepsPointsLengthsAndState) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mecha/parameter.h"
 #include "platform/sjis.h"
 #include "tests/motionfile/scenefixture.h"
 #include "tests/support/framefiles.h"
@@ -356,6 +357,40 @@ TEST_F(FrameReaderTest, ScaleAndParameterListsAndTheLastKeyOfAStillMotionWins) {
   expectNear(car.direction, {0.0, 0.0, 20.0 * kPi / 180.0});
   expectNear(car.scale, {3.0, 3.0, 3.0});
   EXPECT_EQ(car.parameter.count, 0);  // no units: parameter keys are ignored
+}
+
+// A parameter key may hold up to MechanicParameter::kMaxEntries entries; one
+// more, in any block, makes the file unusable and says why.
+TEST_F(FrameReaderTest, AParameterKeyOfTooManyEntriesMakesTheFileUnusable) {
+  constexpr int kMax = MechanicParameter::kMaxEntries;
+  const auto key = [](int entries) {
+    std::string text = "\tParameter:\r\n\t\t5 ( 0 0";
+    for (int i = 0; i < entries; ++i) text += " ( 0 0 90 )";
+    return text + " )\r\n";
+  };
+  const std::string robo = "Motion: 0 Mechanic: ROBO.FSC\r\n" + std::string(kStraightPath);
+  ASSERT_EQ(read(robo + key(kMax)), 10);
+  const KeyParameter& track = only().data->parameterTrack();
+  const Motion::Parameter& pose = track.value(track.findKey(0.5));
+  ASSERT_EQ(pose.count, kMax);
+  expectNear(pose.entries[kMax - 1], {0.0, 0.0, kPi / 2.0});
+  scene.reset();
+
+  for (const std::string& blocks :
+       {robo + key(kMax + 1), robo + key(1) + "Motion: 0 Mechanic: NONE\r\n" + kStraightPath + key(kMax + 1)}) {
+    FrameFileResult result = ReadFrameFile(frameFile("Frame: 0 10\r\n" + std::string(kCameraAndTarget) + blocks),
+                                           l1Path(), conversionSettings(), store);
+    EXPECT_EQ(result.lastFrame, -1);
+    EXPECT_FALSE(result.scene);
+    EXPECT_TRUE(result.parameterRefused);
+    EXPECT_FALSE(result.memoryRefused);
+  }
+  // The camera's block is read by the same rule.
+  std::string camera = kCameraAndTarget;
+  camera.insert(camera.find("Motion: 0\r\n\tMechanic: TARGET"), key(kMax + 1));
+  FrameFileResult result = ReadFrameFile(frameFile("Frame: 0 10\r\n" + camera), l1Path(), conversionSettings(), store);
+  EXPECT_FALSE(result.scene);
+  EXPECT_TRUE(result.parameterRefused);
 }
 
 TEST_F(FrameReaderTest, KeywordsAreRecognisedInAnyCase) {

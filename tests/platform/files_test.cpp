@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -448,6 +450,46 @@ TEST_F(FilesTest, PseudoFileSystemsAndOversizedFilesAreRefused) {
 mode_t modeOf(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A new copy, or a new file written with the mode of its source, lets group
+// and others do no more than the source lets them, and no more than the
+// umask does; its owner can read and write it. A replaced file keeps its mode.
+TEST_F(FilesTest, NewFilesAreNoMoreReadableThanTheirSources) {
+  struct Case {
+    mode_t source;
+    mode_t mask;
+    mode_t created;
+  };
+  const Case cases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640}, {0644, 022, 0644}, {0604, 022, 0604}, {0666, 022, 0644},
+      {0640, 027, 0640}, {0644, 077, 0600}, {0400, 022, 0600}, {0604, 044, 0600}, {04777, 002, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "source " << c.source << ", umask " << c.mask);
+    const mode_t previousMask = ::umask(c.mask);
+    temp.write("SOURCE.FRM", "source");
+    ::chmod((temp.hostPath() + "/SOURCE.FRM").c_str(), c.source);
+    std::filesystem::remove(temp.hostPath() + "/COPY.L2P");
+    std::filesystem::remove(temp.hostPath() + "/MADE.L2M");
+    ASSERT_TRUE(platform::copyFile(temp.path() + "SOURCE.FRM", temp.path() + "COPY.L2P"));
+    EXPECT_EQ(modeOf(temp.hostPath() + "/COPY.L2P"), c.created);
+    {
+      platform::TextWriter writer;
+      ASSERT_TRUE(writer.open(temp.path() + "MADE.L2M", platform::TextWriter::Link::kReplace, nullptr,
+                              platform::permissionBits(temp.path() + "SOURCE.FRM")));
+      writer.write("x");
+      ASSERT_TRUE(writer.commit());
+    }
+    EXPECT_EQ(modeOf(temp.hostPath() + "/MADE.L2M"), c.created);
+
+    // Replacing: the target's own mode stays, whatever the source's.
+    ::chmod((temp.hostPath() + "/COPY.L2P").c_str(), 0644);
+    ASSERT_TRUE(platform::copyFile(temp.path() + "SOURCE.FRM", temp.path() + "COPY.L2P"));
+    EXPECT_EQ(modeOf(temp.hostPath() + "/COPY.L2P"), 0644u);
+    ::umask(previousMask);
+  }
+  EXPECT_EQ(platform::permissionBits(temp.path() + "NOTHING.FRM"), std::nullopt);
 }
 
 TEST_F(FilesTest, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {

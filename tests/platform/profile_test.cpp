@@ -334,4 +334,24 @@ TEST_F(ProfileTest, ASnapshotAnswersForTheStateItRead) {
   EXPECT_TRUE(missing.getKeys("S").empty());
 }
 
+// A byte-order mark before the first section: the toolset's files are read
+// as they always were (the mark is part of the first line, whose section is
+// not found), a file of the program's own passes over it, and neither reading
+// changes what the other sees.
+TEST_F(ProfileTest, AByteOrderMarkIsPassedOverOnlyWhenAsked) {
+  using Mark = platform::ProfileSnapshot::ByteOrderMark;
+  const std::string file = temp.path() + "bom.ini";
+  temp.write("bom.ini", "\xEF\xBB\xBF[S]\r\nK=v\r\n[T]\r\nL=w\r\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(platform::ProfileSnapshot(file, Mark::kSkipped).getString("S", "K", "-"), "v");
+    EXPECT_EQ(platform::ProfileSnapshot(file, Mark::kSkipped).getString("T", "L", "-"), "w");
+    EXPECT_EQ(platform::ProfileSnapshot(file).getString("S", "K", "-"), "-");
+    EXPECT_EQ(platform::getProfileString(file, "S", "K", "-"), "-");
+    EXPECT_EQ(platform::getProfileString(file, "T", "L", "-"), "w");
+  }
+  // Without a mark, skipping changes nothing.
+  temp.write("plain.ini", "[S]\nK=v\n");
+  EXPECT_EQ(platform::ProfileSnapshot(temp.path() + "plain.ini", Mark::kSkipped).getString("S", "K", "-"), "v");
+}
+
 }  // namespace
