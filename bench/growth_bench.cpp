@@ -227,6 +227,30 @@ const std::vector<Kind>& kinds() {
                  }));
          return Reading([file] { return readFrame(file); });
        }},
+      {"position_keys_descending", 2000,
+       [](int n) {
+         const std::string file = frameFile(
+             "positiondescending" + std::to_string(n) + ".FRM", 10 * n, "",
+             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
+             "\tPosition:\r\n" +
+                 repeated(n, [n](int i) {
+                   return "\t\t" + std::to_string(10 * (n - i)) + " " + std::to_string(300 * (n - i) / n) + " -1\r\n";
+                 }));
+         return Reading([file] { return readFrame(file); });
+       }},
+      // Direction keys out of order: each key turns the keys after it as it is
+      // set, which the keys set later depend on, so they are not reordered.
+      {"direction_keys_descending", 2000,
+       [](int n) {
+         const std::string file = frameFile(
+             "directiondescending" + std::to_string(n) + ".FRM", 10 * n, "",
+             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
+             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
+                 std::to_string(10 * n) + " 300 -1\r\n\tDirection:\r\n" + repeated(n, [n](int i) {
+                   return "\t\t" + std::to_string(10 * (n - i)) + " ( 0 0 " + std::to_string(i % 360) + " ) 0\r\n";
+                 }));
+         return Reading([file] { return readFrame(file); });
+       }},
       {"design_parts", 2000,
        [](int n) {
          writeFile("P.SUF", "obj suf p {\n  atr white\n  prim poly ( 0 0 0 10 0 0 10 10 0 )\n}\n");

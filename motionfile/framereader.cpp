@@ -2,10 +2,12 @@
 // light and the view settings.
 #include "motionfile/framereader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "config/numbers.h"
 #include "config/settings.h"
@@ -16,6 +18,19 @@
 #include "text/triple.h"
 
 namespace {
+
+// A list's keys are set in the order of their frames: a list written out of
+// order would otherwise have each key move every key after it in its track,
+// which makes reading it quadratic. Keys at different frames do not depend on
+// each other and those at one frame keep the file's order, so the track comes
+// out as when each key is set as it is read. The keys are used up.
+template <typename Key, typename Set>
+void setInFrameOrder(std::vector<Key>& keys, const Set& set) {
+  const auto byFrame = [](const Key& a, const Key& b) { return a.frame < b.frame; };
+  if (!std::is_sorted(keys.begin(), keys.end(), byFrame)) std::stable_sort(keys.begin(), keys.end(), byFrame);
+  for (const Key& key : keys) set(key);
+  keys.clear();
+}
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
@@ -207,32 +222,50 @@ void FrameFileReader::readPositionList(Motion& motion) {
   next();
   double pathLength = motion.data ? motion.data->path().totalLength() : 0.0;
   if (pathLength == 0.0) pathLength = 1.0;
+  struct Key {
+    std::int32_t frame;
+    double fraction;
+    double arriving;
+    double leaving;
+  };
+  std::vector<Key> keys;
+  const auto set = [&motion](const Key& key) {
+    motion.setPositionKey(key.frame, key.fraction, key.arriving, key.leaving);
+  };
   while (isDigit(token_[0])) {
     std::int32_t frame = leadingInteger(token_);
-    if (!continuesEntry(next(), token_)) return;
+    if (!continuesEntry(next(), token_)) break;
     double distance = decimalReal(token_).value_or(0.0);
-    if (!continuesEntry(next(), token_)) return;
+    if (!continuesEntry(next(), token_)) break;
     std::int32_t mode = leadingInteger(token_);
-    if (!continuesEntry(next(), token_)) return;
+    if (!continuesEntry(next(), token_)) break;
 
     double arriving = kAutomatic;
     double leaving = kAutomatic;
     if (mode == 0) {
       // One coefficient for both sides.
       arriving = leaving = decimalReal(token_).value_or(0.0);
-      if (next() == 0) return;
+      if (next() == 0) break;
     } else if (mode > 0) {
       // Two coefficients; here alone -1 means automatic.
       arriving = decimalReal(token_).value_or(0.0);
-      if (next() == 0) return;
+      if (next() == 0) break;
       leaving = decimalReal(token_).value_or(0.0);
-      if (next() == 0) return;
+      if (next() == 0) break;
       if (arriving == -1.0) arriving = kAutomatic;
       if (leaving == -1.0) leaving = kAutomatic;
     }
     // A negative mode: both automatic, and the token read stays current.
-    motion.setPositionKey(frame, distance / pathLength, arriving, leaving);
+    const Key key{frame, distance / pathLength, arriving, leaving};
+    if (key.fraction == kNotGiven) {
+      // A place not given is taken from the keys set before it: those come first.
+      setInFrameOrder(keys, set);
+      set(key);
+    } else {
+      keys.push_back(key);
+    }
   }
+  setInFrameOrder(keys, set);
 }
 
 void FrameFileReader::readDirectionList(Motion& motion) {
@@ -257,30 +290,55 @@ void FrameFileReader::readDirectionList(Motion& motion) {
 
 void FrameFileReader::readScaleList(Motion& motion) {
   next();
+  struct Key {
+    std::int32_t frame;
+    Vec3d scale;
+  };
+  std::vector<Key> keys;
+  const auto set = [&motion](const Key& key) { motion.setScaleKey(key.frame, key.scale); };
   while (isDigit(token_[0])) {
     std::int32_t frame = leadingInteger(token_);
     next();
-    if (!is(token_, "(")) return;
-    Vec3d scale = readVector(reader_, token_, sizeof token_);
-    motion.setScaleKey(frame, scale);
-    if (next() == 0) return;
+    if (!is(token_, "(")) break;
+    const Key key{frame, readVector(reader_, token_, sizeof token_)};
+    // A motion without a track takes each scale as it comes: the last one read stays.
+    if (motion.data) {
+      keys.push_back(key);
+    } else {
+      set(key);
+    }
+    if (next() == 0) break;
   }
+  setInFrameOrder(keys, set);
 }
 
 void FrameFileReader::readParameterList(Motion& motion) {
   next();
-  // One buffer for every key: reading keeps its storage, and the track copies it.
-  Motion::Parameter parameter;
+  struct Key {
+    std::int32_t frame;
+    Motion::Parameter parameter;
+  };
+  std::vector<Key> keys;
+  const auto set = [&motion](const Key& key) { motion.setParameterKey(key.frame, key.parameter); };
+  // Only a track's keys wait for their order; without one the last read stays.
+  const bool tracked = motion.data && motion.mecha && motion.mecha->hasUnits();
+  // One buffer for every key read: reading keeps its storage.
+  Key read;
   while (isDigit(token_[0])) {
-    std::int32_t frame = leadingInteger(token_);
-    parameter.read(reader_);
-    if (parameter.tooManyEntries) {
+    read.frame = leadingInteger(token_);
+    read.parameter.read(reader_);
+    if (read.parameter.tooManyEntries) {
       parameterRefused_ = true;
-      return;
+      break;
     }
-    motion.setParameterKey(frame, parameter);
-    if (next() == 0) return;
+    if (tracked) {
+      keys.push_back(read);
+    } else {
+      set(read);
+    }
+    if (next() == 0) break;
   }
+  setInFrameOrder(keys, set);
 }
 
 }  // namespace

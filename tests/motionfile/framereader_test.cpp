@@ -359,6 +359,60 @@ TEST_F(FrameReaderTest, ScaleAndParameterListsAndTheLastKeyOfAStillMotionWins) {
   EXPECT_EQ(car.parameter.count, 0);  // no units: parameter keys are ignored
 }
 
+// Keys written out of order are read as the same keys in frame order; two at
+// one frame keep the file's order (the later one wins), and a still motion
+// keeps the last scale it reads.
+TEST_F(FrameReaderTest, KeysOutOfOrderGiveTheTracksOfTheSameKeysInOrder) {
+  const auto tracks = [&](const std::string& position, const std::string& scale, const std::string& parameter) {
+    EXPECT_EQ(read("Motion: 0 Mechanic: ROBO.FSC\r\n" + std::string(kStraightPath) + "\tPosition:\r\n" + position +
+                   "\tScale:\r\n" + scale + "\tParameter:\r\n" + parameter +
+                   "Motion: 0 Mechanic: vehicles\\CAR.FSC Bezier: ( 0 0 0 )\r\n\tScale:\r\n" + scale),
+              10);
+    std::vector<Motion*> motions = list();
+    std::vector<std::vector<double>> numbers(4);
+    if (motions.size() != 2) {
+      ADD_FAILURE() << "objects read: " << motions.size();
+      return numbers;
+    }
+    const MotionData& data = *motions[0]->data;
+    for (int32_t i = 0; i < data.positionTrack().count(); ++i) {
+      const Vec3d& key = data.positionTrack().value(i);
+      numbers[0].insert(numbers[0].end(), {data.positionTrack().time(i), key.x, key.y, key.z});
+    }
+    for (int32_t i = 0; i < data.scaleTrack().count(); ++i) {
+      const Vec3d& key = data.scaleTrack().value(i);
+      numbers[1].insert(numbers[1].end(), {data.scaleTrack().time(i), key.x, key.y, key.z});
+    }
+    for (int32_t i = 0; i < data.parameterTrack().count(); ++i) {
+      const Motion::Parameter& key = data.parameterTrack().value(i);
+      numbers[2].push_back(data.parameterTrack().time(i));
+      for (int32_t e = 0; e < key.count; ++e) numbers[2].insert(numbers[2].end(), {key.entries[e].x, key.entries[e].z});
+    }
+    const Vec3d& still = motions[1]->scale;
+    numbers[3] = {still.x, still.y, still.z};
+    return numbers;
+  };
+  const auto parameterKey = [](int frame, int angle) {
+    return "\t\t" + std::to_string(frame) + " ( 1 4 ( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ( " + std::to_string(angle) +
+           " 0 0 ) ( 0 0 0 ) )\r\n";
+  };
+  // (A list's last entry of mode -1 is followed by its next keyword, where it
+  // ends unread; both lists end alike.)
+  const auto inOrder = tracks("\t\t0 0 -1\r\n\t\t6 50 1 -1 2\r\n\t\t6 60 -1\r\n\t\t10 100 0 2\r\n",
+                              "\t\t2 ( 1 1 1 )\r\n\t\t4 ( 2 2 2 )\r\n\t\t4 ( 3 3 3 )\r\n\t\t9 ( 4 4 4 )\r\n",
+                              parameterKey(1, 10) + parameterKey(5, 20) + parameterKey(5, 30) + parameterKey(8, 40));
+  const auto outOfOrder = tracks("\t\t6 50 1 -1 2\r\n\t\t0 0 -1\r\n\t\t6 60 -1\r\n\t\t10 100 0 2\r\n",
+                                 "\t\t9 ( 4 4 4 )\r\n\t\t4 ( 2 2 2 )\r\n\t\t2 ( 1 1 1 )\r\n\t\t4 ( 3 3 3 )\r\n",
+                                 parameterKey(8, 40) + parameterKey(5, 20) + parameterKey(1, 10) + parameterKey(5, 30));
+  EXPECT_EQ(outOfOrder[0], inOrder[0]);
+  EXPECT_EQ(outOfOrder[1], inOrder[1]);
+  EXPECT_EQ(outOfOrder[2], inOrder[2]);
+  EXPECT_FALSE(inOrder[1].empty());
+  // The still motion takes its scales as they come: the last one read.
+  EXPECT_EQ(inOrder[3], (std::vector<double>{4.0, 4.0, 4.0}));
+  EXPECT_EQ(outOfOrder[3], (std::vector<double>{3.0, 3.0, 3.0}));
+}
+
 // A parameter key may hold up to MechanicParameter::kMaxEntries entries; one
 // more, in any block, makes the file unusable and says why.
 TEST_F(FrameReaderTest, AParameterKeyOfTooManyEntriesMakesTheFileUnusable) {
