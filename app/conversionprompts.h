@@ -35,6 +35,14 @@ class ConversionPrompts {
   }
 };
 
+// The prompts of a run that reads and converts nothing (info, preview): every
+// question is cancelled and no failure is told.
+class UnaskedPrompts : public ConversionPrompts {
+ public:
+  int askOverwrite(ConvertedFile kind, std::string_view target, const std::string& question) override;
+  void reportFailure(const std::string& text) override;
+};
+
 // The dialog's prompts: message boxes owned by DialogOwner.
 class MessageBoxPrompts : public ConversionPrompts {
  public:

@@ -33,13 +33,6 @@ using platform::formatText;
 using platform::tr;
 using platform::trn;
 
-// A reading that asks nothing and is told of no failure: the file is read, not converted.
-class Unasked : public ConversionPrompts {
- public:
-  int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
-  void reportFailure(const std::string&) override {}
-};
-
 bool hasExtension(std::string_view path, std::string_view extension) {
   return path.size() > extension.size() &&
          platform::equalsIgnoreCase(path.substr(path.size() - extension.size()), extension);
@@ -353,7 +346,8 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   json report = json::array();
   for (const std::string& file : files) {
     // Each file read afresh: a mecha another file read is told of again.
-    Unasked prompts;
+    // The file is read, not converted: nothing is asked.
+    UnaskedPrompts prompts;
     ConversionContext run(installations.settings, installations.l1, prompts, nullptr);
     Described described;
     // What keeps the file from being opened (missing, a folder, a device, too

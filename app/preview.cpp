@@ -22,13 +22,6 @@
 
 namespace {
 
-// A preview converts nothing: it asks nothing and is told of no failure.
-class Unasked : public ConversionPrompts {
- public:
-  int askOverwrite(ConvertedFile, std::string_view, const std::string&) override { return platform::kIdCancel; }
-  void reportFailure(const std::string&) override {}
-};
-
 bool hasExtension(std::string_view path, std::string_view extension) {
   return path.size() > extension.size() &&
          platform::equalsIgnoreCase(path.substr(path.size() - extension.size()), extension);
@@ -142,7 +135,8 @@ int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
     tell(err, *unusable);
     return kExitUsage;
   }
-  Unasked prompts;
+  // A preview converts nothing: nothing is asked.
+  UnaskedPrompts prompts;
   ConversionContext run(installations.settings, installations.l1, prompts, nullptr);
   std::string problem;
   std::unique_ptr<PreviewMotion> motion = PreviewMotion::read(run, file, problem);
