@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -257,6 +258,24 @@ TEST_F(PreviewSampleTest, ImagesAreTheSameBytesEveryTimeAndCarryNoDateOrText) {
 }
 
 TEST_F(PreviewSampleTest, TwoRunsOfTheProgramWriteTheSameImages) {
+  // Cairo's text keeps fontconfig's caches to the end of the run, which the
+  // leak checker of a sanitizer build would count as the program's leaks.
+  const fs::path suppressions = sample_.root / "lsan.supp";
+  std::ofstream(suppressions) << kXLibraryLeaks;
+  const char* const before = std::getenv("LSAN_OPTIONS");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+  struct Restore {
+    const char* before;
+    std::string kept;
+    ~Restore() {
+      if (before != nullptr) {
+        ::setenv("LSAN_OPTIONS", kept.c_str(), 1);
+      } else {
+        ::unsetenv("LSAN_OPTIONS");
+      }
+    }
+  } restore{before, kept};
   for (const char* image : {"a.png", "a.svg"}) {
     const std::string arguments = std::string("preview ../VIREV1/motion/SCENE.FRM --frame 20 --sheet 4x3 --output ");
     ASSERT_EQ(sample_.run(arguments + "../first-" + image), 0) << sample_.err;
