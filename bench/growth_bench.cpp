@@ -119,6 +119,43 @@ std::string repeated(int n, const std::function<std::string(int)>& element) {
   return text;
 }
 
+// A frame file of one object along a short path over 10 n frames, with n keys
+// of one list, written first frame first or last frame first.
+enum class KeyList { kPosition, kDirection, kScale };
+
+Maker keyList(KeyList list, bool descending) {
+  return [list, descending](int n) {
+    const auto frameOf = [n, descending](int i) { return descending ? n - i : i; };
+    std::string lists;
+    if (list == KeyList::kPosition) {
+      lists = "\tPosition:\r\n" + repeated(n, [&](int i) {
+                return "\t\t" + std::to_string(10 * frameOf(i)) + " " + std::to_string(300 * frameOf(i) / n) +
+                       " -1\r\n";
+              });
+    } else {
+      // The path's two ends, then the list.
+      lists = "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" + std::to_string(10 * n) + " 300 -1\r\n";
+      if (list == KeyList::kDirection) {
+        lists += "\tDirection:\r\n" + repeated(n, [&](int i) {
+                   return "\t\t" + std::to_string(10 * frameOf(i)) + " ( 0 0 " + std::to_string(i % 360) + " ) 0\r\n";
+                 });
+      } else {
+        lists += "\tScale:\r\n" + repeated(n, [&](int i) {
+                   return "\t\t" + std::to_string(10 * frameOf(i)) + " ( 1 1 " + std::to_string(1 + i % 3) + " )\r\n";
+                 });
+      }
+    }
+    const std::string name = std::string(list == KeyList::kPosition    ? "position"
+                                         : list == KeyList::kDirection ? "direction"
+                                                                       : "scale") +
+                             (descending ? "descending" : "") + std::to_string(n) + ".FRM";
+    const std::string file = frameFile(
+        name, 10 * n, "",
+        "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n" + lists);
+    return Reading([file] { return readFrame(file); });
+  };
+}
+
 const std::vector<Kind>& kinds() {
   static const std::vector<Kind> made = {
       {"parameter_entries", 10000,
@@ -181,76 +218,16 @@ const std::vector<Kind>& kinds() {
              }));
          return Reading([file] { return readFrame(file); });
        }},
-      {"position_keys", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "position" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n" +
-                 repeated(n, [n](int i) {
-                   return "\t\t" + std::to_string(10 * i) + " " + std::to_string(300 * i / n) + " -1\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
-      {"direction_keys", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "direction" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
-                 std::to_string(10 * n) + " 300 -1\r\n\tDirection:\r\n" + repeated(n, [](int i) {
-                   return "\t\t" + std::to_string(10 * i) + " ( 0 0 " + std::to_string(i % 360) + " ) 0\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
-      {"scale_keys", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "scale" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
-                 std::to_string(10 * n) + " 300 -1\r\n\tScale:\r\n" + repeated(n, [](int i) {
-                   return "\t\t" + std::to_string(10 * i) + " ( 1 1 " + std::to_string(1 + i % 3) + " )\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
+      {"position_keys", 2000, keyList(KeyList::kPosition, false)},
+      {"direction_keys", 2000, keyList(KeyList::kDirection, false)},
+      {"scale_keys", 2000, keyList(KeyList::kScale, false)},
       // The same keys written last frame first: each goes before all the
       // others read so far.
-      {"scale_keys_descending", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "descending" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
-                 std::to_string(10 * n) + " 300 -1\r\n\tScale:\r\n" + repeated(n, [n](int i) {
-                   return "\t\t" + std::to_string(10 * (n - i)) + " ( 1 1 " + std::to_string(1 + i % 3) + " )\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
-      {"position_keys_descending", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "positiondescending" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n" +
-                 repeated(n, [n](int i) {
-                   return "\t\t" + std::to_string(10 * (n - i)) + " " + std::to_string(300 * (n - i) / n) + " -1\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
+      {"scale_keys_descending", 2000, keyList(KeyList::kScale, true)},
+      {"position_keys_descending", 2000, keyList(KeyList::kPosition, true)},
       // Direction keys out of order: each key turns the keys after it as it is
       // set, which the keys set later depend on, so they are not reordered.
-      {"direction_keys_descending", 2000,
-       [](int n) {
-         const std::string file = frameFile(
-             "directiondescending" + std::to_string(n) + ".FRM", 10 * n, "",
-             "Motion: 0\r\n\tMechanic: NONE\r\n\tBezier:\r\n\t\t( 0 0 0 ) ( 100 0 0 ) ( 200 0 0 ) ( 300 0 0 )\r\n"
-             "\tPosition:\r\n\t\t0 0 -1\r\n\t\t" +
-                 std::to_string(10 * n) + " 300 -1\r\n\tDirection:\r\n" + repeated(n, [n](int i) {
-                   return "\t\t" + std::to_string(10 * (n - i)) + " ( 0 0 " + std::to_string(i % 360) + " ) 0\r\n";
-                 }));
-         return Reading([file] { return readFrame(file); });
-       }},
+      {"direction_keys_descending", 2000, keyList(KeyList::kDirection, true)},
       {"design_parts", 2000,
        [](int n) {
          writeFile("P.SUF", "obj suf p {\n  atr white\n  prim poly ( 0 0 0 10 0 0 10 10 0 )\n}\n");
