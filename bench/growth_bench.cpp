@@ -119,6 +119,18 @@ std::string repeated(int n, const std::function<std::string(int)>& element) {
   return text;
 }
 
+// Reads the design of file, checking that n parts were read (or n units).
+Reading designReading(const std::string& file, int n, bool units) {
+  return [file, n, units] {
+    ModelStore store;
+    Path path;
+    path.useSettings(conversionSettings());
+    path.append(programFolder());
+    MechaDesign design;
+    return readMechaDesign(file, path, design, store) && partsOf(design, units) == n;
+  };
+}
+
 // A frame file of one object along a short path over 10 n frames, with n keys
 // of one list, written first frame first or last frame first.
 enum class KeyList { kPosition, kDirection, kScale };
@@ -236,14 +248,7 @@ const std::vector<Kind>& kinds() {
              "/* KIRO-L1 Mecha Designer\nVersion 2.0 (:\nParts:\n P.SUF\n:)*/\n#func d( pose[], p )\n{\n" +
                  repeated(n, [](int i) { return "{ mov ( " + std::to_string(i) + " 0 0 ) obj p /* P.SUF */ }\n"; }) +
                  "}\n");
-         return Reading([file, n] {
-           ModelStore store;
-           Path path;
-           path.useSettings(conversionSettings());
-           path.append(programFolder());
-           MechaDesign design;
-           return readMechaDesign(file, path, design, store) && partsOf(design, false) == n;
-         });
+         return designReading(file, n, false);
        }},
       {"design_units", 200,
        [](int n) {
@@ -257,14 +262,7 @@ const std::vector<Kind>& kinds() {
                    return "{ mov ( " + std::to_string(i) + " 0 0 ) /* Unit */ { scal ( 1 1 1 ) mov ( 0 0 0 ) /* U.FSC */ } }\n";
                  }) +
                  "}\n");
-         return Reading([file, n] {
-           ModelStore store;
-           Path path;
-           path.useSettings(conversionSettings());
-           path.append(programFolder());
-           MechaDesign design;
-           return readMechaDesign(file, path, design, store) && partsOf(design, true) == n;
-         });
+         return designReading(file, n, true);
        }},
       {"shape_vertices", 4000,
        [](int n) {
