@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/scenefolder.h"
 #include "app/conversioncontext.h"
 #include "app/conversionprompts.h"
 #include "app/previewimage.h"
@@ -60,19 +61,7 @@ class Unasked : public ConversionPrompts {
 class Installation {
  public:
   Installation() {
-    if (const char* keep = std::getenv("LADDER_BENCH_SCENE"); keep != nullptr && *keep != '\0') {
-      root_ = fs::absolute(keep);
-      keep_ = true;
-      if (fs::exists(root_)) {
-        std::fprintf(stderr, "LADDER_BENCH_SCENE: %s exists already\n", root_.c_str());
-        std::abort();
-      }
-      fs::create_directories(root_);
-    } else {
-      char pattern[] = "/tmp/ladder-bench-XXXXXX";
-      if (::mkdtemp(pattern) == nullptr) std::abort();
-      root_ = pattern;
-    }
+    root_ = bench::sceneFolder(keep_);
     fs::create_directories(root_ / "L1/mecha");
     fs::create_directories(root_ / "L1/motion");
     fs::copy(sourceTree() / "examples/VIREV1/mecha", root_ / "L1/mecha", fs::copy_options::recursive);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scenefolder.h"
 #include "config/settings.h"
 #include "mecha/mechanic.h"
 #include "mecha/modelstore.h"
@@ -275,19 +276,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 class Installation {
  public:
   Installation() {
-    if (const char* keep = std::getenv("LADDER_BENCH_SCENE"); keep != nullptr && *keep != '\0') {
-      root_ = fs::absolute(keep);
-      keep_ = true;
-      if (fs::exists(root_)) {
-        std::fprintf(stderr, "LADDER_BENCH_SCENE: %s exists already\n", root_.c_str());
-        std::abort();
-      }
-      fs::create_directories(root_);
-    } else {
-      char pattern[] = "/tmp/ladder-bench-XXXXXX";
-      if (::mkdtemp(pattern) == nullptr) std::abort();
-      root_ = pattern;
-    }
+    root_ = bench::sceneFolder(keep_);
     writeInstallation();
 
     std::string base = platform::fromHostPath(root_.string()) + "\\";
