@@ -110,6 +110,14 @@ class AppTest : public ScriptedUiFolderTest {
     std::filesystem::copy(sourceTree() / "examples/VIREV1/mecha", l1Mecha, std::filesystem::copy_options::recursive);
   }
 
+  // The sample's installations: the L1 one in VIREV1 with the sample's
+  // mechas, the L2 settings naming no L1Dir (VIREV1 beside L2 is found).
+  void writeSampleInstallations() const {
+    writeL1Installation("VIREV1");
+    writeSettings("");
+    writeSampleMechas("VIREV1");
+  }
+
   std::vector<platform::UiEvent> events(platform::UiEvent::Kind kind) const { return script.eventsOf(kind); }
 
   // Kinds of the recorded events that concern the window, in order.

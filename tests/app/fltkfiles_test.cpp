@@ -86,36 +86,23 @@ class DropTarget : public platform::TDialog {
 
 class FltkFilesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string program = programOnPath("Xvfb");
-    if (program.empty()) return;
-    server_ = new XvfbServer(program);
-    if (!server_->display().empty()) backend_ = FltkBackend::open(server_->display().c_str()).release();
-  }
-  static void TearDownTestSuite() {
-    delete backend_;
-    backend_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { display_.open(); }
+  static void TearDownTestSuite() { display_.close(); }
 
   void SetUp() override {
-    if (server_ == nullptr) GTEST_SKIP() << "Xvfb is not installed";
-    if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_NE(backend_, nullptr) << "the backend cannot open " << server_->display();
+    if (const std::string missing = display_.missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_NE(display_.backend(), nullptr) << "the backend cannot open " << display_.name();
     resetPlatformState();
     platform::setProgramResources(&ladderResources());
-    platform::setUiBackend(backend_);
+    platform::setUiBackend(display_.backend());
   }
   void TearDown() override { resetPlatformState(); }
 
-  static XvfbServer* server_;
-  static FltkBackend* backend_;
+  static SuiteDisplay display_;
   TemporaryFolder temp;
 };
 
-XvfbServer* FltkFilesTest::server_ = nullptr;
-FltkBackend* FltkFilesTest::backend_ = nullptr;
+SuiteDisplay FltkFilesTest::display_;
 
 TEST_F(FltkFilesTest, SeveralFilesSelectedInFltksChooserComeBackInTheListsOrder) {
   // The tests' environment asks for FLTK's chooser (the fallback).
@@ -210,7 +197,7 @@ TEST_F(FltkFilesTest, FilesDroppedOntoAFrameReachItsClientOnceTheDropIsDone) {
   platform::TFrameWindow frame(nullptr, "KIRO-L1 to L2 Converter", std::make_unique<DropTarget>(drops), true);
   ASSERT_TRUE(frame.Create());
   frame.Show(platform::kSwShowNormal);
-  Fl_Window* window = backend_->windowOf(frame);
+  Fl_Window* window = display_.backend()->windowOf(frame);
   ASSERT_NE(window, nullptr);
 
   // What FLTK does with a file manager's drop: enter, release, then the

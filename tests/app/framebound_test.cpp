@@ -32,9 +32,7 @@ class FrameBoundTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    writeL1Installation("VIREV1");
-    writeSettings("");
-    writeSampleMechas("VIREV1");
+    writeSampleInstallations();
     // Two objects over one frame more than the bound; an earlier L2 file.
     temp.write("VIREV1\\motion\\LONG.FRM", generatedscene::frameFile(2, static_cast<int>(kMaxWrittenFrames) + 1));
     temp.write("L2\\motion\\LONG.L2M", "earlier motion");

@@ -43,13 +43,8 @@ using guitest::ShownWindow;
 class GuiEndToEndTest : public guitest::ShownProgramTest<::testing::Test> {
  protected:
   void SetUp() override {
+    if (const std::string missing = missingForShowing(true); !missing.empty()) GTEST_SKIP() << missing;
     const std::string xvfb = programOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    if (programOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-    if (programOnPath("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
-#ifndef LADDER_HAVE_FLTK
-    GTEST_SKIP() << "built without the graphical backend";
-#endif
     ASSERT_TRUE(fs::exists(buildFolder() / "ladder")) << "the program is not built";
     char pattern[] = "/tmp/ladder-gui-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -45,13 +45,8 @@ enum class Dialog { kFltk, kDesktop };
 class GuiFileDialogTest : public guitest::ShownProgramTest<::testing::TestWithParam<Dialog>> {
  protected:
   void SetUp() override {
+    if (const std::string missing = missingForShowing(true); !missing.empty()) GTEST_SKIP() << missing;
     const std::string xvfb = programOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    if (programOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-    if (programOnPath("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
-#ifndef LADDER_HAVE_FLTK
-    GTEST_SKIP() << "built without the graphical backend";
-#endif
     if (GetParam() == Dialog::kDesktop && ::dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY) == nullptr) {
       GTEST_SKIP() << "GTK 2 is not installed";
     }

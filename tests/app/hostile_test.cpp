@@ -28,9 +28,7 @@ class HostileConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    writeL1Installation("VIREV1");
-    writeSettings("");
-    writeSampleMechas("VIREV1");
+    writeSampleInstallations();
     startRun();
   }
 

@@ -43,9 +43,7 @@ class MotionConversionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    writeL1Installation("VIREV1");
-    writeSettings("");
-    writeSampleMechas("VIREV1");
+    writeSampleInstallations();
     temp.write("VIREV1\\motion\\SCENE.BMP", "scene thumbnail");
   }
 

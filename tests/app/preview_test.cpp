@@ -371,12 +371,8 @@ namespace {
 class PreviewWindowTest : public guitest::ShownProgramTest<::testing::Test> {
  protected:
   void SetUp() override {
+    if (const std::string missing = missingForShowing(false); !missing.empty()) GTEST_SKIP() << missing;
     const std::string xvfb = programOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    if (programOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-#ifndef LADDER_HAVE_FLTK
-    GTEST_SKIP() << "built without the graphical backend";
-#endif
     ASSERT_TRUE(fs::exists(programPath())) << "the program is not built";
     char pattern[] = "/tmp/ladder-preview-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -35,7 +35,6 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/generatedscene.h"
 #include "tests/support/sourcetree.h"
-#include "tests/support/xserver.h"
 
 #ifdef LADDER_HAVE_FLTK
 #include <FL/Fl.H>
@@ -45,6 +44,7 @@
 
 #include "platform/fltkbackend.h"
 #include "platform/fltkwidgets.h"
+#include "tests/support/fltkwindows.h"
 #endif
 
 namespace {
@@ -140,9 +140,7 @@ class ProgressBarTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    writeL1Installation("VIREV1");
-    writeSettings("");
-    writeSampleMechas("VIREV1");
+    writeSampleInstallations();
   }
   void TearDown() override {
     // The dialog goes while its recorder still draws it.
@@ -283,21 +281,11 @@ TEST_F(ProgressBarTest, TheStatusLineCountsTheFilesOfARunOfSeveral) {
 // keeps one display per process).
 class ProgressBarOnDisplayTest : public ProgressBarTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string xvfb = programOnPath("Xvfb");
-    if (xvfb.empty()) return;
-    server_ = new XvfbServer(xvfb);
-    if (!server_->display().empty()) backend_ = platform::FltkBackend::open(server_->display().c_str()).release();
-  }
-  static void TearDownTestSuite() {
-    delete backend_;
-    backend_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { display_.open(); }
+  static void TearDownTestSuite() { display_.close(); }
   void SetUp() override {
     ProgressBarTest::SetUp();
-    if (backend_ == nullptr) GTEST_SKIP() << "no Xvfb display for the graphical backend";
+    if (display_.backend() == nullptr) GTEST_SKIP() << "no Xvfb display for the graphical backend";
   }
 
   // The window's pixels as a PPM file in the build folder, for a person to
@@ -311,12 +299,10 @@ class ProgressBarOnDisplayTest : public ProgressBarTest {
     out.write(reinterpret_cast<const char*>(pixels.get()), static_cast<std::streamsize>(window.w()) * window.h() * 3);
   }
 
-  static XvfbServer* server_;
-  static platform::FltkBackend* backend_;
+  static SuiteDisplay display_;
 };
 
-XvfbServer* ProgressBarOnDisplayTest::server_ = nullptr;
-platform::FltkBackend* ProgressBarOnDisplayTest::backend_ = nullptr;
+SuiteDisplay ProgressBarOnDisplayTest::display_;
 
 TEST_F(ProgressBarOnDisplayTest, ALongWriteShowsTheMotionsLinesAndABarOfTheRowsWritten) {
   for (const char* name : {"progress-during.ppm", "progress-end.ppm"}) {
@@ -327,12 +313,12 @@ TEST_F(ProgressBarOnDisplayTest, ALongWriteShowsTheMotionsLinesAndABarOfTheRowsW
   constexpr int kFrames = 300000;
   const std::string source = longMotion(kObjects, kFrames);
   ConversionContext& run = startRun();
-  BarRecorder& recorder = recordThrough(*backend_);
+  BarRecorder& recorder = recordThrough(*display_.backend());
   bool during = false;
   recorder.onSet = [&](TDialog& dialog, std::size_t index) {
     const platform::DialogControl& bar = dialog.Controls()[index];
     if (during || bar.position == 0 || bar.position == bar.rangeMax) return;
-    if (Fl_Window* window = backend_->windowOf(dialog)) screenshot(*window, "progress-during.ppm");
+    if (Fl_Window* window = display_.backend()->windowOf(dialog)) screenshot(*window, "progress-during.ppm");
     during = true;
   };
   ASSERT_TRUE(OpenProgressDialog());
@@ -350,11 +336,11 @@ TEST_F(ProgressBarOnDisplayTest, ALongWriteShowsTheMotionsLinesAndABarOfTheRowsW
   TDialog& dialog = *appState().ProgressDialog;
   std::size_t index = 0;
   while (index < dialog.Controls().size() && dialog.Controls()[index].source.id != kProgressBarId) ++index;
-  auto* bar = dynamic_cast<Fl_Progress*>(backend_->controlOf(dialog, index));
+  auto* bar = dynamic_cast<Fl_Progress*>(display_.backend()->controlOf(dialog, index));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->maximum(), static_cast<float>(rows));
   EXPECT_EQ(bar->value(), static_cast<float>(rows));
-  if (Fl_Window* window = backend_->windowOf(dialog)) {
+  if (Fl_Window* window = display_.backend()->windowOf(dialog)) {
     Fl::check();
     screenshot(*window, "progress-end.ppm");
   }
@@ -362,7 +348,7 @@ TEST_F(ProgressBarOnDisplayTest, ALongWriteShowsTheMotionsLinesAndABarOfTheRowsW
 }
 
 TEST_F(ProgressBarOnDisplayTest, TheMainWindowsStatusLineShowsWhatTheConversionCameTo) {
-  platform::setUiBackend(backend_);
+  platform::setUiBackend(display_.backend());
   auto frame = std::make_unique<platform::TFrameWindow>(
       nullptr, "KIRO-L1 to L2 Converter", std::make_unique<TDialog>(nullptr, kMainDialogResource), true);
   ASSERT_TRUE(frame->Create());
@@ -371,7 +357,7 @@ TEST_F(ProgressBarOnDisplayTest, TheMainWindowsStatusLineShowsWhatTheConversionC
   auto& client = dynamic_cast<TDialog&>(*frame->GetClientWindow());
   std::size_t index = 0;
   while (index < client.Controls().size() && client.Controls()[index].source.id != kMainStatusLineId) ++index;
-  auto* line = dynamic_cast<platform::StaticText*>(backend_->controlOf(client, index));
+  auto* line = dynamic_cast<platform::StaticText*>(display_.backend()->controlOf(client, index));
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(), "");
 
@@ -391,7 +377,7 @@ TEST_F(ProgressBarOnDisplayTest, TheMainWindowsStatusLineShowsWhatTheConversionC
     ShowConversionStatus(ConvertedFile::kMotion, target, "SCENE.L2M", c.outcome);
     EXPECT_EQ(line->text(), c.shown);
     EXPECT_EQ(utf8(ConversionStatus()), c.shown);
-    if (Fl_Window* window = backend_->windowOf(*frame)) {
+    if (Fl_Window* window = display_.backend()->windowOf(*frame)) {
       // A moment for the window to be mapped and drawn; only the picture
       // depends on it.
       for (int i = 0; i < 10; ++i) Fl::wait(0.03);

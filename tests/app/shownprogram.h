@@ -37,6 +37,20 @@ struct ShownWindow {
 template <class Fixture>
 class ShownProgramTest : public Fixture {
  protected:
+  // Why the program cannot be shown and driven here, empty when it can:
+  // Xvfb and xdotool are needed, ImageMagick's import for screenshots, and a
+  // build with the graphical backend.
+  static std::string missingForShowing(bool screenshots) {
+    if (programOnPath("Xvfb").empty()) return "Xvfb is not installed";
+    if (programOnPath("xdotool").empty()) return "xdotool is not installed";
+    if (screenshots && programOnPath("import").empty()) return "ImageMagick's import is not installed";
+#ifndef LADDER_HAVE_FLTK
+    return "built without the graphical backend";
+#else
+    return {};
+#endif
+  }
+
   void TearDown() override {
     if (program_ > 0) {
       ::kill(program_, SIGKILL);

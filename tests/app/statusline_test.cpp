@@ -27,9 +27,7 @@ class StatusLineTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    writeL1Installation("VIREV1");
-    writeSettings("");
-    writeSampleMechas("VIREV1");
+    writeSampleInstallations();
   }
 
   std::string motionSource(std::string_view body) const {
